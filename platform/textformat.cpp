@@ -73,16 +73,56 @@ QString GeneralForm(double v, int precision, int minExpDigits)
     return out;
 }
 
+// Rounds the 15-digit decimal form half away from zero, so 21.45 shows as
+// "21.5" although the nearest double lies just below it.
 QString FixedForm(double v, int decimals)
 {
     if (!std::isfinite(v))
         return GeneralForm(v, 15, 0);
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
-    QString s = QString::fromLatin1(buf, r.ec == std::errc() ? int(r.ptr - buf) : 0);
-    // "-0.0" prints as "0.0", as the original does.
-    if (s.startsWith(QLatin1Char('-')) && s.mid(1).count(QRegularExpression(QStringLiteral("[1-9]"))) == 0)
-        s.remove(0, 1);
+    QByteArray digits;
+    int exponent = 0;
+    DecimalDigits(v, 15, digits, exponent);
+    if (digits == "0")
+        digits.clear();
+    const int keep = exponent + decimals;  // digits before the rounding place
+    if (keep < 0) {
+        digits.clear();
+    } else if (keep < digits.size()) {
+        const bool up = digits[keep] >= '5';
+        digits.truncate(keep);
+        if (up) {
+            int k = keep - 1;
+            while (k >= 0 && digits[k] == '9')
+                digits[k--] = '0';
+            if (k >= 0) {
+                digits[k] = char(digits[k] + 1);
+            } else {
+                digits.prepend('1');
+                ++exponent;
+            }
+        }
+    }
+    // Integer and fraction parts from 0.DIGITS x 10^exponent.
+    QByteArray intPart, fracPart;
+    if (!digits.isEmpty()) {
+        if (exponent > 0) {
+            intPart = digits.left(exponent);
+            if (intPart.size() < exponent)
+                intPart += QByteArray(exponent - intPart.size(), '0');
+            fracPart = digits.mid(exponent);
+        } else {
+            fracPart = QByteArray(-exponent, '0') + digits;
+        }
+    }
+    if (intPart.isEmpty())
+        intPart = "0";
+    fracPart = fracPart.left(decimals);
+    if (fracPart.size() < decimals)
+        fracPart += QByteArray(decimals - fracPart.size(), '0');
+    const bool zero = digits.isEmpty() || digits.count('0') == digits.size();
+    QString s = QString::fromLatin1((v < 0 && !zero) ? "-" : "") + QString::fromLatin1(intPart);
+    if (decimals > 0)
+        s += QLatin1Char('.') + QString::fromLatin1(fracPart);
     return s;
 }
 
