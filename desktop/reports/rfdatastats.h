@@ -1,0 +1,39 @@
+#pragma once
+// Accumulators of the monthly statistics: one TRFDataStats per series of
+// values, one TRfDataSection per sensor channel holding the month total
+// (day 0) and one accumulator per day of the month (1..31).
+// All arithmetic is in long double, the 80-bit extended type on this target.
+
+#include <QString>
+#include <array>
+
+class TRFDataStats {
+ public:
+  long double Sum = 0;
+  long double SumOfSquares = 0;
+  qint32 Count = 0;
+  // Start values are +-(2^31 - 1), not the first value or infinity.
+  long double High = -2147483647.0L;
+  long double Low = 2147483647.0L;
+
+  void AddValue(long double x);
+  long double Average() const;
+  long double StdDev() const;  // population standard deviation
+  // 0 empty, 1 count, 2 high, 3 low, 4 average, 5 standard deviation.
+  QString FormatValue(quint8 selector) const;
+};
+
+class TRfDataSection {
+ public:
+  static constexpr int kDays = 32;  // "0" is the month, "1".."31" the days
+
+  TRfDataSection();
+  QString Title;
+  // Adds to the day's accumulator when day is 1..31, and always to the month.
+  void AddValue(int day, long double x);
+  // Null for a day outside 0..31.
+  const TRFDataStats* Day(int day) const;
+
+ private:
+  std::array<TRFDataStats, kDays> fDays;
+};

@@ -1,0 +1,230 @@
+#include "xlsxpackage.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+#include <quazip/quazipnewinfo.h>
+
+#include "xlsxsheetmerge.h"
+
+namespace {
+
+QString Fail(QString* error, const QString& text) {
+  if (error) *error = text;
+  return text;
+}
+
+// Relationship targets are relative to the folder of the part that owns them.
+QString ResolveTarget(const QString& ownerPart, const QString& target) {
+  if (target.startsWith(QLatin1Char('/'))) return target.mid(1);
+  const int slash = ownerPart.lastIndexOf(QLatin1Char('/'));
+  QString base = slash < 0 ? QString() : ownerPart.left(slash + 1);
+  QStringList parts = (base + target).split(QLatin1Char('/'));
+  QStringList out;
+  for (const auto& p : parts) {
+    if (p == QLatin1String("..")) {
+      if (!out.isEmpty()) out.removeLast();
+    } else if (p != QLatin1String(".") && !p.isEmpty()) {
+      out.append(p);
+    }
+  }
+  return out.join(QLatin1Char('/'));
+}
+
+QString RelsPartOf(const QString& part) {
+  const int slash = part.lastIndexOf(QLatin1Char('/'));
+  return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) +
+         QStringLiteral(".rels");
+}
+
+// Id -> (type, target) of a relationships part.
+QHash<QString, QPair<QString, QString>> ReadRels(const QByteArray& xml) {
+  QHash<QString, QPair<QString, QString>> rels;
+  QXmlStreamReader r(xml);
+  while (!r.atEnd()) {
+    r.readNext();
+    if (r.isStartElement() && r.name() == u"Relationship") {
+      const auto a = r.attributes();
+      rels.insert(a.value(QLatin1String("Id")).toString(),
+                  {a.value(QLatin1String("Type")).toString(),
+                   a.value(QLatin1String("Target")).toString()});
+    }
+  }
+  return rels;
+}
+
+}  // namespace
+
+bool TXlsxPackage::Load(const QString& fileName, QString* error) {
+  fLoaded = false;
+  fSheetNames.clear();
+  fSheetParts.clear();
+  fPending.clear();
+  fFileName = fileName;
+  if (fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) {
+    Fail(error, QStringLiteral("%1: legacy .xls workbooks cannot be written here; "
+                               "save the template as an .xlsx workbook")
+                    .arg(QFileInfo(fileName).fileName()));
+    return false;
+  }
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) {
+    Fail(error, QStringLiteral("cannot open workbook %1: %2").arg(fileName, f.errorString()));
+    return false;
+  }
+  fBytes = f.readAll();
+  if (!ReadSheets(error)) return false;
+  fLoaded = true;
+  return true;
+}
+
+bool TXlsxPackage::ReadPart(const QString& name, QByteArray& out) const {
+  QByteArray bytes = fBytes;
+  QBuffer buf(&bytes);
+  QuaZip zip(&buf);
+  if (!zip.open(QuaZip::mdUnzip)) return false;
+  if (!zip.setCurrentFile(name)) return false;
+  QuaZipFile file(&zip);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  out = file.readAll();
+  file.close();
+  return file.getZipError() == UNZ_OK;
+}
+
+bool TXlsxPackage::ReadSheets(QString* error) {
+  const QString name = QFileInfo(fFileName).fileName();
+  QByteArray rootRels;
+  if (!ReadPart(QStringLiteral("_rels/.rels"), rootRels)) {
+    Fail(error, QStringLiteral("%1 is not an .xlsx workbook").arg(name));
+    return false;
+  }
+  QString workbookPart;
+  for (const auto& [type, target] : ReadRels(rootRels))
+    if (type.endsWith(QLatin1String("/officeDocument"))) workbookPart = ResolveTarget({}, target);
+  QByteArray workbook, workbookRels;
+  if (workbookPart.isEmpty() || !ReadPart(workbookPart, workbook) ||
+      !ReadPart(RelsPartOf(workbookPart), workbookRels)) {
+    Fail(error, QStringLiteral("%1 has no readable workbook part").arg(name));
+    return false;
+  }
+  const auto rels = ReadRels(workbookRels);
+  QXmlStreamReader r(workbook);
+  while (!r.atEnd()) {
+    r.readNext();
+    if (!r.isStartElement() || r.name() != u"sheet") continue;
+    const auto a = r.attributes();
+    QString relId;
+    for (const auto& attr : a)
+      if (attr.name() == u"id" && !attr.namespaceUri().isEmpty()) relId = attr.value().toString();
+    const QString sheet = a.value(QLatin1String("name")).toString();
+    const auto rel = rels.value(relId);
+    if (sheet.isEmpty() || !rel.first.endsWith(QLatin1String("/worksheet"))) {
+      // Chart sheets and dialog sheets are listed but take no cells.
+      if (!sheet.isEmpty()) fSheetNames.append(sheet);
+      continue;
+    }
+    fSheetNames.append(sheet);
+    fSheetParts.insert(sheet, ResolveTarget(workbookPart, rel.second));
+  }
+  if (r.hasError()) {
+    Fail(error, QStringLiteral("%1: workbook XML error: %2").arg(name, r.errorString()));
+    return false;
+  }
+  return true;
+}
+
+void TXlsxPackage::SetCell(const QString& sheet, int row, int col, const TXlsxCellValue& value) {
+  const auto it = fSheetParts.constFind(sheet);
+  if (it == fSheetParts.constEnd() || row < 1 || col < 0) return;
+  fPending[*it].Set(row, col, value);
+}
+
+bool TXlsxPackage::SaveAs(const QString& fileName, QString* error) const {
+  if (!fLoaded) {
+    Fail(error, QStringLiteral("no workbook is open"));
+    return false;
+  }
+  const QFileInfo target(fileName), source(fFileName);
+  if (target.exists() && target.canonicalFilePath() == source.canonicalFilePath()) {
+    Fail(error, QStringLiteral("refusing to write over the template %1").arg(fFileName));
+    return false;
+  }
+  QByteArray inBytes = fBytes;
+  QBuffer inBuf(&inBytes);
+  QuaZip in(&inBuf);
+  if (!in.open(QuaZip::mdUnzip)) {
+    Fail(error, QStringLiteral("cannot read %1").arg(fFileName));
+    return false;
+  }
+  QByteArray outBytes;
+  QBuffer outBuf(&outBytes);
+  QuaZip out(&outBuf);
+  if (!out.open(QuaZip::mdCreate)) {
+    Fail(error, QStringLiteral("cannot create the workbook in memory"));
+    return false;
+  }
+  for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
+    QuaZipFileInfo64 info;
+    in.getCurrentFileInfo(&info);
+    QuaZipFile src(&in);
+    QuaZipFile dst(&out);
+    const auto pending = fPending.constFind(info.name);
+    if (pending == fPending.constEnd()) {
+      int method = 0, level = 0;
+      if (!src.open(QIODevice::ReadOnly, &method, &level, true)) {
+        Fail(error, QStringLiteral("cannot read part %1").arg(info.name));
+        return false;
+      }
+      const QByteArray raw = src.readAll();
+      src.close();
+      QuaZipNewInfo ni(info);
+      ni.uncompressedSize = ulong(info.uncompressedSize);
+      if (!dst.open(QIODevice::WriteOnly, ni, nullptr, info.crc, method, level, true) ||
+          dst.write(raw) != raw.size()) {
+        Fail(error, QStringLiteral("cannot copy part %1").arg(info.name));
+        return false;
+      }
+      dst.close();
+    } else {
+      if (!src.open(QIODevice::ReadOnly)) {
+        Fail(error, QStringLiteral("cannot read part %1").arg(info.name));
+        return false;
+      }
+      const QByteArray xml = src.readAll();
+      src.close();
+      QString mergeError;
+      const QByteArray merged = MergeSheetXml(xml, *pending, &mergeError);
+      if (merged.isEmpty()) {
+        Fail(error, QStringLiteral("%1: %2").arg(info.name, mergeError));
+        return false;
+      }
+      QuaZipNewInfo ni(info);
+      if (!dst.open(QIODevice::WriteOnly, ni) || dst.write(merged) != merged.size()) {
+        Fail(error, QStringLiteral("cannot write part %1").arg(info.name));
+        return false;
+      }
+      dst.close();
+    }
+    if (dst.getZipError() != ZIP_OK) {
+      Fail(error, QStringLiteral("cannot write part %1").arg(info.name));
+      return false;
+    }
+  }
+  out.close();
+  if (out.getZipError() != ZIP_OK) {
+    Fail(error, QStringLiteral("cannot finish the workbook"));
+    return false;
+  }
+  QSaveFile save(fileName);
+  if (!save.open(QIODevice::WriteOnly) || save.write(outBytes) != outBytes.size() ||
+      !save.commit()) {
+    Fail(error, QStringLiteral("cannot write %1: %2").arg(fileName, save.errorString()));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// An Office Open XML workbook (.xlsx) held in memory: the template's bytes,
+// its sheet names and the cells written since it was loaded. Saving copies
+// every untouched part as it was stored (same compressed bytes) and rewrites
+// only the worksheets that received cells.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include "xlsxcells.h"
+
+class TXlsxPackage {
+ public:
+  bool Load(const QString& fileName, QString* error);
+  bool IsLoaded() const { return fLoaded; }
+  const QString& FileName() const { return fFileName; }
+
+  // Sheet names in workbook order.
+  const QStringList& SheetNames() const { return fSheetNames; }
+  bool HasSheet(const QString& name) const { return fSheetParts.contains(name); }
+  QString SheetPart(const QString& name) const { return fSheetParts.value(name); }
+
+  // Ignored for a sheet the workbook does not have.
+  void SetCell(const QString& sheet, int row, int col, const TXlsxCellValue& value);
+
+  // Writes the workbook to fileName (atomically); never over the loaded file.
+  bool SaveAs(const QString& fileName, QString* error) const;
+
+ private:
+  bool ReadPart(const QString& name, QByteArray& out) const;
+  bool ReadSheets(QString* error);
+
+  bool fLoaded = false;
+  QString fFileName;
+  QByteArray fBytes;
+  QStringList fSheetNames;
+  QHash<QString, QString> fSheetParts;             // sheet name -> part path in the package
+  QHash<QString, TXlsxPendingCells> fPending;      // part path -> cells to write
+};

@@ -1,0 +1,16 @@
+#pragma once
+// Writes pending cell values into the XML of one worksheet part.
+// The worksheet is treated lexically (prefixes and namespace declarations are
+// copied as written), so everything outside the touched cells keeps its
+// meaning: column widths, merged cells, drawings, formulas, other rows.
+// A written cell keeps its style index; its old value or formula goes.
+
+#include <QByteArray>
+#include <QString>
+
+#include "xlsxcells.h"
+
+// Answers the new part, or an empty array with *error set when the part is
+// not a worksheet this code can read.
+QByteArray MergeSheetXml(const QByteArray& original, const TXlsxPendingCells& cells,
+                         QString* error);
