@@ -1,0 +1,17 @@
+#pragma once
+#include <QString>
+#include <cstdlib>
+
+// Folders of the source tree and of the built programs: the environment when
+// the test runner sets it, else the paths this test was built with.
+inline QString SourceDir() {
+  if (const char* env = std::getenv("SONDEL_SOURCE_DIR")) return QString::fromLocal8Bit(env);
+  return QStringLiteral(SONDEL_TEST_SOURCE_DIR);
+}
+inline QString BinDir() {
+  if (const char* env = std::getenv("SONDEL_BIN_DIR")) return QString::fromLocal8Bit(env);
+  return QStringLiteral(SONDEL_TEST_BIN_DIR);
+}
+
+// The shipped template in the source tree.
+inline QString ShippedTemplate() { return SourceDir() + QStringLiteral("/templates/Sondel Data.xlsx"); }
