@@ -1,0 +1,14 @@
+#pragma once
+// Imported declarations of the outside logging library (SondelUtility): the
+// SondelLog class and its ISondelLog interface.
+#include "platform/com.h"
+
+inline constexpr TGUID CLSID_SondelLog = {0xB6F18DE0, 0xB62D, 0x4876, {0xBF, 0x9E, 0x8A, 0x0C, 0x4B, 0x70, 0xB2, 0x29}};
+inline constexpr TGUID IID_ISondelLog = {0x6DAFD975, 0xE1D5, 0x4869, {0xB2, 0xE7, 0x25, 0xDF, 0xE5, 0x91, 0xA3, 0xFA}};
+
+struct ISondelLog : IUnknown {
+    // Appends a line to the named log.
+    virtual HRESULT LogText(const char* aLogName, const char* aText) = 0;
+    // Opens (or creates) the named log in that file.
+    virtual HRESULT OpenLog(const char* aLogName, const char* aFilePath) = 0;
+};
