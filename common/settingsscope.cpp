@@ -1,0 +1,12 @@
+#include "common/sondelsettings.h"
+
+TSondelSettingsScope::TSondelSettingsScope() : fPrevious(gSondelSettings)
+{
+  gSondelSettings = new TRfConfiguration;
+}
+
+TSondelSettingsScope::~TSondelSettingsScope()
+{
+  delete gSondelSettings;
+  gSondelSettings = fPrevious;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The key under which protected settings are stored. It is read from a key
+// file so that an installation can choose its own; every program of the
+// suite must see the same key, or protected values read back as garbage.
+//
+// Key file: $SONDEL_STORE_KEY_FILE when set; otherwise "store.key" beside
+// the registry files ($SONDEL_REGISTRY_DIR when set, else the folder of the
+// machine hive). Its first line is the key; the file should be readable by
+// its owner only. Without a usable file the default key below is used.
+
+#include <QString>
+
+// One 20-character group of lower-case letters and digits, three times.
+inline constexpr char kDefaultStoreKey[] =
+    "q7m2x9k4v1n8c5t3w6z0q7m2x9k4v1n8c5t3w6z0q7m2x9k4v1n8c5t3w6z0";
+
+QString StoreKeyFilePath();
+
+// The key to use, and in *warning why the file was not used as it stands
+// (unreadable, empty, readable by others); empty when all is well.
+QString LoadStoreKey(QString* warning = nullptr);
