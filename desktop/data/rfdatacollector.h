@@ -1,0 +1,109 @@
+#pragma once
+// Reads data files into one time-ordered collection of sample lists (one per
+// scan minute) and walks it in time slots between a window start and end.
+
+#include <cstdint>
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+
+#include "desktop/data/rfdatastream.h"
+#include "desktop/data/samplelist.h"
+#include "desktop/data/transmitterattributes.h"
+#include "nvlib/nvtempfiles.h"
+#include "platform/daynumber.h"
+
+class TRfDataFetcher;
+class TRfProgress;
+
+// Sizes a reading of each sensor type code may carry (HasExpectedSize).
+extern const uint8_t kExpectedSize1[128];
+extern const uint8_t kExpectedSize2[128];
+
+class TRfDataCollector {
+public:
+  TRfDataCollector();
+  ~TRfDataCollector();  // deletes the downloaded files
+  TRfDataCollector(const TRfDataCollector&) = delete;
+  TRfDataCollector& operator=(const TRfDataCollector&) = delete;
+
+  // Reads every file of the list (sorted first, in text order) and returns
+  // the number of scans. Names are found as given, then under the settings'
+  // DataPath, then fetched from the logging service. A file that cannot be
+  // opened throws EFOpenError; files read before it stay.
+  int ReadFiles(QStringList& files);
+  int ReadFiles(const QStringList& files);
+  // Reads one data file; the number of scans read from it.
+  int ReadFile(const QString& path);
+
+  bool First();
+  bool Next();
+  bool Last();  // moves only the index
+  // The current slot's list: the gap list for a gap (never null).
+  TSondelSampleList* CurrentList() const;
+  bool IsGap() const { return fGap; }
+  bool IsAtFirst() const { return fIndex == 0; }
+  bool IsAtLast() const { return fCollection->Count() == 0 || fIndex == fCollection->Count() - 1; }
+
+  // Channel selectors: 0 any, 1 temperature, 2 humidity, 3 magnitude,
+  // 4 phase, 5 noise, 6 signal.
+  bool IsValid(int i, int channel) const;
+  bool HasLiveReading(int i) const;
+  bool HasDominantPort(int i) const;
+  bool HasExpectedSize(int i) const;
+  bool InRange(int i, int channel) const;
+
+  TSondelSampleListCollection* Collection() const { return fCollection.get(); }
+  TSondelSampleList* GapList() const { return fGapList.get(); }
+  TTransmitterAttributeList& TransmitterAttributes() { return fAttributes; }
+  const TTransmitterAttributeList& TransmitterAttributes() const { return fAttributes; }
+  TTempFileList& TempFiles() { return fTempFiles; }
+  TRFDataStream& Stream() { return fStream; }
+  int Width() const { return fWidth; }
+  int Index() const { return fIndex; }
+
+  TDateTime WindowStart() const { return fWindowStart; }
+  void SetWindowStart(TDateTime v) { fWindowStart = v; }
+  TDateTime WindowEnd() const { return fWindowEnd; }
+  void SetWindowEnd(TDateTime v) { fWindowEnd = v; }
+  TDateTime FirstTime() const { return fFirstTime; }
+  TDateTime LastTime() const { return fLastTime; }
+  TDateTime SlotTime() const { return fSlotTime; }
+  int Interval() const { return fInterval; }
+  void SetInterval(int v) { fInterval = v; }
+  int StartHour() const { return fStartHour; }
+  void SetStartHour(int v) { fStartHour = v; }
+  int StartMinute() const { return fStartMinute; }
+  void SetStartMinute(int v) { fStartMinute = v; }
+  int EndHour() const { return fEndHour; }
+  void SetEndHour(int v) { fEndHour = v; }
+  int EndMinute() const { return fEndMinute; }
+  void SetEndMinute(int v) { fEndMinute = v; }
+  TRfProgress* Progress() const { return fProgress; }
+  void SetProgress(TRfProgress* progress) { fProgress = progress; }
+  // The service fetcher for names not found locally (default gDataFetcher()).
+  void SetFetcher(TRfDataFetcher* fetcher) { fFetcher = fetcher; }
+
+  // Receiver name in a data file name: after the first "_" up to the next ".".
+  static QString ReceiverFromFileName(const QString& path);
+
+private:
+  const TSondelSample* Sample(int i) const;
+  void SetGap(bool gap);
+
+  std::unique_ptr<TSondelSampleListCollection> fCollection;
+  int fWidth = 0;
+  TRFDataStream fStream;
+  std::unique_ptr<TSondelSampleList> fGapList;
+  TSondelSampleList* fCurrent = nullptr;
+  TTransmitterAttributeList fAttributes;
+  TRfProgress* fProgress = nullptr;
+  TRfDataFetcher* fFetcher = nullptr;
+  TDateTime fWindowStart = 0, fWindowEnd = 0, fFirstTime = 0, fLastTime = 0, fSlotTime = 0;
+  int fIndex = -1;
+  int fInterval = 0;
+  int fStartHour = 0, fStartMinute = 0, fEndHour = 0, fEndMinute = 0;
+  bool fGap = false;
+  TTempFileList fTempFiles;
+};

@@ -1,0 +1,99 @@
+#pragma once
+// Reader of data files: the optional header, then one scan after another
+// into a sample buffer, each checked against its MD5 checksum. After a
+// damaged stretch the reader searches forward for the next intact scan.
+
+#include <cstdint>
+#include <stdexcept>
+
+#include <QByteArray>
+#include <QString>
+
+#include "desktop/data/rfvalues.h"
+#include "platform/daynumber.h"
+
+class TSondelSampleBuffer;
+
+// Errors that reach the caller of Open.
+class ERfError : public std::runtime_error {
+public:
+  explicit ERfError(const QString& message)
+      : std::runtime_error(message.toStdString()), fMessage(message) {}
+  const QString& Message() const { return fMessage; }
+
+private:
+  QString fMessage;
+};
+
+// A data file of length 0.
+class ERfEmptyFile : public ERfError {
+public:
+  ERfEmptyFile() : ERfError(QStringLiteral("No data in stream file.")) {}
+};
+
+// The file could not be opened (missing, unreadable).
+class EFOpenError : public ERfError {
+public:
+  using ERfError::ERfError;
+};
+
+struct TRFDataHeader {
+  QByteArray Signature;  // at most 4 characters
+  int32_t Version = 0;
+  TDateTime FileTime = 0;
+  uint16_t ScanCount = 0;
+  uint8_t Raw[16] = {};
+  uint8_t ChannelLayout = 0;  // 0: none set yet
+};
+
+class TRFDataStream {
+public:
+  enum TErrorCode : uint8_t { ecNone = 0, ecHeader = 1, ecChecksum = 2, ecFormat = 3 };
+
+  TRFDataStream() = default;
+  TRFDataStream(const TRFDataStream&) = delete;
+  TRFDataStream& operator=(const TRFDataStream&) = delete;
+
+  // Opens the file read-only and reads the header; true when it has one.
+  // Throws ERfEmptyFile for an empty file, EFOpenError when it cannot be opened.
+  bool Open(const QString& path);
+  // The same on bytes already in memory.
+  bool OpenData(const QByteArray& data);
+  // Next scan into the buffer's current block; false when none is delivered
+  // (end of file, unknown scan kind, checksum mismatch, damage up to the end).
+  bool ReadScan(TSondelSampleBuffer& buffer);
+  void Close();
+
+  uint8_t ErrorCode() const { return fErrorCode; }
+  bool HasHeader() const { return fHasHeader; }
+  bool IsOpen() const { return fOpen; }
+  const TRFDataHeader& Header() const { return fHeader; }
+  QString Signature() const { return QString::fromLatin1(fHeader.Signature); }
+  int Version() const { return fHeader.Version; }
+  TDateTime FileTime() const { return fHeader.FileTime; }
+  int ScanCount() const { return fHeader.ScanCount; }
+  uint8_t ChannelLayout() const { return fHeader.ChannelLayout; }
+  // For files without a header: the layout their scans are read with.
+  void SetChannelLayout(uint8_t layout) { fHeader.ChannelLayout = layout; }
+
+  int64_t Position() const { return fReader.Position(); }
+  int64_t Size() const { return fData.size(); }
+  // Where the last error began: the start of the refused or damaged scan, or
+  // where header reading stopped.
+  int64_t ErrorOffset() const { return fErrorOffset; }
+
+private:
+  enum class TAttempt { Scan, End, Checksum, Format };
+  bool Start();
+  void ReadHeader();
+  // One scan read from start; lastNoted is the start of the last value begun.
+  TAttempt Attempt(int64_t start, TSondelSampleBuffer& buffer, int64_t& lastNoted);
+
+  QByteArray fData;
+  TRFValueReader fReader;
+  TRFDataHeader fHeader;
+  uint8_t fErrorCode = 0;
+  bool fHasHeader = false;
+  bool fOpen = false;
+  int64_t fErrorOffset = 0;
+};

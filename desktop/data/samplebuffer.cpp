@@ -1,0 +1,110 @@
+#include "desktop/data/samplebuffer.h"
+
+#include <QCryptographicHash>
+
+#include "desktop/data/kvxbiz.h"
+#include "desktop/data/samplelist.h"
+
+namespace {
+void Md5HexInto(const void* data, size_t size, char out[32])
+{
+  static const char kHex[] = "0123456789ABCDEF";
+  // One hasher per thread: no allocation per scan.
+  thread_local QCryptographicHash hash(QCryptographicHash::Md5);
+  hash.reset();
+  hash.addData(QByteArrayView(static_cast<const char*>(data), qsizetype(size)));
+  const QByteArrayView digest = hash.resultView();
+  for (int i = 0; i < 16; ++i) {
+    const uint8_t b = uint8_t(digest[i]);
+    out[2 * i] = kHex[b >> 4];
+    out[2 * i + 1] = kHex[b & 15];
+  }
+}
+}  // namespace
+
+QString Md5Hex(const void* data, size_t size)
+{
+  char hex[32];
+  Md5HexInto(data, size, hex);
+  return QString::fromLatin1(hex, 32);
+}
+
+bool TSondelSampleBuffer::ChecksumMatches(const char* text, int64_t length, bool v2) const
+{
+  if (length != 32) return false;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  if (v2)
+    V2Bytes(data, size);
+  else
+    CurrentBytes(data, size);
+  char hex[32];
+  Md5HexInto(data, size, hex);
+  return std::memcmp(hex, text, 32) == 0;
+}
+
+void TSondelSampleBuffer::AddToList(TSondelSampleListCollection& collection, TSondelSampleList& list)
+{
+  TSerialList& serials = collection.SerialList();
+  const int n = ChannelCount();
+  for (int i = 1; i <= n; ++i) {
+    const TTHData* rec = Channel(i);
+    if (rec->serialNumber <= 0) continue;
+    serials.Add(rec->serialNumber);
+    list.Add(*rec);  // an existing sample of the serial is kept
+  }
+}
+
+template <int N>
+QString TSondelSampleBufferT<N>::Checksum() const
+{
+  return Md5Hex(&fData, sizeof fData);
+}
+
+template <int N>
+QString TSondelSampleBufferT<N>::ChecksumV2() const
+{
+  return Md5Hex(&fDataV2, sizeof fDataV2);
+}
+
+template <int N>
+bool TSondelSampleBufferT<N>::Validate()
+{
+  for (int i = 0; i < N; ++i) {
+    TTHData& rec = fData.channels[i];
+    if (!gBiz->HasReading(rec.LEDstate)) continue;
+    if (!gBiz->IsTemperatureValid(rec.Port, rec.Temperature)) {
+      rec.LEDstate = tmsInvalidData;
+      rec.Temperature = 0;
+    }
+    if (!gBiz->IsHumidityValid(rec.Port, rec.relativeHumidity)) {
+      rec.LEDstate = tmsInvalidData;
+      rec.relativeHumidity = 0;
+    }
+  }
+  return true;
+}
+
+template <int N>
+void TSondelSampleBufferT<N>::AddToCollection(TSondelSampleListCollection& collection, int index)
+{
+  TSondelSampleList* list = collection.GetList(index);
+  if (list) AddToList(collection, *list);
+}
+
+template class TSondelSampleBufferT<8>;
+template class TSondelSampleBufferT<32>;
+
+std::unique_ptr<TSondelSampleBuffer> TSondelSampleBufferMulti::Clone() const
+{
+  auto copy = std::make_unique<TSondelSampleBufferMulti>();
+  copy->CopyCurrentFrom(*this);
+  return copy;
+}
+
+std::unique_ptr<TSondelSampleBuffer> TSondelSampleBufferSingle::Clone() const
+{
+  auto copy = std::make_unique<TSondelSampleBufferSingle>();
+  copy->CopyCurrentFrom(*this);
+  return copy;
+}

@@ -1,0 +1,128 @@
+#pragma once
+// Scan buffers: one scan of a receiver while it is read and checked. Each
+// buffer holds three blocks (oldest, V2 and current layout) sized for its
+// channel count; the checksums are MD5 digests of the V2 or current block.
+
+#include <cstdint>
+#include <memory>
+
+#include <QByteArray>
+#include <QString>
+
+#include "desktop/data/thdata.h"
+#include "platform/daynumber.h"
+
+class TSondelSampleList;
+class TSondelSampleListCollection;
+
+class TSondelSampleBuffer {
+public:
+  virtual ~TSondelSampleBuffer() = default;
+
+  virtual TDateTime GetTime() const = 0;
+  virtual void SetTime(TDateTime time) = 0;
+  virtual TDateTime GetTimeV2() const = 0;
+  virtual void SetTimeV2(TDateTime time) = 0;
+  virtual uint8_t GetFlag() const = 0;
+  virtual uint8_t SetFlag(uint8_t value) = 0;
+  virtual uint8_t GetFlagV2() const = 0;
+  virtual uint8_t SetFlagV2(uint8_t value) = 0;
+  // Channels are 1-based; none below 1 or above the channel count.
+  virtual TTHData* Channel(int i) = 0;
+  virtual TTHData_V2* ChannelV2(int i) = 0;
+  virtual TTHDataOld* ChannelOld(int i) = 0;
+  virtual int ChannelCount() const = 0;
+  virtual void Clear() = 0;
+  // 32 upper-case hexadecimal digits of the MD5 of the whole block.
+  virtual QString Checksum() const = 0;
+  virtual QString ChecksumV2() const = 0;
+  // Range check of the current records (invalid values become 0, state 7).
+  virtual bool Validate() = 0;
+  virtual std::unique_ptr<TSondelSampleBuffer> Clone() const = 0;
+  // Copies the channels with a serial above 0 into the list at the index.
+  virtual void AddToCollection(TSondelSampleListCollection& collection, int index) = 0;
+
+  // Same as AddToCollection, with the list itself (no index lookup).
+  void AddToList(TSondelSampleListCollection& collection, TSondelSampleList& list);
+  const TTHData* Channel(int i) const { return const_cast<TSondelSampleBuffer*>(this)->Channel(i); }
+
+  // Raw block images, for checksums and tests.
+  virtual QByteArray CurrentBlock() const = 0;
+  virtual QByteArray BlockV2() const = 0;
+  // True when text is exactly the checksum of the V2 (v2) or current block.
+  bool ChecksumMatches(const char* text, int64_t length, bool v2) const;
+
+protected:
+  virtual void CurrentBytes(const uint8_t*& data, size_t& size) const = 0;
+  virtual void V2Bytes(const uint8_t*& data, size_t& size) const = 0;
+};
+
+template <int N>
+class TSondelSampleBufferT : public TSondelSampleBuffer {
+public:
+  TSondelSampleBufferT() { Clear(); }
+
+  TDateTime GetTime() const override { return fData.time; }
+  void SetTime(TDateTime time) override { fData.time = time; }
+  TDateTime GetTimeV2() const override { return fDataV2.time; }
+  void SetTimeV2(TDateTime time) override { fDataV2.time = time; }
+  uint8_t GetFlag() const override { return fData.flag; }
+  uint8_t SetFlag(uint8_t value) override { return fData.flag = value; }
+  uint8_t GetFlagV2() const override { return fDataV2.flag; }
+  uint8_t SetFlagV2(uint8_t value) override { return fDataV2.flag = value; }
+  TTHData* Channel(int i) override { return (i < 1 || i > N) ? nullptr : &fData.channels[i - 1]; }
+  TTHData_V2* ChannelV2(int i) override { return (i < 1 || i > N) ? nullptr : &fDataV2.channels[i - 1]; }
+  TTHDataOld* ChannelOld(int i) override { return (i < 1 || i > N) ? nullptr : &fDataOld.channels[i - 1]; }
+  int ChannelCount() const override { return N; }
+  void Clear() override
+  {
+    std::memset(&fDataOld, 0, sizeof fDataOld);
+    std::memset(&fDataV2, 0, sizeof fDataV2);
+    std::memset(&fData, 0, sizeof fData);
+  }
+  QString Checksum() const override;
+  QString ChecksumV2() const override;
+  bool Validate() override;
+  void AddToCollection(TSondelSampleListCollection& collection, int index) override;
+  QByteArray CurrentBlock() const override
+  {
+    return QByteArray(reinterpret_cast<const char*>(&fData), sizeof fData);
+  }
+  QByteArray BlockV2() const override
+  {
+    return QByteArray(reinterpret_cast<const char*>(&fDataV2), sizeof fDataV2);
+  }
+
+protected:
+  void CurrentBytes(const uint8_t*& data, size_t& size) const override
+  {
+    data = reinterpret_cast<const uint8_t*>(&fData);
+    size = sizeof fData;
+  }
+  void V2Bytes(const uint8_t*& data, size_t& size) const override
+  {
+    data = reinterpret_cast<const uint8_t*>(&fDataV2);
+    size = sizeof fDataV2;
+  }
+  void CopyCurrentFrom(const TSondelSampleBufferT& other) { fData = other.fData; }
+
+private:
+  TSampleBlock<TTHDataOld, N> fDataOld;
+  TSampleBlock<TTHData_V2, N> fDataV2;
+  TSampleBlock<TTHData, N> fData;
+};
+
+// 32 channels.
+class TSondelSampleBufferMulti final : public TSondelSampleBufferT<32> {
+public:
+  std::unique_ptr<TSondelSampleBuffer> Clone() const override;
+};
+
+// 8 channels.
+class TSondelSampleBufferSingle final : public TSondelSampleBufferT<8> {
+public:
+  std::unique_ptr<TSondelSampleBuffer> Clone() const override;
+};
+
+// Upper-case hex MD5 of bytes, 32 characters.
+QString Md5Hex(const void* data, size_t size);
