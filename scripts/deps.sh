@@ -3,8 +3,8 @@
 set -euo pipefail
 PKGS=(build-essential cmake ninja-build clang libclang-rt-14-dev
       qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libqcustomplot-dev
-      libquazip1-qt6-dev libxkbcommon-dev libgtest-dev libgmock-dev libbenchmark-dev
-      libcurl4-openssl-dev xvfb xauth poppler-utils)
+      libquazip1-qt6-dev qt6-svg-dev libxkbcommon-dev libgtest-dev libgmock-dev libbenchmark-dev
+      libcurl4-openssl-dev libssl-dev xvfb xauth poppler-utils)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

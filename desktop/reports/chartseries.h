@@ -1,0 +1,61 @@
+#pragma once
+// A small line-chart model that the chart loader fills: series with a tag,
+// a title, an active flag and points, some of them null points (gaps), each
+// with an x-label. The desktop adapts it to its plotting widget (a null point
+// becomes a NaN gap); tests read it directly.
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <vector>
+
+struct TChartPoint {
+  double X = 0;
+  double Y = 0;
+  QString Label;
+  bool IsNull = false;
+};
+
+class TChartSeries {
+ public:
+  int Tag = 0;
+  QString Title;
+  bool Active = false;
+  std::vector<TChartPoint> Points;
+
+  void AddXY(double x, double y, const QString& label) { Points.push_back({x, y, label, false}); }
+  void AddNullXY(double x, double y, const QString& label) { Points.push_back({x, y, label, true}); }
+};
+
+// Owns its series; shows the ones added with AddSeries.
+class TChart {
+ public:
+  virtual ~TChart() = default;
+
+  TChartSeries* CreateSeries();
+  // Takes the series off the chart and frees it.
+  void FreeSeries(TChartSeries* series);
+  void AddSeries(TChartSeries* series);
+
+  const QList<TChartSeries*>& Shown() const { return fShown; }
+  int OwnedCount() const { return int(fOwned.size()); }
+
+  double LeftAxisMaximumOffset = 0;
+  double LeftAxisMinimumOffset = 0;
+
+ protected:
+  // Adapters follow the chart's changes here.
+  virtual void SeriesShown(TChartSeries*) {}
+  virtual void SeriesRemoved(TChartSeries*) {}
+
+ private:
+  std::vector<std::unique_ptr<TChartSeries>> fOwned;
+  QList<TChartSeries*> fShown;
+};
+
+// The caller's list of the series a load created, keyed as "1234_1T".
+struct TChartSeriesEntry {
+  QString Key;
+  TChartSeries* Series = nullptr;
+};
+using TChartSeriesList = QList<TChartSeriesEntry>;

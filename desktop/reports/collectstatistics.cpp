@@ -1,0 +1,30 @@
+#include "desktop/data/rfdatacollector.h"
+#include "desktop/data/rfprogress.h"
+#include "platform/daynumber.h"
+#include "rfdatastatscollector.h"
+
+void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& stats,
+                       TRfProgress* progress) {
+  if (!dataCollector.First()) return;
+  if (progress) {
+    progress->SetCaption(QStringLiteral("Generating Statistics"));
+    progress->SetMin(0);
+    progress->SetMax(dataCollector.Collection()->Count());
+    progress->SetPosition(0);
+  }
+  int position = 0;
+  const QString noReceiver;
+  do {
+    const TSondelSampleList* list = dataCollector.CurrentList();
+    int y = 0, m = 0, day = 0;
+    DecodeDate(list->ListTime, y, m, day);
+    for (int i = 0; i < list->Count(); ++i) {
+      if (!dataCollector.IsValid(i, 0)) continue;
+      const TSondelSample* sample = list->GetSample(i);
+      const TTransmitterAttributes* attrs =
+          dataCollector.TransmitterAttributes().Find(sample->THData.serialNumber);
+      stats.AddSample(day, attrs ? attrs->Receiver : noReceiver, *sample);
+    }
+    if (progress) progress->SetPosition(++position);
+  } while (dataCollector.Next());
+}

@@ -1,0 +1,122 @@
+#include "rfdatareporter.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include "common/sondelsettings.h"
+#include "desktop/data/rfdatacollector.h"
+#include "desktop/data/rfdatafetcher.h"
+#include "desktop/data/rfprogress.h"
+#include "platform/datapath.h"
+#include "platform/daynumber.h"
+
+TRfDataReporter::TRfDataReporter()
+    : Collector(std::make_unique<TRfDataCollector>()),
+      Stats(std::make_unique<TRfDataStatsCollector>()) {}
+
+TRfDataReporter::~TRfDataReporter() = default;
+
+const TTextMeasurer& TRfDataReporter::Measurer() const {
+  return fMeasurer ? *fMeasurer : DefaultTextMeasurer();
+}
+
+QString TRfDataReporter::DataFileName(int year, int month, int day, const QString& receiverId) {
+  static const char kMonths[] = "janfebmaraprmayjunjulaugsepoctnovdec";
+  const QString abbrev = (month >= 1 && month <= 12)
+                             ? QString::fromLatin1(kMonths + (month - 1) * 3, 3)
+                             : QString();
+  return QStringLiteral("%1-%2\\%1-%3-%4_%5.drc")
+      .arg(year)
+      .arg(month, 2, 10, QLatin1Char('0'))
+      .arg(abbrev)
+      .arg(day, 2, 10, QLatin1Char('0'))
+      .arg(receiverId);
+}
+
+int TRfDataReporter::DaysInMonth() const { return DaysInAMonth(Year, Month); }
+
+TRfReportRect TRfDataReporter::AddText(TReportPage* page, const QString& text,
+                                       TFontJustify justify, double fontSize, double left,
+                                       double top, double width) {
+  return page->AddText(text, justify, fontSize, left, top, width, Measurer())->Rect();
+}
+
+TRfReportRect TRfDataReporter::AddHLine(TReportPage* page, TReportColor color, double left,
+                                        double top, double width, double lineWidth) {
+  return page->AddHLine(color, left, top, width, lineWidth)->Rect();
+}
+
+TRfReportRect TRfDataReporter::AddVLine(TReportPage* page, TReportColor color, double left,
+                                        double top, double height, double lineWidth) {
+  return page->AddVLine(color, left, top, height, lineWidth)->Rect();
+}
+
+TRfReportRect TRfDataReporter::AddRect(TReportPage* page, TReportColor fillColor, double left,
+                                       double top, double width, double height) {
+  auto* rect = page->AddRect(fillColor, left, top, width, height);
+  page->MoveToBack(rect);
+  return rect->Rect();
+}
+
+long double TRfDataReporter::ProbeTextHeight(TReportPage* page) {
+  return Measurer().TextHeight(kDefaultFontSize);
+}
+
+namespace {
+
+// Passes downloads on to the service fetcher and notes where each file went,
+// so the report knows every file it read.
+class TRecordingFetcher : public TRfDataFetcher {
+ public:
+  explicit TRecordingFetcher(TRfDataFetcher* inner) : fInner(inner) {}
+  void FetchDataFile(const QString& fileName, QString& localPath) override {
+    fInner->FetchDataFile(fileName, localPath);
+    Fetched.insert(fileName, localPath);
+  }
+  bool GetFileList(QStringList& names) override { return fInner->GetFileList(names); }
+  QHash<QString, QString> Fetched;
+
+ private:
+  TRfDataFetcher* fInner;
+};
+
+// The local file the collector reads for a name: as given, then under the
+// data path.
+QString LocalDataFile(const QString& entry) {
+  const QString direct = ResolveDataPath(entry);
+  if (!direct.isEmpty() && QFileInfo(direct).isFile()) return direct;
+  if (gSondelSettings) {
+    const QString dataPath = gSondelSettings->DataPath();
+    if (!dataPath.isEmpty()) {
+      const QString under = ResolveDataPath(dataPath + QLatin1Char('/') + entry);
+      if (!under.isEmpty() && QFileInfo(under).isFile()) return under;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+void TRfDataReporter::AddReceiver(const QString& receiverId) {
+  Files.clear();
+  const int days = DaysInMonth();
+  for (int d = 1; d <= days; ++d) Files.append(DataFileName(Year, Month, d, receiverId));
+  TRecordingFetcher fetcher(gDataFetcher());
+  struct TReadScope {
+    TRfDataCollector& c;
+    ~TReadScope() {
+      c.SetProgress(nullptr);
+      c.SetFetcher(nullptr);
+    }
+  } scope{*Collector};
+  Collector->SetProgress(Progress);
+  Collector->SetFetcher(&fetcher);
+  RecordCount += Collector->ReadFiles(Files);  // sorts Files as it reads them
+  for (const QString& entry : Files) {
+    QString path = LocalDataFile(entry);
+    if (path.isEmpty()) path = fetcher.Fetched.value(entry);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) continue;
+    fDataFilesRead.append(path);
+    fDigest.AddFile(path);
+  }
+}

@@ -1,0 +1,107 @@
+#include "rfdatastatscollector.h"
+
+#include <QLocale>
+
+#include "common/sondelsettings.h"
+#include "desktop/data/kvxbiz.h"
+#include "desktop/data/samplelist.h"
+#include "platform/ansi.h"
+
+namespace {
+
+bool MetricSetting() { return gSondelSettings ? gSondelSettings->Metric() : true; }
+
+QString TitleSuffix(char letter, bool metric) {
+  if (letter == 'Z') return QStringLiteral("  Humidity (% RH)");
+  return metric ? QStringLiteral("  Temperature (\u00B0C)") : QStringLiteral("  Temperature (\u00B0F)");
+}
+
+}  // namespace
+
+TRfDataStatsCollector::TRfDataStatsCollector()
+    : Metric(MetricSetting()),
+      fCollator(QLocale(QLocale::English, QLocale::UnitedStates)),
+      fSections(TKeyLess{&fCollator}) {
+  fCollator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+TRfDataStatsCollector::~TRfDataStatsCollector() = default;
+
+TRfDataStatsCollector::TEntry& TRfDataStatsCollector::SectionFor(const QString& key) {
+  if (auto* hit = fByExactKey.value(key)) return *hit;
+  auto it = fSections.find(key);  // equal ignoring case: the same section
+  if (it == fSections.end()) {
+    TEntry entry;
+    entry.section = std::make_unique<TRfDataSection>();
+    it = fSections.emplace(key, std::move(entry)).first;
+    fOrderDirty = true;
+  }
+  fByExactKey.insert(key, &it->second);
+  return it->second;
+}
+
+void TRfDataStatsCollector::AddSample(int day, const QString& receiverId,
+                                      const TSondelSample& sample) {
+  const TTHData& rec = sample.THData;
+  const char* letters;
+  if (gBiz->IsBlueTemperature(rec.Port))
+    letters = "B";
+  else if (gBiz->IsRedTemperature(rec.Port))
+    letters = "R";
+  else if (gBiz->IsTempHumidity(rec.Port))
+    letters = "RZ";
+  else
+    return;
+
+  const QString name = FromAnsi(rec.NameBytes());
+  const QString base = name.isEmpty() ? QString::number(rec.serialNumber) : name;
+  for (const char* l = letters; *l; ++l) {
+    TEntry& entry = SectionFor(base + QLatin1Char(*l));
+    if (!entry.titled || entry.serial != rec.serialNumber || entry.port != rec.Port ||
+        entry.name != name || entry.receiver != receiverId) {
+      entry.titled = true;
+      entry.serial = rec.serialNumber;
+      entry.port = rec.Port;
+      entry.name = name;
+      entry.receiver = receiverId;
+      entry.section->Title = name + QStringLiteral(" (S/N:") + QString::number(rec.serialNumber) +
+                             QStringLiteral("), ") + gBiz->SensorName(rec.Port) +
+                             QStringLiteral(" on receiver ID: ") + receiverId +
+                             TitleSuffix(*l, Metric);
+    }
+    long double value;
+    if (*l == 'Z')
+      value = rec.relativeHumidity;
+    else if (Metric)
+      value = rec.Temperature;
+    else
+      value = (long double)rec.Temperature * 9.0L / 5.0L + 32.0L;
+    entry.section->AddValue(day, value);
+  }
+}
+
+const TRfDataStatsCollector::TEntry* TRfDataStatsCollector::EntryAt(int index) const {
+  if (fOrderDirty || fOrder.size() != fSections.size()) {
+    fOrder.clear();
+    fOrder.reserve(fSections.size());
+    for (const auto& [key, entry] : fSections) fOrder.emplace_back(&key, &entry);
+    fOrderDirty = false;
+  }
+  if (index < 0 || size_t(index) >= fOrder.size()) return nullptr;
+  return fOrder[size_t(index)].second;
+}
+
+QString TRfDataStatsCollector::SectionTitle(int index) const {
+  const TEntry* e = EntryAt(index);
+  return e ? e->section->Title : QString();
+}
+
+QString TRfDataStatsCollector::SectionKey(int index) const {
+  if (!EntryAt(index)) return {};
+  return *fOrder[size_t(index)].first;
+}
+
+const TRFDataStats* TRfDataStatsCollector::StatsFor(int index, int day) const {
+  const TEntry* e = EntryAt(index);
+  return e ? e->section->Day(day) : nullptr;
+}
