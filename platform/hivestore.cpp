@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
@@ -146,15 +147,9 @@ bool NodeFromJson(const QJsonObject& obj, TRegNode& node, int depth)
 
 enum class ReadStatus { Ok, Missing, Unreadable, Corrupt };
 
-ReadStatus ReadHiveFile(const QString& path, TRegNode& root)
+ReadStatus ParseHive(const QByteArray& bytes, TRegNode& root)
 {
     root = TRegNode();
-    QFile file(path);
-    if (!file.exists())
-        return ReadStatus::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return ReadStatus::Unreadable;
-    const QByteArray bytes = file.readAll();
     if (bytes.trimmed().isEmpty())
         return ReadStatus::Missing;
     QJsonParseError error;
@@ -170,6 +165,38 @@ ReadStatus ReadHiveFile(const QString& path, TRegNode& root)
     }
     return ReadStatus::Ok;
 }
+
+ReadStatus ReadHiveBytes(const QString& path, QByteArray& bytes)
+{
+    bytes.clear();
+    QFile file(path);
+    if (!file.exists())
+        return ReadStatus::Missing;
+    if (!file.open(QIODevice::ReadOnly))
+        return ReadStatus::Unreadable;
+    bytes = file.readAll();
+    return ReadStatus::Ok;
+}
+
+ReadStatus ReadHiveFile(const QString& path, TRegNode& root)
+{
+    QByteArray bytes;
+    const ReadStatus status = ReadHiveBytes(path, bytes);
+    if (status != ReadStatus::Ok) {
+        root = TRegNode();
+        return status;
+    }
+    return ParseHive(bytes, root);
+}
+
+// The last parsed contents of each hive file. Readers always read the file;
+// only when its bytes are unchanged do they skip parsing it again.
+struct TParsedHive {
+    QByteArray bytes;
+    std::shared_ptr<const TRegNode> root;
+};
+QMutex gParsedMutex;
+QHash<QString, TParsedHive> gParsed;
 }  // namespace
 
 TRegNode* TRegNode::FindKey(const QString& n) { return FindByName(keys, n); }
@@ -209,11 +236,21 @@ QString RegistryHivePath(THive hive)
 
 std::shared_ptr<const TRegNode> LoadHive(THive hive)
 {
+    const QString path = RegistryHivePath(hive);
+    QByteArray bytes;
+    if (ReadHiveBytes(path, bytes) != ReadStatus::Ok)
+        return std::make_shared<TRegNode>();
+    {
+        QMutexLocker locker(&gParsedMutex);
+        const auto it = gParsed.constFind(path);
+        if (it != gParsed.constEnd() && it->bytes == bytes)
+            return it->root;
+    }
     auto root = std::make_shared<TRegNode>();
-    const ReadStatus status = ReadHiveFile(RegistryHivePath(hive), *root);
-    if (status == ReadStatus::Corrupt)
-        qWarning("registry: %s is damaged; it reads as empty and is set aside on the next write",
-                 qPrintable(RegistryHivePath(hive)));
+    if (ParseHive(bytes, *root) == ReadStatus::Corrupt)
+        qWarning("registry: %s is damaged; it reads as empty and is set aside on the next write", qPrintable(path));
+    QMutexLocker locker(&gParsedMutex);
+    gParsed.insert(path, TParsedHive{bytes, root});
     return root;
 }
 
@@ -222,6 +259,10 @@ bool UpdateHive(THive hive, const std::function<bool(TRegNode&)>& change)
     const QString path = RegistryHivePath(hive);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
+    // Threads of one program queue here: the lock file below polls with long
+    // sleeps and is meant for other programs.
+    static QMutex gWriters;
+    QMutexLocker inProcess(&gWriters);
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(kStaleLockMs);
     if (!lock.tryLock(kLockWaitMs)) {

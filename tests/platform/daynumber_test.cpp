@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "platform/daynumber.h"
 
 namespace {
@@ -63,6 +66,15 @@ TEST(DayNumber, TimeRoundTripsAndRoundsToTheMillisecond)
     DecodeDateTime(before, y, mo, d, h, n, s, ms);
     EXPECT_EQ((std::vector<int>{y, mo, d, h}), (std::vector<int>{1899, 12, 29, 6}));
     EXPECT_EQ(EncodeTime(24, 0, 0, 0), 0);
+}
+
+TEST(DayNumber, NonsenseValuesDecodeAsDayZero)
+{
+    for (double bad : {1e300, -1e300, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        int y, mo, d, h, n, s, ms;
+        DecodeDateTime(bad, y, mo, d, h, n, s, ms);
+        EXPECT_EQ((std::vector<int>{y, mo, d, h, n, s, ms}), (std::vector<int>{1899, 12, 30, 0, 0, 0, 0})) << bad;
+    }
 }
 
 TEST(DayNumber, DayOfTheWeekStartsOnSunday)

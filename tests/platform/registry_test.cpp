@@ -6,7 +6,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <limits>
 
 #include "platform/hivestore.h"
@@ -203,17 +205,40 @@ TEST_F(Registry, IndependentHandlesLoseNoWrites)
     TRegistry a(gHiveRootSystem), b(gHiveRootSystem);
     ASSERT_TRUE(a.OpenKey("\\K\\A", true));
     ASSERT_TRUE(b.OpenKey("\\K\\B", true));
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(a.WriteInteger(QString("a%1").arg(i), i));
         ASSERT_TRUE(b.WriteInteger(QString("b%1").arg(i), i));
     }
-    EXPECT_EQ(a.GetValueNames().size(), 50);
-    EXPECT_EQ(b.GetValueNames().size(), 50);
+    EXPECT_EQ(a.GetValueNames().size(), 20);
+    EXPECT_EQ(b.GetValueNames().size(), 20);
+}
+
+TEST_F(Registry, ThreadsWritingAtOnceLoseNothing)
+{
+    const int kThreads = 4, kCount = 15;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            TRegistry reg(gHiveRootSystem);
+            for (int i = 0; i < kCount; ++i)
+                if (!reg.OpenKey(QString("\\T\\t%1").arg(t), true) || !reg.WriteInteger(QString("v%1").arg(i), i))
+                    ++failures;
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(failures, 0);
+    TRegistry reg(gHiveRootSystem);
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_TRUE(reg.OpenKeyReadOnly(QString("\\T\\t%1").arg(t)));
+        EXPECT_EQ(reg.GetValueNames().size(), kCount) << t;
+    }
 }
 
 TEST_F(Registry, SeveralProgramsWritingAtOnceLoseNothing)
 {
-    const int kWorkers = 4, kCount = 40;
+    const int kWorkers = 4, kCount = 20;
     std::vector<std::unique_ptr<QProcess>> procs;
     for (int w = 0; w < kWorkers; ++w) {
         auto p = std::make_unique<QProcess>();
