@@ -178,14 +178,30 @@ bool TRFDataStreamWriter::OpenAppend(const QString& path, TDateTime fileTime, ui
     fError = e.Message();
     return false;
   }
-  if (!existing.HasHeader() || existing.ChannelLayout() != channelLayout) {
+  if (!existing.HasHeader() || existing.ErrorCode() != 0 || existing.ChannelLayout() != channelLayout) {
     fError = QStringLiteral("%1 is not a data file of channel layout %2").arg(path).arg(channelLayout);
     return false;
   }
+  // A scan torn by a crash would make the reader's forward search start
+  // inside the scans appended behind it; cut the file back to the end of
+  // its last intact scan first.
+  std::unique_ptr<TSondelSampleBuffer> buffer;
+  if (IsSingleLayout(channelLayout))
+    buffer = std::make_unique<TSondelSampleBufferSingle>();
+  else
+    buffer = std::make_unique<TSondelSampleBufferMulti>();
+  int64_t intactEnd = existing.Position();
+  while (existing.ReadScan(*buffer)) intactEnd = existing.Position();
+  const bool tornTail = existing.ErrorCode() == TRFDataStream::ecFormat && intactEnd < existing.Size();
   existing.Close();
   fFile.setFileName(path);
   if (!fFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
     fError = fFile.errorString();
+    return false;
+  }
+  if (tornTail && !fFile.resize(intactEnd)) {
+    fError = fFile.errorString();
+    fFile.close();
     return false;
   }
   fLayout = channelLayout;
