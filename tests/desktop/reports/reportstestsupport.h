@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
 #include <cstdlib>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Folders of the source tree and of the built programs: the environment when
 // the test runner sets it, else the paths this test was built with.

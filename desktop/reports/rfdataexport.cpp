@@ -1,0 +1,130 @@
+#include "rfdataexport.h"
+
+#include "desktop/data/kvxbiz.h"
+#include "desktop/data/rfdatacollector.h"
+#include "desktop/data/rfnotifier.h"
+#include "desktop/data/rfprogress.h"
+#include "platform/ansi.h"
+#include "platform/datetimeformat.h"
+
+namespace {
+constexpr int kTemplateHelpContext = 601;
+
+double FieldValue(const TSondelSample& s, int field) {
+  switch (field) {
+    case 0: return s.THData.Temperature;
+    case 1: return s.THData.relativeHumidity;
+    case 2: return s.CSData.magnitude;
+    default: return s.CSData.phase;
+  }
+}
+}  // namespace
+
+TRFDataExport::TRFDataExport()
+    : ExcelLink(std::make_unique<TRfExcelSession>()),
+      Collector(std::make_unique<TRfDataCollector>()) {}
+
+TRFDataExport::~TRFDataExport() = default;
+
+bool TRFDataExport::ExportToTemplate(const QString& templateFile, TRfProgress* progress) {
+  TemplateFile = templateFile;
+  if (!IsOpened) {
+    IsOpened = true;
+    ExcelLink->OpenWorkbook(templateFile);
+    auto refuse = [](const char* text) {
+      gNotifier()->ShowMessage(QString::fromLatin1(text), TMsgIcon::Error, kTemplateHelpContext);
+      return false;
+    };
+    if (ExportTemperature && !ExcelLink->SheetExists(kTemperatureSheet))
+      return refuse("Selected template is not prepared to receive temperature data.");
+    if (ExportHumidity && !ExcelLink->SheetExists(kHumiditySheet))
+      return refuse("Selected template is not prepared to receive relative humidity data.");
+    if (ExportConductivity &&
+        (!ExcelLink->SheetExists(kTemperatureSheet) || !ExcelLink->SheetExists(kMagnitudeSheet) ||
+         !ExcelLink->SheetExists(kPhaseSheet)))
+      return refuse("Selected template is not prepared to receive conductivity data.");
+  }
+  ExportRows(progress);
+  return true;
+}
+
+void TRFDataExport::SelectSheets() {
+  fSheets.clear();
+  if (ExportTemperature || ExportConductivity) fSheets.push_back({kTemperatureSheet, 0, {}});
+  if (ExportHumidity) fSheets.push_back({kHumiditySheet, 1, {}});
+  if (ExportConductivity) {
+    fSheets.push_back({kMagnitudeSheet, 2, {}});
+    fSheets.push_back({kPhaseSheet, 3, {}});
+  }
+}
+
+void TRFDataExport::ExportRows(TRfProgress* progress) {
+  const int n = Collector->Collection()->SerialList().Count();
+  SelectSheets();
+  for (auto& sheet : fSheets) sheet.values = QVariantList(n);
+  fTitles = QStringList(n);
+  fProgress = progress;
+  fProgressPosition = 0;
+  if (progress) {
+    const int lists = Collector->Collection()->Count();
+    progress->SetCaption(QStringLiteral("Exporting Data to Excel sheet..."));
+    progress->SetPosition(0);
+    progress->SetMax(Collector->Interval() > 0 ? lists / Collector->Interval() : lists);
+  }
+  ExcelLink->NewRow();
+  if (Collector->First()) {
+    do {
+      WriteSlotRow(*Collector->CurrentList());
+    } while (Collector->Next());
+  }
+  const int row = ExcelLink->CurrentRow;
+  ExcelLink->CurrentRow = 1;
+  ExcelLink->CurrentColumn = QStringLiteral("A");
+  for (int p = 0; p < n; ++p) {
+    ExcelLink->NextColumn();
+    if (fTitles[p].isEmpty()) fTitles[p] = QStringLiteral("Unassigned");
+    for (const auto& sheet : fSheets) ExcelLink->WriteCell(fTitles[p], sheet.name);
+  }
+  ExcelLink->CurrentRow = row;
+  ExcelLink->CurrentColumn = QStringLiteral("A");
+  ExcelLink->SetVisible(true);
+  if (progress) progress->SetCaption(QStringLiteral("Export completed."));
+  fProgress = nullptr;
+}
+
+// A transmitter keeps one column for the whole export: the position of its
+// serial among all serials seen (the order of every slot's list). Placing
+// samples by their position within each slot instead would move readings
+// under another transmitter's title whenever a slot lacks a transmitter.
+int TRFDataExport::ColumnOf(const TSondelSample& sample, int position) const {
+  const int index = Collector->Collection()->SerialList().IndexOfSerial(sample.THData.serialNumber);
+  return index >= 0 ? index : position;
+}
+
+void TRFDataExport::WriteSlotRow(const TSondelSampleList& slot) {
+  if (!ExcelLink->IsAttached) return;
+  const QString stamp = FormatDateTime(QStringLiteral("yyyy-MMM-dd hh:mm"), slot.ListTime);
+  for (const auto& sheet : fSheets) ExcelLink->WriteCell(stamp, sheet.name);
+  ExcelLink->NextColumn();
+  for (auto& sheet : fSheets)
+    for (auto& v : sheet.values) v = QString();
+  for (int k = 0; k < slot.Count(); ++k) {
+    const TSondelSample* sample = slot.GetSample(k);
+    if (!sample || sample->THData.serialNumber == 0) continue;
+    const int col = ColumnOf(*sample, k);
+    if (col < 0 || col >= fTitles.size()) continue;
+    if (fTitles[col].isEmpty()) {
+      const QString name = FromAnsi(sample->THData.NameBytes());
+      if (!name.isEmpty())
+        fTitles[col] = name;
+      else if (gBiz->HasReading(sample->THData.LEDstate))
+        fTitles[col] = QStringLiteral("Tx ") + QString::number(sample->THData.serialNumber);
+    }
+    if (Collector->IsValid(k, 0))
+      for (auto& sheet : fSheets) sheet.values[col] = FieldValue(*sample, sheet.field);
+  }
+  if (fProgress) fProgress->SetPosition(++fProgressPosition);
+  const int columns = int(fTitles.size());
+  for (const auto& sheet : fSheets) ExcelLink->WriteRow(columns, sheet.values, sheet.name);
+  ExcelLink->NewRow();
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The exporter: writes the collector's time slots into a spreadsheet template
+// (one row per slot, one column per transmitter) and builds chart series.
+// The caller reads the data files into Collector and sets its window and
+// interval first.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+#include <vector>
+
+#include "chartseries.h"
+#include "nvexcel.h"
+
+class TRfDataCollector;
+class TRfProgress;
+class TSondelSampleList;
+struct TSondelSample;
+
+class TRFDataExport {
+ public:
+  TRFDataExport();
+  ~TRFDataExport();
+  TRFDataExport(const TRFDataExport&) = delete;
+  TRFDataExport& operator=(const TRFDataExport&) = delete;
+
+  QString TemplateFile;
+  std::unique_ptr<TRfExcelSession> ExcelLink;
+  bool ExportTemperature = false;
+  bool ExportHumidity = false;
+  bool ExportConductivity = false;
+  bool IsOpened = false;
+  std::unique_ptr<TRfDataCollector> Collector;
+
+  // False when the template lacks a sheet the chosen data needs (the error
+  // box has been shown and nothing was written). Raises EExcelError when the
+  // template cannot be opened or the workbook not written.
+  bool ExportToTemplate(const QString& templateFile, TRfProgress* progress);
+  void ExportRows(TRfProgress* progress);
+  void WriteSlotRow(const TSondelSampleList& slot);
+
+  // Chart series (see chartseries.h): one series per transmitter and chosen
+  // channel; answers the number of series shown.
+  int LoadChart(TChart* chart, TChartSeriesList* seriesList, TRfProgress* progress,
+                bool temperature, bool humidity, bool noiseSignal, bool magnitudePhase);
+  void AddSlotToSeries(const TSondelSampleList& slot, int channel);
+  static QString SeriesTitle(const TSondelSample& sample, const QString& titleSuffix);
+  static double ChannelValue(const TSondelSample& sample, int channel);
+
+  // Column titles as the export writes them into row 1.
+  const QStringList& Titles() const { return fTitles; }
+
+ private:
+  struct TSheetTarget {
+    QString name;
+    int field;  // 0 temperature, 1 humidity, 2 magnitude, 3 phase
+    QVariantList values;
+  };
+  void SelectSheets();
+  int ColumnOf(const TSondelSample& sample, int position) const;
+
+  std::vector<TSheetTarget> fSheets;
+  QStringList fTitles;
+  TRfProgress* fProgress = nullptr;
+  int fProgressPosition = 0;
+  TChart* fChart = nullptr;
+  TChartSeriesList* fSeriesList = nullptr;
+  TChartSeriesList fOwnList;  // used when the caller keeps no list
+  QHash<QString, int> fSeriesIndex;  // key -> first entry of the list with that key
+};
+
+// Sheet names the exporter fills.
+inline const QString kTemperatureSheet = QStringLiteral("Temperature_Data");
+inline const QString kHumiditySheet = QStringLiteral("Humidity_Data");
+inline const QString kMagnitudeSheet = QStringLiteral("Magnitude_Data");
+inline const QString kPhaseSheet = QStringLiteral("Phase_Data");
