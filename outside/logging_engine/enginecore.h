@@ -1,0 +1,90 @@
+#pragma once
+// The logging engine stand-in's state and its answers to the service
+// protocol. Plain class: the network server and the component shell sit
+// around it, and tests drive it directly.
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "engineconfig.h"
+#include "enginesim.h"
+
+struct TTxLimits {
+  double lowTemp = 0, highTemp = 0, lowRH = 0, highRH = 0;
+};
+
+struct TEngineEnvironment {
+  QString dataFolder;      // where data files are written and served from
+  QString logsFolder;      // alarm test records
+  QString configPath;      // the simulated receivers; TX changes persist here
+  int alarmIntervalMinutes = 0;
+  QString smtpHost;
+  QString senderAddress;
+  std::function<TTxLimits(quint32 serial)> limits;
+  // Full path of the data file of a receiver for a scan time (naming rule).
+  std::function<QString(const QString& receiver, TDateTime when)> fileName;
+  std::function<TDateTime()> now;
+};
+
+class TEngineCore {
+public:
+  static constexpr const char* kEngineVersion = "3.4.0.1460";
+
+  TEngineCore(TEngineEnvironment env, TEngineConfig config);
+
+  void SetServiceVersion(const QString& v) { fServiceVersion = v; }
+  void SetEngineVersion(const QString& v) { fEngineVersion = v; }
+
+  QByteArray Greeting() const;
+  // The whole reply to one command line, CR LF terminated lines.
+  QByteArray Execute(const QString& commandLine);
+  static bool IsQuit(const QString& commandLine);
+
+  // One scan of every receiver: files (while logging) and alarm tracking.
+  void ScanAll(TDateTime when);
+  // Writes history for receivers that have no data file yet, from
+  // history_days back up to (not including) `until`. Returns scans written.
+  int FillHistory(TDateTime until);
+
+  bool Logging() const { return fLogging; }
+  const TEngineConfig& Config() const { return fConfig; }
+  QString LastError() const { return fLastError; }
+  qint64 ScansWritten() const { return fScansWritten; }
+
+  // Data files below the data folder, "\" separated, sorted.
+  QStringList DataFiles() const;
+  // Absolute path of a data file the service may hand out, or empty.
+  QString ServableFile(const QString& name) const;
+  QStringList CurrentAlarms(TDateTime now) const;
+  // One line per transmitter, as "TXS" sends them.
+  QStringList TransmitterLines(TDateTime now) const;
+
+private:
+  QStringList Status(TDateTime now) const;
+  QStringList ConfigTest() const;
+  QStringList ArchiveTest(const QString& folder, bool& pass) const;
+  QStringList AlarmTest(const QString& addresses);
+  QStringList TxCommand(const QString& args, int& number, bool& numbered);
+  QString Relative(const QString& absolutePath) const;
+  bool StartLogging(QString& error);
+  void TrackAlarms(const TSimReceiver& rx, TDateTime when);
+  bool WriteScans(const TSimReceiver& rx, const QList<TDateTime>& times);
+  TDateTime Now() const;
+
+  TEngineEnvironment fEnv;
+  TEngineConfig fConfig;
+  QString fServiceVersion, fEngineVersion;
+  bool fLogging = true;
+  QString fLastError;
+  TDateTime fStarted = 0;
+  qint64 fScansWritten = 0;
+  QHash<QString, QString> fCurrentFile;  // receiver -> file being written
+  struct TOutOfRange {
+    TDateTime since;
+    QString what;
+  };
+  QHash<quint32, TOutOfRange> fOutOfRange;
+  int fAlarmTests = 0;
+};
