@@ -1,0 +1,18 @@
+// The pages of the desktop window. A page joins the window by one line here.
+#include "frameclasses.h"
+#include "pages/framealarmconfigtest.h"
+#include "pages/framealarmhistoryview.h"
+#include "pages/framealarmview.h"
+#include "pages/framereceiver.h"
+#include "pages/framestatusview.h"
+
+void RegisterDesktopPages() {
+  static bool done = false;  // once: later registrations (tests) must stand
+  if (done) return;
+  done = true;
+  RegisterFrameClass<TframeStatusView>();
+  RegisterFrameClass<TframeAlarmView>();
+  RegisterFrameClass<TframeAlarmConfigTest>();
+  RegisterFrameClass<TframeAlarmHistoryView>();
+  RegisterFrameClass<TframeReceiver>();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Base class of every page of the desktop window. The window creates a page once,
+// keeps it in its cache and switches pages through this contract:
+// caption, initialisation, refresh, change check, submit.
+#include <QString>
+#include <QWidget>
+
+class TStatusPanels;
+class TfrmConfiguration;
+
+class TframeBase : public QWidget {
+  Q_OBJECT
+public:
+  explicit TframeBase(QWidget* owner = nullptr);
+  ~TframeBase() override;
+
+  // The page contract, in its fixed order.
+  virtual QString GetCaption();
+  virtual void Initialize();
+  virtual void Finalize();
+  virtual bool CanHide();
+  virtual bool Activate();
+  virtual void Refresh(bool full);
+  virtual bool SubmitChanges();
+
+  bool Modified() const { return fModified; }
+  // Going from true to false reloads the page (Refresh(false)) before the flag is stored.
+  void SetModified(bool value);
+  quint8 ReceiverType() const { return fReceiverType; }
+  void SetReceiverType(quint8 value) { fReceiverType = value; }
+  QString ItemName() const { return fItemName; }
+  void SetItemName(const QString& value);
+  bool PageFlag() const { return fPageFlag; }
+  void SetPageFlag(bool value) { fPageFlag = value; }
+
+  // Writes into a panel of the window's status bar; silently nothing without one.
+  void SetStatusText(int panel, const QString& text);
+  TStatusPanels* StatusBar() const { return fStatusBar; }
+  void SetStatusBar(TStatusPanels* bar) { fStatusBar = bar; }
+  // The window hosting the page (nullptr for a page on its own).
+  TfrmConfiguration* Desktop() const { return fDesktop; }
+  void SetDesktop(TfrmConfiguration* desktop) { fDesktop = desktop; }
+
+protected:
+  // Puts text into the window's caption strip, when the page has a window.
+  void SetWindowCaption(const QString& text);
+
+private:
+  TStatusPanels* fStatusBar = nullptr;  // not owned
+  bool fPageFlag = false;
+  bool fModified = false;
+  quint8 fReceiverType = 0;
+  QString fItemName;
+  TfrmConfiguration* fDesktop = nullptr;  // not owned
+};

@@ -1,0 +1,94 @@
+#pragma once
+// The tray controller: the program's hidden main form. Its icon shows whether the
+// logging service is reachable and recent enough; its menu connects, starts and
+// stops logging, opens the desktop window and quits.
+#include "desktop/ui/serviceprobe.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class TfrmConfiguration;
+
+class TfrmSysTray : public QWidget {
+  Q_OBJECT
+public:
+  enum { csConnected = 1, csOutOfDate = 2, csNotConnected = 3 };
+  // Icon indices.
+  enum { icoNotConnected = 0, icoConnected = 1, icoOutOfDate = 2, icoClosing = 3, icoChecking = 4 };
+  static constexpr int kMinimumBuild = 1453;
+
+  // probe: nullptr asks through gTcpClient. withTrayIcon: false keeps the icon
+  // off the desktop (no notification area, or tests).
+  explicit TfrmSysTray(std::unique_ptr<IServiceProbe> probe = nullptr, bool withTrayIcon = true,
+                       QWidget* parent = nullptr);
+  ~TfrmSysTray() override;
+
+  // The first check against the stored address and the history menu (form creation).
+  void Start();
+
+  void UpdateServiceStatus(const QString& address);
+  int CheckServer(const QString& address);
+  bool ConnectTo(const QString& address);
+
+  // Menu commands.
+  void OpenDesktop();
+  void ConnectLocal();
+  void NewRemoteServer();
+  void RemoteServerItemClick(const QString& address);
+  void DatalogStart();
+  void DatalogStop();
+  void DatalogStatus();
+  void About();
+  void Quit();
+  void RebuildServerHistory();
+
+  int State() const { return fState; }
+  int IconIndex() const { return fIconIndex; }
+  QString ToolTip() const { return fToolTip; }
+  std::array<int, 4> ServerVersion() const { return fVersion; }
+  TfrmConfiguration* Desktop() const { return fDesktop; }
+  QMenu* PopupMenu() const { return fPopup; }
+  bool HasTrayIcon() const { return fTrayIcon != nullptr; }
+
+  QAction* miOpenDesktop;
+  QAction* miConnectLocal;
+  QMenu* miConnectRemoteHost;
+  QAction* miNewRemoteServer;
+  QAction* miDatalogStart;
+  QAction* miDatalogStop;
+  QAction* miDatalogStatus;
+  QAction* miSystemQuit;
+  QAction* miAbout;
+
+signals:
+  // The tray form closed: the program ends.
+  void Closed();
+  // "Remote Server" was clicked for the user (after a failed connect).
+  void RemoteServerMenuShown();
+
+private:
+  void SetIcon(int index);
+  void SetToolTip(const QString& text);
+  void ShowRemoteServerMenu();
+  void TimerTick();
+
+  std::unique_ptr<IServiceProbe> fProbe;
+  std::array<QIcon, 5> fIcons;
+  QSystemTrayIcon* fTrayIcon = nullptr;
+  QMenu* fPopup;
+  QTimer* fTimer;
+  QPointer<TfrmConfiguration> fDesktop;
+  std::array<int, 4> fVersion{0, 0, 0, 0};
+  int fState = csNotConnected;
+  int fIconIndex = icoNotConnected;
+  QString fToolTip;
+  bool fTicking = false;
+  bool fQuitting = false;
+};

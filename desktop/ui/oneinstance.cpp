@@ -1,0 +1,67 @@
+#include "oneinstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace {
+const QByteArray kRaise = QByteArrayLiteral("RAISE\n");
+}
+
+TOneInstance::TOneInstance(const QString& name, QObject* parent) : QObject(parent), fName(name) {}
+
+TOneInstance::~TOneInstance() {
+  if (fServer) fServer->close();
+  if (fLock) fLock->unlock();
+}
+
+QString TOneInstance::DefaultName() {
+  const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  return QStringLiteral("%1-%2").arg(exe.isEmpty() ? QStringLiteral("sondel") : exe).arg(::getuid());
+}
+
+bool TOneInstance::Acquire() {
+  const QString lockPath = QDir(QDir::tempPath()).filePath(fName + QStringLiteral(".lock"));
+  fLock = std::make_unique<QLockFile>(lockPath);
+  fLock->setStaleLockTime(0);  // only a dead owner makes a lock stale, never its age
+  if (!fLock->tryLock(0)) {
+    if (fLock->error() == QLockFile::LockFailedError) {
+      // Held by a live process: hand over and step back.
+      SignalPriorInstance();
+      fLock.reset();
+      return false;
+    }
+    // The lock cannot be made at all (no temporary folder): run unguarded rather than not at all.
+    fLock.reset();
+  }
+  fOwner = true;
+  // A socket left by a crashed instance would block listen(); the lock says it is ours now.
+  QLocalServer::removeServer(fName);
+  fServer = new QLocalServer(this);
+  fServer->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(fServer, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* peer = fServer->nextPendingConnection()) {
+      connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+      connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+        if (peer->readAll().startsWith(kRaise.trimmed())) emit RaiseRequested();
+      });
+    }
+  });
+  fServer->listen(fName);
+  return true;
+}
+
+bool TOneInstance::SignalPriorInstance() {
+  QLocalSocket socket;
+  socket.connectToServer(fName);
+  if (!socket.waitForConnected(2000)) return false;
+  socket.write(kRaise);
+  const bool sent = socket.waitForBytesWritten(2000);
+  socket.disconnectFromServer();
+  return sent;
+}

@@ -1,0 +1,14 @@
+#include "framealarmhistoryview.h"
+
+#include "reportmemo.h"
+
+#include <QVBoxLayout>
+
+TframeAlarmHistoryView::TframeAlarmHistoryView(QWidget* owner) : TframeBase(owner) {
+  memAlarmHistory = NewReportMemo(QStringLiteral("memAlarmHistory"), false, this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(memAlarmHistory);
+}
+
+QString TframeAlarmHistoryView::GetCaption() { return QStringLiteral("Alarm History"); }

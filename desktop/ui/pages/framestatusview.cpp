@@ -1,0 +1,35 @@
+#include "framestatusview.h"
+
+#include "reportmemo.h"
+
+#include "desktop/service_link/rftcpclient.h"
+
+#include <QVBoxLayout>
+
+TframeStatusView::TframeStatusView(QWidget* owner) : TframeBase(owner) {
+  memStatus = NewReportMemo(QStringLiteral("memStatus"), true, this);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(memStatus);
+}
+
+QString TframeStatusView::GetCaption() { return QStringLiteral("Data Logging Status"); }
+
+void TframeStatusView::Initialize() {
+  TframeBase::Initialize();
+  LoadStatus();
+}
+
+void TframeStatusView::Refresh(bool full) {
+  TframeBase::Refresh(full);
+  LoadStatus();
+}
+
+void TframeStatusView::LoadStatus() {
+  QStringList lines;
+  if (!gTcpClient->GetStatus(lines) && lines.isEmpty()) {
+    // No connection at all: say so, rather than keep showing an old report.
+    lines = QStringList{QStringLiteral("No report!"), QString(), QStringLiteral("Check service status.")};
+  }
+  SetMemoLines(memStatus, lines);
+}
