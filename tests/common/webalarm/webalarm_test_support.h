@@ -24,6 +24,18 @@
 
 namespace webalarm_test {
 
+// Folder of the built programs: the runner's environment when set, else the
+// folder this test was built for (test discovery runs without the environment).
+inline QString BinDir()
+{
+    const QString env = qEnvironmentVariable("SONDEL_BIN_DIR");
+#ifdef WEBALARM_TEST_BIN_DIR
+    if (env.isEmpty())
+        return QStringLiteral(WEBALARM_TEST_BIN_DIR);
+#endif
+    return env;
+}
+
 // Environment and settings of one test: own registry, program folder and home.
 class THermeticSettings {
 public:
@@ -179,7 +191,7 @@ public:
     // Starts the program; the port 0 picks a free one.
     bool Start(quint16 aPort = 0)
     {
-        const QString program = QString::fromLocal8Bit(qgetenv("SONDEL_BIN_DIR")) + QStringLiteral("/sondel-webalarm-service");
+        const QString program = BinDir() + QStringLiteral("/sondel-webalarm-service");
         fProcess.setProgram(program);
         fProcess.setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(aPort),
                                QStringLiteral("--subscribers"), SubscriberFile(), QStringLiteral("--store"),
