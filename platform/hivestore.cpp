@@ -31,13 +31,13 @@ QString FileName(THive hive)
 {
     switch (hive) {
     case THive::LocalMachine:
-        return QStringLiteral("machine.ini");
+        return QStringLiteral("machine.json");
     case THive::CurrentUser:
-        return QStringLiteral("user.ini");
+        return QStringLiteral("user.json");
     case THive::ClassesRoot:
         break;
     }
-    return QStringLiteral("classes.ini");
+    return QStringLiteral("classes.json");
 }
 
 // The system folder when this user may write there, else a per-user one.

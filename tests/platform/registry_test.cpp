@@ -28,14 +28,14 @@ protected:
 
 TEST_F(Registry, HivesLiveInTheNamedFolder)
 {
-    EXPECT_EQ(RegistryHivePath(THive::LocalMachine), dir.filePath("machine.ini"));
-    EXPECT_EQ(RegistryHivePath(THive::CurrentUser), dir.filePath("user.ini"));
-    EXPECT_EQ(RegistryHivePath(THive::ClassesRoot), dir.filePath("classes.ini"));
+    EXPECT_EQ(RegistryHivePath(THive::LocalMachine), dir.filePath("machine.json"));
+    EXPECT_EQ(RegistryHivePath(THive::CurrentUser), dir.filePath("user.json"));
+    EXPECT_EQ(RegistryHivePath(THive::ClassesRoot), dir.filePath("classes.json"));
 
     TRegistry machine(gHiveRootSystem), user(gHiveRootUser);
     ASSERT_TRUE(machine.OpenKey("\\Software\\Nordvane\\Sondel", true));
     ASSERT_TRUE(machine.WriteString("ServiceIP", "10.0.0.5"));
-    EXPECT_TRUE(QFile::exists(dir.filePath("machine.ini")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("machine.json")));
     EXPECT_FALSE(user.KeyExists("\\Software\\Nordvane\\Sondel"));  // hives are separate
     ASSERT_TRUE(user.OpenKey("\\Software\\Nordvane\\Sondel", true));
     EXPECT_FALSE(user.ValueExists("ServiceIP"));
@@ -183,7 +183,7 @@ TEST_F(Registry, FloatsKeepEveryBit)
 TEST_F(Registry, DamagedHiveReadsEmptyAndIsKeptAside)
 {
     {
-        QFile f(dir.filePath("machine.ini"));
+        QFile f(dir.filePath("machine.json"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("{ not json");
     }
@@ -191,7 +191,7 @@ TEST_F(Registry, DamagedHiveReadsEmptyAndIsKeptAside)
     EXPECT_FALSE(reg.KeyExists("\\Software"));
     ASSERT_TRUE(reg.OpenKey("\\Software", true));
     ASSERT_TRUE(reg.WriteInteger("x", 1));
-    const QStringList aside = QDir(dir.path()).entryList({"machine.ini.damaged-*"});
+    const QStringList aside = QDir(dir.path()).entryList({"machine.json.damaged-*"});
     ASSERT_EQ(aside.size(), 1);
     QFile kept(dir.filePath(aside.first()));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -265,6 +265,6 @@ TEST_F(Registry, SeveralProgramsWritingAtOnceLoseNothing)
         EXPECT_TRUE(shared.contains(QString("w%1_%2").arg(w).arg(kCount - 1)));
     }
     // No lock or temporary files left behind.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"machine.ini"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"machine.json"});
 }
 }  // namespace
