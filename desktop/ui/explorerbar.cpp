@@ -12,7 +12,9 @@ TExplorerItem::TExplorerItem(QAction* action, const QString& caption, const QIco
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   setAutoRaise(true);
   setCursor(Qt::PointingHandCursor);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  // Long captions are cut at the bar's edge rather than widening the bar.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  setMinimumWidth(40);
   connect(action, &QAction::changed, this, &TExplorerItem::FollowAction);
   connect(this, &QToolButton::clicked, this, [this] {
     emit ItemClicked(this);
@@ -35,10 +37,11 @@ TExplorerSection::TExplorerSection(const QString& name, const QString& caption, 
   fHeader->setChecked(true);
   fHeader->setArrowType(Qt::DownArrow);
   fHeader->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  fHeader->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  fHeader->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  fHeader->setMinimumWidth(40);
   fHeader->setAutoRaise(true);
   fBody->setObjectName(QStringLiteral("ExplorerBody"));
-  fBodyLayout->setContentsMargins(6, 2, 4, 6);
+  fBodyLayout->setContentsMargins(4, 2, 2, 4);
   fBodyLayout->setSpacing(0);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -81,7 +84,7 @@ QList<TExplorerItem*> TExplorerSection::Items() const {
 TExplorerBar::TExplorerBar(QWidget* parent) : QScrollArea(parent), fPane(new QWidget), fLayout(new QVBoxLayout(fPane)) {
   setObjectName(QStringLiteral("ebControl"));
   fPane->setObjectName(QStringLiteral("ExplorerPane"));
-  fLayout->setContentsMargins(8, 8, 8, 8);
+  fLayout->setContentsMargins(6, 8, 6, 8);
   fLayout->setSpacing(10);
   fLayout->addStretch(1);
   setWidget(fPane);

@@ -76,7 +76,7 @@ TfrmConfiguration::TfrmConfiguration(TfrmSysTray* tray, QWidget* parent) : QMain
   fSplitter->setObjectName(QStringLiteral("splControl"));
   fSplitter->setChildrenCollapsible(false);
   ebControl = new TExplorerBar(fSplitter);
-  ebControl->setMinimumWidth(150);
+  ebControl->setMinimumWidth(180);  // the commands' captions fit without being cut
 
   pnlContent = new QWidget(fSplitter);
   pnlContent->setObjectName(QStringLiteral("pnlContent"));
@@ -197,6 +197,9 @@ void TfrmConfiguration::UpdatePageActions() {
   }
   // The receiver list page is reached through its item in the receivers section.
   actConfigureReceiverList->setVisible(IsFrameClassRegistered(QStringLiteral("TframeReceiver")));
+  // Receivers are listed for orientation even before their page exists; they open it once it does.
+  actConfigReceiver->setVisible(true);
+  actConfigReceiver->setEnabled(IsFrameClassRegistered(actConfigReceiver->property("pageClass").toString()));
 }
 
 void TfrmConfiguration::CreateMenus() {
@@ -411,13 +414,10 @@ void TfrmConfiguration::RebuildReceivers() {
   fReceiverCount = receivers.size();
   fClickedItem = nullptr;
   sctReceivers->Clear();
-  const bool pageExists = IsFrameClassRegistered(actConfigReceiver->property("pageClass").toString());
   for (const TReceiverEntry& receiver : receivers) {
     TExplorerItem* item = sctReceivers->AddItem(actConfigReceiver, ExplorerImage(ReceiverImageIndex(receiver.Type)),
                                                 receiver.Name, receiver.Type);
     item->setToolTip(QString());
-    // Listed for orientation; clickable once the receiver page exists.
-    item->setEnabled(pageExists);
   }
   sctReceivers->AddItem(actConfigureReceiverList, ExplorerImage(3));
 }

@@ -21,6 +21,7 @@ TfrmNetParams::TfrmNetParams(QWidget* parent)
   fldIPAddress->setInputMask(QStringLiteral("000.000.000.000; "));
   fldIPAddress->setObjectName(QStringLiteral("fldIPAddress"));
   fldAddressName->setObjectName(QStringLiteral("fldAddressName"));
+  fldIPAddress->setMinimumWidth(160);
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Network IP Address"), fldIPAddress);
   form->addRow(QStringLiteral("Network Address Name (optional)"), fldAddressName);

@@ -20,7 +20,7 @@ TframeAlarmConfigTest::TframeAlarmConfigTest(QWidget* owner) : TframeBase(owner)
   buttons->addStretch(1);
   buttons->addWidget(btnCopyToClipboard);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 6);
+  layout->setContentsMargins(0, 0, 6, 6);
   layout->addWidget(memConfigTest, 1);
   layout->addLayout(buttons);
 }

@@ -1,0 +1,117 @@
+// Takes pictures of the desktop program for review: the window on each of its
+// pages at the smallest size and maximised, the tray menu and the dialogs,
+// against whatever logging service the settings name. With --screen it only
+// saves the whole screen (to catch a running sondel as the user sees it).
+//   sondel_ui_screens --pages DIR
+//   sondel_ui_screens --screen FILE
+#include "common/sondelsettings.h"
+#include "desktop/service_link/rftcpclient.h"
+#include "desktop/ui/desktopnotifier.h"
+#include "desktop/ui/explorerbar.h"
+#include "desktop/ui/frmabout.h"
+#include "desktop/ui/frmconfiguration.h"
+#include "desktop/ui/frmnetparams.h"
+#include "desktop/ui/frmsystray.h"
+#include "desktop/ui/messagedlg.h"
+#include "desktop/ui/nodecasereceiveradd.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+void Settle(int ms = 300) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(20);
+  }
+}
+
+void Save(QWidget* widget, const QString& file) {
+  Settle();
+  if (widget->grab().save(file))
+    std::printf("%s\n", qPrintable(file));
+  else
+    std::fprintf(stderr, "could not save %s\n", qPrintable(file));
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  const QStringList args = app.arguments();
+  if (args.size() == 3 && args[1] == QLatin1String("--screen")) {
+    Settle(500);
+    const bool ok = QApplication::primaryScreen()->grabWindow(0).save(args[2]);
+    std::printf("%s\n", qPrintable(args[2]));
+    return ok ? 0 : 1;
+  }
+  if (args.size() != 3 || args[1] != QLatin1String("--pages")) {
+    std::fprintf(stderr, "usage: sondel_ui_screens --pages DIR | --screen FILE\n");
+    return 2;
+  }
+  const QDir out(args[2]);
+  QDir().mkpath(out.path());
+  TSondelSettingsScope settings;
+  TTcpClientScope client;
+  TDesktopNotifierScope notifier;
+  // Boxes would stop the run: answer them, and show what they said.
+  SetMessageDlgHook([](const TMessageDlgCall& call) {
+    std::fprintf(stderr, "message box: %s\n", qPrintable(call.Text));
+    return (call.Buttons & QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
+  });
+
+  TfrmSysTray tray(nullptr, false);
+  tray.Start();
+  Save(tray.PopupMenu(), out.filePath(QStringLiteral("tray-menu.png")));
+  tray.OpenDesktop();
+  TfrmConfiguration* window = tray.Desktop();
+  window->resize(758, 512);
+  window->show();
+  window->activateWindow();
+  Save(window, out.filePath(QStringLiteral("window-start.png")));
+
+  struct Page {
+    const char* file;
+    std::function<void()> open;
+  };
+  const QList<Page> pages = {
+      {"status", [&] { window->actLogStatus->trigger(); }},
+      {"alarm-status", [&] { window->actAlarmStatus->trigger(); }},
+      {"configuration-check", [&] { window->miConfigCheck->trigger(); }},
+      {"alarm-history", [&] { window->ShowFrame(QStringLiteral("TframeAlarmHistoryView"), 5, QString(), true); }},
+      {"receiver-list", [&] { window->actConfigureReceiverList->trigger(); }},
+  };
+  for (const Page& page : pages) {
+    page.open();
+    Save(window, out.filePath(QStringLiteral("page-%1-758x512.png").arg(QLatin1String(page.file))));
+  }
+  // Full screen (set directly: a bare X server has no window manager to maximise).
+  window->setGeometry(QApplication::primaryScreen()->availableGeometry());
+  Settle(500);
+  for (const Page& page : pages) {
+    page.open();
+    Save(window, out.filePath(QStringLiteral("page-%1-full.png").arg(QLatin1String(page.file))));
+  }
+  window->showNormal();
+
+  TfrmAbout about;
+  about.show();
+  Save(&about, out.filePath(QStringLiteral("dialog-about.png")));
+  TfrmNetParams netParams;
+  netParams.show();
+  Save(&netParams, out.filePath(QStringLiteral("dialog-network-parameters.png")));
+  TNodecaseReceiverAdd nodecase;
+  nodecase.show();
+  Save(&nodecase, out.filePath(QStringLiteral("dialog-add-nodecase-receiver.png")));
+  return 0;
+}
