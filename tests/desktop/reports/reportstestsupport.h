@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <ostream>
 
-// Readable QString values in test failures.
+// Readable QString values in test failures and messages.
+inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Folders of the source tree and of the built programs: the environment when

@@ -1,0 +1,61 @@
+// The report frame's month and receiver lists, without widgets.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "monthstatssettings.h"
+#include "reportstestsupport.h"
+
+namespace {
+void Touch(const QString& path) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+}
+}  // namespace
+
+TEST(MonthStatsSettings, MonthsNewestFirstAndOnlyRealMonths) {
+  QTemporaryDir dir;
+  for (const char* name : {"2007-11", "2008-02", "2007-12", "2008-13", "notes", "2008-00"})
+    QDir(dir.path()).mkdir(name);
+  Touch(dir.filePath("2008-01"));  // a plain file still names a month
+  TMonthStatsSettings s;
+  s.DataPath = dir.path();
+  s.RefreshView();
+  EXPECT_EQ(s.Months, QStringList({"2008-02", "2008-01", "2007-12", "2007-11"}));
+  EXPECT_FALSE(s.GenerateEnabled);
+  EXPECT_FALSE(s.SelectAllEnabled);
+}
+
+TEST(MonthStatsSettings, ReceiversOfAMonthFolder) {
+  QTemporaryDir dir;
+  for (const char* f : {"2007-11/2007-nov-01_A.drc", "2007-11/2007-nov-02_A.drc", "2007-11/2007-nov-01_B.drf",
+                        "2007-11/readme.txt"})
+    Touch(dir.filePath(f));
+  TMonthStatsSettings s;
+  s.DataPath = dir.path();
+  s.SelectMonth("2007-11");
+  EXPECT_EQ(s.Receivers, QStringList({"A", "B"}));
+  EXPECT_EQ(s.Year, 2007);
+  EXPECT_EQ(s.Month, 11);
+  EXPECT_EQ(s.MonthFolder, dir.path() + "/2007-11/");
+  EXPECT_TRUE(s.GenerateEnabled);
+  EXPECT_TRUE(s.SelectAllEnabled);
+  EXPECT_TRUE(s.SelectNoneEnabled);
+
+  s.SelectMonth("20xx-11");  // year not a number: generate stays off
+  EXPECT_EQ(s.Year, 0);
+  EXPECT_FALSE(s.GenerateEnabled);
+  EXPECT_TRUE(s.Receivers.isEmpty());
+  EXPECT_FALSE(s.SelectAllEnabled);
+}
+
+TEST(MonthStatsSettings, ReceiverIdFromFileName) {
+  struct Case { const char* file; const char* id; };
+  for (const Case c : {Case{"2007-nov-01_A.drc", "A"}, {"2008-mar-07_R12.drc", "R12"},
+                       {"2008-mar-07_12_R.drc", "12_R"}, {"2008-mar-07_NoDot", "NoDot"},
+                       {"nounderscore.drc", ""}, {"x_abcdefghijklmnopqrstuvwxyz0123.drc", "abcdefghijklmnopqrstuvwxy"}})
+    EXPECT_EQ(TMonthStatsSettings::ReceiverFromFileName(c.file), QString::fromLatin1(c.id)) << c.file;
+}
