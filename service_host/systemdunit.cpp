@@ -1,0 +1,106 @@
+#include "systemdunit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+#include "sondeldatalogmain.h"
+
+namespace {
+QString UnitFileName() { return QString::fromLatin1(TRFDataLogService::kServiceName) + QStringLiteral(".service"); }
+
+bool Overridden() { return !qEnvironmentVariableIsEmpty("SONDEL_SYSTEMD_UNIT_DIR"); }
+
+bool SystemdRunning() { return QFileInfo(QStringLiteral("/run/systemd/system")).isDir(); }
+
+bool Systemctl(const QStringList& args, QString& output) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QStringLiteral("systemctl"), args);
+  if (!p.waitForFinished(30000)) {
+    output = p.errorString();
+    return false;
+  }
+  output = QString::fromLocal8Bit(p.readAll()).trimmed();
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Values in a unit file: quote paths holding blanks, escape what systemd expands.
+QString UnitQuote(QString s) {
+  s.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("%%"));
+  if (s.contains(QLatin1Char(' ')) || s.contains(QLatin1Char('"')))
+    s = QLatin1Char('"') + s.replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
+  return s;
+}
+}  // namespace
+
+QString SystemdUnitFolder() {
+  return Overridden() ? qEnvironmentVariable("SONDEL_SYSTEMD_UNIT_DIR") : QStringLiteral("/etc/systemd/system");
+}
+
+QString SystemdUnitText(const QString& programPath) {
+  return QStringLiteral(
+             "[Unit]\n"
+             "Description=%1\n"
+             "After=network.target\n"
+             "\n"
+             "[Service]\n"
+             "Type=simple\n"
+             "ExecStart=%2\n"
+             "Restart=on-failure\n"
+             "KillSignal=SIGTERM\n"
+             "\n"
+             "[Install]\n"
+             "WantedBy=multi-user.target\n")
+      .arg(QString::fromLatin1(TRFDataLogService::kDisplayName), UnitQuote(programPath));
+}
+
+TServiceInstallResult InstallService(const QString& programPath) {
+  TServiceInstallResult r;
+  const QString folder = SystemdUnitFolder();
+  const QString path = QDir(folder).filePath(UnitFileName());
+  if (!QDir().mkpath(folder)) {
+    r.message = QStringLiteral("Cannot create %1").arg(folder);
+    return r;
+  }
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(SystemdUnitText(programPath).toUtf8()) < 0 || !f.commit()) {
+    r.message = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
+    return r;
+  }
+  r.ok = true;
+  if (Overridden()) {
+    r.message = QStringLiteral("Service %1 unit written to %2").arg(QString::fromLatin1(TRFDataLogService::kServiceName), path);
+  } else if (!SystemdRunning()) {
+    r.message = QStringLiteral("Unit written to %1, but systemd is not running on this machine: "
+                               "the service was not enabled. Start %2 by hand.")
+                    .arg(path, programPath);
+  } else {
+    QString out;
+    if (!Systemctl({QStringLiteral("daemon-reload")}, out) || !Systemctl({QStringLiteral("enable"), UnitFileName()}, out)) {
+      r.ok = false;
+      r.message = QStringLiteral("Unit written to %1, but enabling it failed: %2").arg(path, out);
+    } else {
+      r.message = QStringLiteral("Service %1 installed and enabled").arg(QString::fromLatin1(TRFDataLogService::kServiceName));
+    }
+  }
+  return r;
+}
+
+TServiceInstallResult UninstallService() {
+  TServiceInstallResult r;
+  const QString path = QDir(SystemdUnitFolder()).filePath(UnitFileName());
+  QString out;
+  if (!Overridden() && SystemdRunning()) Systemctl({QStringLiteral("disable"), UnitFileName()}, out);
+  if (QFileInfo::exists(path) && !QFile::remove(path)) {
+    r.message = QStringLiteral("Cannot remove %1").arg(path);
+    return r;
+  }
+  if (!Overridden() && SystemdRunning()) Systemctl({QStringLiteral("daemon-reload")}, out);
+  r.ok = true;
+  r.message = QStringLiteral("Service %1 removed").arg(QString::fromLatin1(TRFDataLogService::kServiceName));
+  if (!Overridden() && !SystemdRunning()) r.message += QStringLiteral(" (systemd is not running on this machine)");
+  return r;
+}

@@ -1,0 +1,17 @@
+// sondelctl: talks the logging service protocol from the shell.
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+#include "common/sondelsettings.h"
+#include "sondelctl.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  TSondelSettingsScope settings;  // ServiceIP and SystemPort are the defaults
+  QTextStream out(stdout), err(stderr);
+  const int rc = RunSondelCtl(app.arguments().mid(1), out, err);
+  out.flush();
+  err.flush();
+  return rc;
+}
