@@ -37,11 +37,6 @@ protected:
   void resizeEvent(QResizeEvent*) override {
     for (QWidget* page : findChildren<TframeBase*>(QString(), Qt::FindDirectChildrenOnly)) page->setGeometry(rect());
   }
-  void childEvent(QChildEvent* event) override {
-    QWidget::childEvent(event);
-    if (event->added() && event->child()->isWidgetType())
-      static_cast<QWidget*>(event->child())->setGeometry(rect());
-  }
 };
 
 // Receivers as the service lists them: "name= type".
@@ -95,6 +90,13 @@ TfrmConfiguration::TfrmConfiguration(TfrmSysTray* tray, QWidget* parent) : QMain
   lblCaption->setFont(captionFont);
   pnlPages = new TPageArea(pnlContent);
   pnlPages->setObjectName(QStringLiteral("pnlPages"));
+  // Seen only while no page is shown: pages paint over it.
+  auto* hint = new QLabel(QStringLiteral("Choose a command on the left to open its page."), pnlPages);
+  hint->setObjectName(QStringLiteral("lblNoPage"));
+  hint->setAlignment(Qt::AlignCenter);
+  hint->setEnabled(false);
+  auto* hintLayout = new QVBoxLayout(pnlPages);
+  hintLayout->addWidget(hint);
   auto* contentLayout = new QVBoxLayout(pnlContent);
   contentLayout->setContentsMargins(0, 0, 0, 0);
   contentLayout->setSpacing(0);

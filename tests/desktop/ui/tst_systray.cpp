@@ -190,6 +190,26 @@ private slots:
     QCOMPARE(fTray->IconIndex(), int(TfrmSysTray::icoClosing));
   }
 
+  void windowWithoutTrayAsksBeforeQuitting() {
+    // No notification area: the window carries the tray commands and closing it quits.
+    fTray->OpenDesktop();
+    QPointer<TfrmConfiguration> desktop = fTray->Desktop();
+    QVERIFY(desktop->Standalone());
+    QVERIFY(desktop->findChild<QMenu*>(QStringLiteral("DataLog1")));
+    TMessageDlgRecorder boxes;
+    boxes.Answer(QMessageBox::No);
+    desktop->close();
+    QCoreApplication::processEvents();
+    QVERIFY(desktop);
+    QCOMPARE(boxes.Calls.size(), 1);
+    QCOMPARE(boxes.Calls[0].Type, mtConfirmation);
+    QSignalSpy closed(fTray.get(), &TfrmSysTray::Closed);
+    boxes.Answer(QMessageBox::Yes);
+    desktop->close();
+    QVERIFY(closed.wait(20000));
+    QVERIFY(desktop.isNull());
+  }
+
 private:
   std::unique_ptr<TUiTestEnvironment> fEnv;
   std::unique_ptr<TfrmSysTray> fTray;
