@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cmath>
 
 #include "enginefiles.h"
@@ -313,6 +314,8 @@ QStringList TEngineCore::TxCommand(const QString& args, int& number, bool& numbe
     t.kind = TSimKind::TempHumidity;
     t.name = QStringLiteral("Tx %1").arg(serial);
     rx->transmitters << t;
+    std::sort(rx->transmitters.begin(), rx->transmitters.end(),
+              [](const TSimTransmitter& a, const TSimTransmitter& b) { return a.channel < b.channel; });
     number = channel;
   } else if (op == QLatin1String("drop")) {
     for (int i = 0; i < rx->transmitters.size(); ++i)
