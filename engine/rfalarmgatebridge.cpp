@@ -15,7 +15,7 @@
 #include <limits>
 
 #ifndef SONDEL_ENGINE_VERSION
-#define SONDEL_ENGINE_VERSION "1.0.0"
+#define SONDEL_ENGINE_VERSION "1.0.0.0"
 #endif
 
 namespace {

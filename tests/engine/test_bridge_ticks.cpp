@@ -54,14 +54,14 @@ TEST_F(BridgeTicks, StartOpensTheLogAndArmsTheTimerOnlyInAlarmGateMode)
     EXPECT_EQ(fBridge.AlarmTimer()->interval(), 10000);
     EXPECT_EQ(fBridge.BeaconCountDown(), 1);
     EXPECT_EQ(fLog.Opened, QStringList{QStringLiteral("AG_ERROR_LOG ") + gSondelSettings->LogsPath() + QStringLiteral("alarmgate.log")});
-    EXPECT_EQ(fLog.Lines, QStringList{L("Velquist Engine started. V(1.0.0)")});
+    EXPECT_EQ(fLog.Lines, QStringList{L("Velquist Engine started. V(1.0.0.0)")});
 
     fBridge.Start(); // again: log re-opened, start line again
     EXPECT_EQ(fFactoryCalls, 2);
     fBridge.Stop();
     EXPECT_FALSE(fBridge.Running());
     EXPECT_EQ(fLog.Lines.last(), L("Velquist Engine stopped."));
-    EXPECT_EQ(fLog.Lines.count(L("Velquist Engine started. V(1.0.0)")), 2);
+    EXPECT_EQ(fLog.Lines.count(L("Velquist Engine started. V(1.0.0.0)")), 2);
 }
 
 TEST_F(BridgeTicks, MissingSidAndNameAreLoggedOnEveryTick)

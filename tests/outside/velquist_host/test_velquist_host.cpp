@@ -105,7 +105,7 @@ TEST(VelquistHost, BeaconsTheLoggingServiceInventoryAndRetriesWhileTheServiceIsD
     ASSERT_TRUE(WaitFor([&] { return ReadAll(log).contains("Beacon ->Lab<- failed."); }, 40000))
         << ReadAll(log).constData() << host.readAllStandardError().constData();
     const QByteArray failing = ReadAll(log);
-    EXPECT_TRUE(failing.contains("Velquist Engine started. V(1.0.0)\n")) << failing.constData();
+    EXPECT_TRUE(failing.contains("Velquist Engine started. V(1.0.0.0)\n")) << failing.constData();
     EXPECT_TRUE(failing.contains("Beacon ->Lab<- not sent: ")) << failing.constData();
     EXPECT_FALSE(failing.contains("Beacon emitted"));
 
