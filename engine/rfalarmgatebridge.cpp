@@ -62,6 +62,8 @@ bool ReadLine(QTcpSocket& aSocket, QString& aLine, int aWaitMs)
 // there or stays silent.
 bool OpenInquiry(QTcpSocket& aSocket, const char* aCommand)
 {
+    if (!gSondelSettings)
+        return false;
     const int port = gSondelSettings->SystemPort();
     aSocket.connectToHost(QStringLiteral("localhost"), quint16(port));
     if (!aSocket.waitForConnected(kConnectWaitMs))
