@@ -20,6 +20,7 @@ run=$(mktemp -d /tmp/sondel-screens.XXXXXX)
 host_pid=
 cleanup() {
   [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null && wait "$host_pid" 2>/dev/null
+  [ -n "${SONDEL_KEEP_RUN:-}" ] && { echo "run folder kept: $run"; return; }
   rm -rf "$run"
 }
 trap cleanup EXIT

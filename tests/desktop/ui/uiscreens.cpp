@@ -72,7 +72,15 @@ int main(int argc, char** argv) {
 
   TfrmSysTray tray(nullptr, false);
   tray.Start();
+  std::fprintf(stderr, "service %s: %s\n", qPrintable(gSondelSettings->ServiceIP()), qPrintable(tray.ToolTip()));
   Save(tray.PopupMenu(), out.filePath(QStringLiteral("tray-menu.png")));
+  // The connection submenus, with a server history to show.
+  gSondelSettings->ManageRemoveServerList(QStringLiteral("192.168.1.20"));
+  gSondelSettings->ManageRemoveServerList(QStringLiteral("10.0.4.7"));
+  tray.RebuildServerHistory();
+  Save(qobject_cast<QWidget*>(tray.miConnectLocal->parent()), out.filePath(QStringLiteral("tray-menu-connect.png")));
+  Save(tray.miConnectRemoteHost, out.filePath(QStringLiteral("tray-menu-remote-server.png")));
+  Save(qobject_cast<QWidget*>(tray.miDatalogStart->parent()), out.filePath(QStringLiteral("tray-menu-data-log.png")));
   tray.OpenDesktop();
   TfrmConfiguration* window = tray.Desktop();
   window->resize(758, 512);
