@@ -54,26 +54,29 @@ void TEngineServer::Serve(QTcpSocket* s) {
   connect(s, &QTcpSocket::errorOccurred, s, [s](QAbstractSocket::SocketError) {
     if (s->state() == QAbstractSocket::UnconnectedState) s->deleteLater();
   });
-  connect(s, &QTcpSocket::readyRead, s, [this, s, idle, phase, buffer, close] {
+  connect(s, &QTcpSocket::readyRead, s, [this, s, idle, phase, buffer] {
     idle->start();
     *buffer += s->read(kMaxCommandBytes * 2 - buffer->size());
-    const qsizetype eol = buffer->indexOf("\r\n");
-    if (eol < 0) {
-      if (buffer->size() > kMaxCommandBytes) {
-        s->write("500 Line too long\r\n");
-        s->disconnectFromHost();
-        buffer->clear();
+    for (;;) {
+      const qsizetype eol = buffer->indexOf("\r\n");
+      if (eol < 0) {
+        if (buffer->size() > kMaxCommandBytes) {
+          s->write("500 Line too long\r\n");
+          s->disconnectFromHost();
+          buffer->clear();
+        }
+        return;
       }
-      return;
+      const QString line = FromAnsi(buffer->left(eol));
+      buffer->remove(0, eol + 2);
+      if (*phase == TPhase::AfterReply || TEngineCore::IsQuit(line)) {
+        buffer->clear();
+        s->disconnectFromHost();  // one command per connection
+        return;
+      }
+      *phase = TPhase::AfterReply;
+      s->write(fCore.Execute(line));
     }
-    const QString line = FromAnsi(buffer->left(eol));
-    buffer->remove(0, eol + 2);
-    if (*phase == TPhase::AfterReply || TEngineCore::IsQuit(line)) {
-      s->disconnectFromHost();  // one command per connection
-      return;
-    }
-    *phase = TPhase::AfterReply;
-    s->write(fCore.Execute(line));
   });
   s->write(fCore.Greeting());
   idle->start();
