@@ -1,0 +1,18 @@
+#pragma once
+// The spreadsheet templates of the program's "templates" folder. Workbooks
+// (.xlsx, .xlsm) can be filled; legacy .xls files are listed so the user sees
+// them, marked as not writable here.
+
+#include <QList>
+#include <QString>
+
+struct TTemplateEntry {
+  QString FileName;  // as listed, e.g. "Sondel Data.xlsx"
+  QString Path;
+  bool Writable = false;
+  QString Note;      // why a listed template cannot be used; empty when it can
+};
+
+// GetApplicationPath() + "templates".
+QString TemplateFolder();
+QList<TTemplateEntry> LoadTemplates(const QString& folder = TemplateFolder());

@@ -1,0 +1,63 @@
+#include "exportoptions.h"
+
+namespace {
+bool ParseTime(const QString& text, int& hour, int& minute) {
+  const auto parts = text.split(QLatin1Char(':'));
+  if (parts.size() != 2) return false;
+  bool okH = false, okM = false;
+  hour = parts[0].toInt(&okH);
+  minute = parts[1].toInt(&okM);
+  return okH && okM && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
+}
+}  // namespace
+
+bool ParseExportOptions(const QStringList& args, TExportOptions& o, QString* error) {
+  auto fail = [&](const QString& text) {
+    *error = text;
+    return false;
+  };
+  if (args.isEmpty()) return fail(QStringLiteral("no command given"));
+  if (args.front() == QLatin1String("xlsx"))
+    o.Kind = TExportOptions::ekXlsx;
+  else if (args.front() == QLatin1String("csv"))
+    o.Kind = TExportOptions::ekCsv;
+  else
+    return fail(QStringLiteral("unknown command: %1").arg(args.front()));
+  for (int i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (!a.startsWith(QLatin1String("--"))) {
+      o.DataFiles.append(a);
+      continue;
+    }
+    if (a == QLatin1String("--temperature")) {
+      o.Temperature = true;
+      continue;
+    }
+    if (a == QLatin1String("--humidity")) {
+      o.Humidity = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) return fail(QStringLiteral("%1 needs a value").arg(a));
+    const QString value = args[++i];
+    if (a == QLatin1String("--template")) {
+      o.Template = value;
+    } else if (a == QLatin1String("--out")) {
+      o.Out = value;
+    } else if (a == QLatin1String("--interval")) {
+      bool ok = false;
+      o.Interval = value.toInt(&ok);
+      if (!ok || o.Interval < 0 || o.Interval > 1440) return fail(QStringLiteral("bad interval: %1").arg(value));
+    } else if (a == QLatin1String("--start")) {
+      if (!ParseTime(value, o.StartHour, o.StartMinute)) return fail(QStringLiteral("bad --start time: %1").arg(value));
+    } else if (a == QLatin1String("--end")) {
+      if (!ParseTime(value, o.EndHour, o.EndMinute)) return fail(QStringLiteral("bad --end time: %1").arg(value));
+    } else {
+      return fail(QStringLiteral("unknown option: %1").arg(a));
+    }
+  }
+  if (o.Out.isEmpty()) return fail(QStringLiteral("--out is required"));
+  if (o.Kind == TExportOptions::ekXlsx && o.Template.isEmpty()) return fail(QStringLiteral("--template is required"));
+  if (!o.Temperature && !o.Humidity) return fail(QStringLiteral("choose --temperature and/or --humidity"));
+  if (o.DataFiles.isEmpty()) return fail(QStringLiteral("no data files given"));
+  return true;
+}

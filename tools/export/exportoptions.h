@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+struct TExportOptions {
+  enum Kind { ekXlsx, ekCsv } Kind = ekXlsx;
+  QString Template;
+  QString Out;
+  bool Temperature = false;
+  bool Humidity = false;
+  int Interval = 0;
+  int StartHour = 0, StartMinute = 0, EndHour = 0, EndMinute = 0;
+  QStringList DataFiles;
+};
+
+// False with *error set when the arguments do not make an export.
+bool ParseExportOptions(const QStringList& args, TExportOptions& options, QString* error);
+
+inline constexpr char kExportUsage[] =
+    "usage: sondel-export xlsx --template T --out FILE [options] DATAFILE...\n"
+    "       sondel-export csv --out FILE [options] DATAFILE...\n"
+    "options: --temperature --humidity (at least one)  --interval N (minutes)\n"
+    "         --start HH:MM  --end HH:MM (time of day of the first and last slot)\n";
