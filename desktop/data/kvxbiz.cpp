@@ -15,58 +15,6 @@ const QChar kDegree(0x00B0);
 
 TKVXBiz* gBiz = &gDefaultBiz;
 
-int TKVXBiz::SensorKind(uint8_t code) const
-{
-  if (code == 8) return 12;
-  if (code == 10) return 1;
-  if (code == 56) return 11;
-  switch (code >> 3) {
-    case 2: return 1;    // 16..23
-    case 3: return 2;    // 24..31
-    case 4: return 13;   // 32..39
-    case 5: return 4;    // 40..47
-    case 6: return 5;    // 48..55
-    case 8: return 7;    // 64..71
-    case 9: return 8;    // 72..79
-    case 10: return 9;   // 80..87
-    case 11: return 10;  // 88..95
-    default: return 0;
-  }
-}
-
-bool TKVXBiz::IsRedTemperature(uint8_t code) const
-{
-  const int k = SensorKind(code);
-  return k == 1 || k == 2 || k == 12;
-}
-
-bool TKVXBiz::IsBlueTemperature(uint8_t code) const
-{
-  const int k = SensorKind(code);
-  return k == 5 || k == 6;
-}
-
-bool TKVXBiz::IsTempHumidity(uint8_t code) const
-{
-  const int k = SensorKind(code);
-  return k == 3 || k == 4;
-}
-
-bool TKVXBiz::IsPressure(uint8_t code) const
-{
-  const int k = SensorKind(code);
-  return k == 7 || k == 8;
-}
-
-bool TKVXBiz::IsVoltageCurrent(uint8_t code) const { return SensorKind(code) == 11; }
-
-bool TKVXBiz::IsRTD(uint8_t code) const { return SensorKind(code) == 13; }
-
-bool TKVXBiz::HasTemperature(uint8_t code) const
-{
-  return IsRedTemperature(code) || IsBlueTemperature(code) || IsTempHumidity(code);
-}
-
 QString TKVXBiz::SensorName(uint8_t code) const
 {
   if (IsRedTemperature(code)) return QStringLiteral("Temperature Sensor (Red)");
@@ -76,24 +24,6 @@ QString TKVXBiz::SensorName(uint8_t code) const
   if (IsVoltageCurrent(code)) return QStringLiteral("Voltage/Current Sensor");
   if (IsRTD(code)) return QStringLiteral("RTD Sensor");
   return QStringLiteral("Transmitter has not communicated.");
-}
-
-bool TKVXBiz::IsTemperatureValid(uint8_t code, double value) const
-{
-  if (IsRedTemperature(code) || IsTempHumidity(code)) return value >= -30 && value <= 125;
-  if (IsBlueTemperature(code)) return value >= -85 && value <= 20;
-  return false;
-}
-
-bool TKVXBiz::IsHumidityValid(uint8_t code, double value) const
-{
-  if (IsTempHumidity(code)) return value >= 0 && value <= 100;
-  return true;
-}
-
-bool TKVXBiz::HasReading(int state) const
-{
-  return state == tmsLive || state == tmsError || state == tmsUpdating || state == tmsInvalidData;
 }
 
 TTxModState TKVXBiz::StateFromLed(int led, uint8_t code) const

@@ -121,6 +121,23 @@ int TRfDataCollector::ReadFile(const QString& path)
     gNotifier()->ShowMessage(e.Message(), TMsgIcon::Error, 0);
     return 0;
   }
+  return ReadOpenStream(receiver);
+}
+
+int TRfDataCollector::ReadFileData(const QString& name, const QByteArray& data)
+{
+  const QString receiver = ReceiverFromFileName(name);
+  try {
+    fStream.OpenData(data);
+  } catch (const ERfEmptyFile& e) {
+    gNotifier()->ShowMessage(e.Message(), TMsgIcon::Error, 0);
+    return 0;
+  }
+  return ReadOpenStream(receiver);
+}
+
+int TRfDataCollector::ReadOpenStream(const QString& receiver)
+{
   struct TCloser {
     TRFDataStream& s;
     ~TCloser() { s.Close(); }

@@ -36,6 +36,9 @@ public:
   int ReadFiles(const QStringList& files);
   // Reads one data file; the number of scans read from it.
   int ReadFile(const QString& path);
+  // The same for the bytes of a data file already in memory; name gives the
+  // receiver name.
+  int ReadFileData(const QString& name, const QByteArray& data);
 
   bool First();
   bool Next();
@@ -90,6 +93,7 @@ public:
 
 private:
   const TSondelSample* Sample(int i) const;
+  int ReadOpenStream(const QString& receiver);
   void SetGap(bool gap);
 
   std::unique_ptr<TSondelSampleListCollection> fCollection;

@@ -16,11 +16,19 @@ bool TRFDataStream::Open(const QString& path)
   if (!file.open(QIODevice::ReadOnly))
     throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
                           .arg(QDir::toNativeSeparators(path), file.errorString()));
-  QByteArray data = file.readAll();
-  if (data.isEmpty() && file.error() != QFileDevice::NoError)
-    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                          .arg(QDir::toNativeSeparators(path), file.errorString()));
-  return OpenData(data);
+  const qint64 size = file.size();
+  fFileBuffer.resize(qsizetype(size));
+  qint64 got = 0;
+  while (got < size) {
+    const qint64 n = file.read(fFileBuffer.data() + got, size - got);
+    if (n < 0)
+      throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (n == 0) break;  // shorter than it was a moment ago
+    got += n;
+  }
+  fFileBuffer.resize(qsizetype(got));
+  return OpenData(fFileBuffer);
 }
 
 bool TRFDataStream::OpenData(const QByteArray& data)

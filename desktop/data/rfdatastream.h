@@ -90,6 +90,7 @@ private:
   TAttempt Attempt(int64_t start, TSondelSampleBuffer& buffer, int64_t& lastNoted);
 
   QByteArray fData;
+  QByteArray fFileBuffer;  // kept from file to file: no fresh pages per file
   TRFValueReader fReader;
   TRFDataHeader fHeader;
   uint8_t fErrorCode = 0;

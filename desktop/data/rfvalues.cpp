@@ -178,6 +178,12 @@ bool TRFValueReader::ReadString(TRFText& text)
 
 bool TRFValueReader::ReadChar(uint8_t& value)
 {
+  // The usual form: a short string of one byte.
+  if (Have(3) && fData[fPos] == vaString && fData[fPos + 1] == 1) {
+    value = fData[fPos + 2];
+    fPos += 3;
+    return true;
+  }
   const int64_t start = fPos;
   TRFText text;
   if (!ReadString(text) || text.size != 1) {

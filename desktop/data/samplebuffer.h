@@ -55,6 +55,13 @@ public:
 protected:
   virtual void CurrentBytes(const uint8_t*& data, size_t& size) const = 0;
   virtual void V2Bytes(const uint8_t*& data, size_t& size) const = 0;
+
+private:
+  // Per channel, the serial last entered into fKnownList: a transmitter
+  // stays on its channel, so most scans need no SerialList lookup.
+  const void* fKnownList = nullptr;
+  uint64_t fKnownGeneration = 0;
+  int32_t fKnownSerial[33] = {};
 };
 
 template <int N>

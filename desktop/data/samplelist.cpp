@@ -1,21 +1,97 @@
 #include "desktop/data/samplelist.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sys/mman.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "desktop/data/serialtext.h"
+
+// ---- TSampleArena -------------------------------------------------------------
+
+namespace {
+// A huge-page-aligned chunk straight from the system.
+TSondelSample* NewBigChunk()
+{
+  const size_t size = TSampleArena::kBigChunkBytes;
+  void* p = mmap(nullptr, size * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t aligned = (start + size - 1) & ~uintptr_t(size - 1);
+  if (aligned > start) munmap(p, aligned - start);
+  if (aligned + size < start + 2 * size) munmap(reinterpret_cast<void*>(aligned + size), start + 2 * size - aligned - size);
+  madvise(reinterpret_cast<void*>(aligned), size, MADV_POPULATE_WRITE);  // fault it in at once; a hint
+  return reinterpret_cast<TSondelSample*>(aligned);
+}
+}  // namespace
+
+TSampleArena::~TSampleArena() { Clear(); }
+
+void TSampleArena::Clear()
+{
+  for (size_t i = 0; i < fChunks.size(); ++i) {
+    if (i == 0)
+      std::free(fChunks[i]);
+    else
+      munmap(fChunks[i], kBigChunkBytes);
+  }
+  fChunks.clear();
+  fCount = fCapacity = 0;
+}
+
+uint32_t TSampleArena::Add(const TTHData& record)
+{
+  if (fCount == fCapacity) {
+    if (fChunks.empty()) {
+      void* p = std::malloc(sizeof(TSondelSample) * kFirstChunk);
+      if (!p) throw std::bad_alloc();
+      fChunks.push_back(static_cast<TSondelSample*>(p));
+      fCapacity = kFirstChunk;
+    } else {
+      fChunks.push_back(NewBigChunk());
+      fCapacity += kBigChunk;
+    }
+  }
+  TSondelSample& s = At(fCount);
+#if defined(__x86_64__)
+  // Streaming stores: the sample is written once and read much later, so it
+  // should not displace the cache nor wait for its line to be read first.
+  long long q[9];
+  std::memcpy(q, &record, sizeof record);
+  q[7] = q[8] = 0;
+  long long* to = reinterpret_cast<long long*>(&s);
+  for (int i = 0; i < 9; ++i) _mm_stream_si64(to + i, q[i]);
+  static_assert(sizeof(TSondelSample) == 9 * 8 && sizeof(TTHData) == 7 * 8);
+#else
+  s.THData = record;
+  s.CSData = TCSData{0, 0};
+#endif
+  return fCount++;
+}
+
+size_t TSampleArena::MemoryBytes() const
+{
+  return (fChunks.empty() ? 0 : sizeof(TSondelSample) * kFirstChunk + (fChunks.size() - 1) * kBigChunkBytes) +
+         fChunks.capacity() * sizeof(void*);
+}
 
 // ---- TSondelSampleList ------------------------------------------------------
 
 const TSondelSample* TSondelSampleList::GetSample(int index) const
 {
   if (index < 0 || index >= Count()) return nullptr;
-  return &fSamples[fOrder[size_t(index)]];
+  return &fArena->At(fOrder[size_t(index)].index);
 }
 
 TSondelSample* TSondelSampleList::GetSample(int index)
 {
   if (index < 0 || index >= Count()) return nullptr;
-  return &fSamples[fOrder[size_t(index)]];
+  return &fArena->At(fOrder[size_t(index)].index);
 }
 
 QString TSondelSampleList::Key(int index) const
@@ -29,13 +105,12 @@ int TSondelSampleList::LowerBound(int32_t serial, bool& found) const
   int lo = 0, hi = Count();
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
-    const int c = CompareSerialText(fSamples[fOrder[size_t(mid)]].THData.serialNumber, serial);
-    if (c < 0)
+    if (CompareSerialText(SerialAt(mid), serial) < 0)
       lo = mid + 1;
     else
       hi = mid;
   }
-  found = lo < Count() && fSamples[fOrder[size_t(lo)]].THData.serialNumber == serial;
+  found = lo < Count() && SerialAt(lo) == serial;
   return lo;
 }
 
@@ -54,48 +129,38 @@ int TSondelSampleList::IndexOf(const QString& key) const
 
 bool TSondelSampleList::Add(const TTHData& record)
 {
+  if (!fArena) {
+    fOwnArena = std::make_unique<TSampleArena>();
+    fArena = fOwnArena.get();
+  }
   bool found = false;
   // Readers mostly add in key order: try the end first.
   int pos;
-  if (fOrder.empty() ||
-      CompareSerialText(fSamples[fOrder.back()].THData.serialNumber, record.serialNumber) < 0) {
+  if (fOrder.empty() || CompareSerialText(SerialAt(Count() - 1), record.serialNumber) < 0) {
     pos = Count();
   } else {
     pos = LowerBound(record.serialNumber, found);
     if (found) return false;
   }
-  TSondelSample sample;
-  sample.THData = record;
-  sample.CSData = TCSData{0, 0};
-  fSamples.push_back(sample);
-  fOrder.insert(fOrder.begin() + pos, uint32_t(fSamples.size() - 1));
+  fOrder.insert(fOrder.begin() + pos, TEntry{record.serialNumber, fArena->Add(record)});
   return true;
 }
 
 void TSondelSampleList::Reserve(int count)
 {
-  if (count > 0) {
-    fSamples.reserve(size_t(count));
-    fOrder.reserve(size_t(count));
-  }
+  if (count > 0) fOrder.reserve(size_t(count));
 }
 
-void TSondelSampleList::Clear()
-{
-  fSamples.clear();
-  fOrder.clear();
-}
+void TSondelSampleList::Clear() { fOrder.clear(); }
 
 void TSondelSampleList::ShrinkToFit()
 {
-  if (fSamples.capacity() > fSamples.size()) fSamples.shrink_to_fit();
   if (fOrder.capacity() > fOrder.size()) fOrder.shrink_to_fit();
 }
 
 size_t TSondelSampleList::MemoryBytes() const
 {
-  return sizeof(*this) + fSamples.capacity() * sizeof(TSondelSample) +
-         fOrder.capacity() * sizeof(uint32_t);
+  return sizeof(*this) + fOrder.capacity() * sizeof(TEntry) + (fOwnArena ? fOwnArena->MemoryBytes() : 0);
 }
 
 // ---- TSerialList -------------------------------------------------------------
@@ -200,7 +265,7 @@ int TSondelSampleListCollection::Add(const QString& key, std::unique_ptr<TSondel
 {
   int64_t k = 0;
   if (!KeyFromText(key, k)) return -1;
-  if (!list) list = std::make_unique<TSondelSampleList>();
+  if (!list) list = std::make_unique<TSondelSampleList>(&fArena);
   auto [it, inserted] = fLists.try_emplace(k, std::move(list));
   if (inserted) fIndexDirty = true;
   return IndexOf(key);
@@ -208,12 +273,26 @@ int TSondelSampleListCollection::Add(const QString& key, std::unique_ptr<TSondel
 
 TSondelSampleList* TSondelSampleListCollection::FindOrAdd(int64_t minuteKey, bool* added)
 {
+  if (fLastFound != fLists.end()) {
+    auto next = std::next(fLastFound);
+    if (next != fLists.end() && next->first == minuteKey) {
+      fLastFound = next;
+      if (added) *added = false;
+      return next->second.get();
+    }
+    if (fLastFound->first == minuteKey) {
+      if (added) *added = false;
+      return fLastFound->second.get();
+    }
+  }
   auto it = fLists.lower_bound(minuteKey);
   if (it != fLists.end() && it->first == minuteKey) {
+    fLastFound = it;
     if (added) *added = false;
     return it->second.get();
   }
-  it = fLists.emplace_hint(it, minuteKey, std::make_unique<TSondelSampleList>());
+  it = fLists.emplace_hint(it, minuteKey, std::make_unique<TSondelSampleList>(&fArena));
+  fLastFound = it;
   fIndexDirty = true;
   if (added) *added = true;
   return it->second.get();
@@ -228,6 +307,8 @@ TSondelSampleList* TSondelSampleListCollection::FindByMinuteKey(int64_t minuteKe
 void TSondelSampleListCollection::Clear()
 {
   fLists.clear();
+  fLastFound = fLists.end();
+  fArena.Clear();
   fIndex.clear();
   fIndexDirty = false;
   fSerialList.Clear();
@@ -242,7 +323,7 @@ int64_t TSondelSampleListCollection::SampleCount() const
 
 size_t TSondelSampleListCollection::MemoryBytes() const
 {
-  size_t n = sizeof(*this) + fIndex.capacity() * sizeof(fIndex[0]);
+  size_t n = sizeof(*this) + fIndex.capacity() * sizeof(fIndex[0]) + fArena.MemoryBytes();
   for (const auto& e : fLists) n += e.second->MemoryBytes() + 48;  // map node
   return n;
 }

@@ -18,12 +18,49 @@ struct TSondelSample {
 };
 static_assert(sizeof(TSondelSample) == 72);
 
+// Storage of samples: fixed chunks that never move, filled in arrival order.
+// The lists of a collection share one arena, so adding a sample writes it
+// once, sequentially, and never copies it again.
+class TSampleArena {
+public:
+  // A first small chunk, then chunks of one 2 MiB huge page each: a large
+  // data set costs one page fault per 2 MiB instead of one per 4 KiB.
+  static constexpr uint32_t kFirstChunk = 4096;
+  static constexpr size_t kBigChunkBytes = size_t(2) << 20;
+  static constexpr uint32_t kBigChunk = uint32_t(kBigChunkBytes / sizeof(TSondelSample));
+
+  TSampleArena() = default;
+  ~TSampleArena();
+  TSampleArena(const TSampleArena&) = delete;
+  TSampleArena& operator=(const TSampleArena&) = delete;
+
+  uint32_t Add(const TTHData& record);
+  TSondelSample& At(uint32_t index)
+  {
+    if (index < kFirstChunk) return fChunks[0][index];
+    index -= kFirstChunk;
+    return fChunks[1 + index / kBigChunk][index % kBigChunk];
+  }
+  const TSondelSample& At(uint32_t index) const { return const_cast<TSampleArena*>(this)->At(index); }
+  uint32_t Count() const { return fCount; }
+  size_t MemoryBytes() const;
+  void Clear();  // every sample goes; lists using the arena must be cleared first
+
+private:
+  std::vector<TSondelSample*> fChunks;
+  uint32_t fCount = 0;
+  uint32_t fCapacity = 0;
+};
+
 // Samples keyed by serial number as decimal text, in text order ("100"
 // before "25"); at most one sample per serial, the first one added wins.
-// Samples are stored in arrival order with a small sorted index, so adding
-// never moves the 72-byte records.
+// The list holds the arena positions of its samples in key order.
 class TSondelSampleList {
 public:
+  TSondelSampleList() = default;
+  // A list whose samples live in a shared arena (not owned).
+  explicit TSondelSampleList(TSampleArena* arena) : fArena(arena) {}
+
   TDateTime ListTime = 0;
 
   int Count() const { return int(fOrder.size()); }
@@ -42,10 +79,18 @@ public:
   size_t MemoryBytes() const;
 
 private:
+  // The serial is kept beside the arena position: key comparisons never
+  // touch the samples themselves.
+  struct TEntry {
+    int32_t serial;
+    uint32_t index;
+  };
+  int32_t SerialAt(int index) const { return fOrder[size_t(index)].serial; }
   // Position in fOrder where the serial is or would go; found tells which.
   int LowerBound(int32_t serial, bool& found) const;
-  std::vector<TSondelSample> fSamples;
-  std::vector<uint32_t> fOrder;
+  TSampleArena* fArena = nullptr;
+  std::unique_ptr<TSampleArena> fOwnArena;  // for a list on its own
+  std::vector<TEntry> fOrder;
 };
 
 // Serial numbers (decimal text, text order, no duplicates) that have entered
@@ -58,10 +103,17 @@ public:
   int IndexOf(const QString& key) const;
   int IndexOfSerial(int32_t serial) const;
   bool Add(int32_t serial);  // false when present
-  void Clear() { fSerials.clear(); }
+  void Clear()
+  {
+    fSerials.clear();
+    ++fGeneration;
+  }
+  // Changes whenever serials may have left the list.
+  uint64_t Generation() const { return fGeneration; }
 
 private:
   std::vector<int32_t> fSerials;
+  uint64_t fGeneration = 1;
 };
 
 // Sample lists keyed by "yyyymmddhhnn" (text order is time order). Keys are
@@ -99,8 +151,12 @@ public:
 
 private:
   void EnsureIndex() const;
+  TSampleArena fArena;  // before the lists, which point into it
   std::map<int64_t, std::unique_ptr<TSondelSampleList>> fLists;
   mutable std::vector<std::pair<int64_t, TSondelSampleList*>> fIndex;
   mutable bool fIndexDirty = false;
   TSerialList fSerialList;
+  // Readers ask for the minutes of a file in order: the entry after the last
+  // one found is tried first.
+  std::map<int64_t, std::unique_ptr<TSondelSampleList>>::iterator fLastFound = fLists.end();
 };

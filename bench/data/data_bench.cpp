@@ -1,0 +1,232 @@
+// Data file reading and collecting, beside plain MD5 over the same bytes.
+// Fixtures: one month of 8 receivers x 32 transmitters at one scan a minute,
+// written by the suite's writer into a temporary folder.
+//
+//   data_bench [--days N] [google benchmark options]
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <sys/resource.h>
+#include <memory>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "desktop/data/rfdatacollector.h"
+#include "desktop/data/rfdatastream.h"
+#include "desktop/data/rfdatastreamwriter.h"
+#include "desktop/data/samplebuffer.h"
+#include "platform/datetimeformat.h"
+
+namespace {
+
+constexpr int kReceivers = 8;
+constexpr int kChannels = 32;
+int gDays = 31;
+
+QTemporaryDir* gDir = nullptr;
+QStringList gFiles;        // every file of the month
+QList<QByteArray> gDay;    // the bytes of the first day's files
+int64_t gMonthBytes = 0;
+int64_t gDayBytes = 0;
+double gMd5Rate = 0;       // bytes per second, set by the MD5 benchmark
+
+void MakeFixtures()
+{
+  gDir = new QTemporaryDir();
+  const uint8_t ports[] = {16, 40, 48, 17};
+  const uint8_t sizes[] = {2, 6, 2, 4};
+  for (int day = 1; day <= gDays; ++day) {
+    const TDateTime date = EncodeDate(2008, 1, day);
+    for (int r = 1; r <= kReceivers; ++r) {
+      const QString path = gDir->filePath(FormatDateTime("yyyy-mmm-dd", date) + QStringLiteral("_R%1.drc").arg(r));
+      TRFDataStreamWriter w;
+      if (!w.Create(path, date, 2, 1440)) std::abort();
+      TRFScan scan;
+      for (int c = 1; c <= kChannels; ++c) {
+        TRFScanChannel ch;
+        ch.Channel = c;
+        ch.SerialNumber = 10000 + r * 100 + c;
+        ch.Name = QStringLiteral("Tx-%1").arg(ch.SerialNumber).toLatin1();
+        ch.State = 1;
+        ch.Port = ports[c % 4];
+        ch.Size = sizes[c % 4];
+        ch.SNR = 40;
+        ch.Noise = 150;
+        scan.Channels << ch;
+      }
+      for (int m = 0; m < 1440; ++m) {
+        scan.Time = date + (m * 60 + 7) / 86400.0;
+        for (int c = 0; c < kChannels; ++c) {
+          scan.Channels[c].Temperature = 20 + ((m + c) % 50) / 10.0;
+          scan.Channels[c].RelativeHumidity = 40 + ((m * 3 + c) % 200) / 10.0;
+        }
+        if (!w.WriteScan(scan)) std::abort();
+      }
+      w.Close();
+      gFiles << path;
+      const qint64 size = QFileInfo(path).size();
+      gMonthBytes += size;
+      if (day == 1) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        gDay << f.readAll();
+        gDayBytes += size;
+      }
+    }
+  }
+}
+
+// CPU time of this thread: the machine is shared, wall time is not ours.
+double CpuSeconds()
+{
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Peak resident memory (kB) since the last reset.
+long PeakKb()
+{
+  QFile f("/proc/self/status");
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return 0;
+}
+long CurrentKb()
+{
+  QFile f("/proc/self/status");
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+  return 0;
+}
+void ResetPeak()
+{
+  QFile f("/proc/self/clear_refs");
+  if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+void BM_Md5(benchmark::State& state)
+{
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  for (auto _ : state) {
+    for (const QByteArray& file : gDay) {
+      hash.reset();
+      hash.addData(file);
+      benchmark::DoNotOptimize(hash.resultView().data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * gDayBytes);
+}
+
+// The MD5 rate outside the framework's counters, for the ratios below.
+void MeasureMd5Rate()
+{
+  QCryptographicHash hash(QCryptographicHash::Md5);
+  int64_t bytes = 0;
+  const double start = CpuSeconds();
+  while (CpuSeconds() - start < 1.5) {
+    for (const QByteArray& file : gDay) {
+      hash.reset();
+      hash.addData(file);
+      benchmark::DoNotOptimize(hash.resultView().data());
+      bytes += file.size();
+    }
+  }
+  gMd5Rate = double(bytes) / (CpuSeconds() - start);
+}
+
+void BM_StreamReadVerify(benchmark::State& state)
+{
+  TRFDataStream stream;
+  TSondelSampleBufferMulti buffer;
+  int64_t scans = 0;
+  const double start = CpuSeconds();
+  for (auto _ : state) {
+    for (const QByteArray& file : gDay) {
+      stream.OpenData(file);
+      while (stream.ReadScan(buffer)) ++scans;
+      if (stream.ErrorCode() != 0) state.SkipWithError("damaged fixture");
+    }
+  }
+  const double rate = double(state.iterations() * gDayBytes) / (CpuSeconds() - start);
+  state.SetBytesProcessed(state.iterations() * gDayBytes);
+  state.counters["scans"] = double(scans) / double(state.iterations());
+  state.counters["MD5_MBps"] = gMd5Rate / 1e6;
+  state.counters["pct_of_MD5"] = 100.0 * rate / gMd5Rate;
+}
+
+void BM_CollectMonth(benchmark::State& state)
+{
+  for (auto _ : state) {
+    const long before = CurrentKb();
+    ResetPeak();
+    rusage ru0, ru1;
+    getrusage(RUSAGE_THREAD, &ru0);
+    const double start = CpuSeconds();
+    TRfDataCollector collector;
+    const int scans = collector.ReadFiles(gFiles);
+    int64_t slotCount = 0, seen = 0;
+    if (collector.First()) {
+      do {
+        ++slotCount;
+        seen += collector.CurrentList()->Count();
+      } while (collector.Next());
+    }
+    const double seconds = CpuSeconds() - start;
+    getrusage(RUSAGE_THREAD, &ru1);
+    const long peak = PeakKb();
+    state.counters["sys_s"] = double(ru1.ru_stime.tv_sec - ru0.ru_stime.tv_sec) + (ru1.ru_stime.tv_usec - ru0.ru_stime.tv_usec) / 1e6;
+    state.counters["minflt"] = double(ru1.ru_minflt - ru0.ru_minflt);
+    const int64_t samples = collector.Collection()->SampleCount();
+    benchmark::DoNotOptimize(seen);
+    state.SetIterationTime(seconds);
+    state.counters["scans"] = scans;
+    state.counters["samples"] = double(samples);
+    state.counters["slots"] = double(slotCount);
+    state.counters["MB"] = double(gMonthBytes) / 1e6;
+    state.counters["MBps"] = double(gMonthBytes) / 1e6 / seconds;
+    state.counters["MD5_MBps"] = gMd5Rate / 1e6;
+    state.counters["pct_of_MD5"] = 100.0 * (double(gMonthBytes) / seconds) / gMd5Rate;
+    state.counters["peak_B_per_sample"] = double(peak - before) * 1024.0 / double(samples);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--days") == 0) {
+      gDays = std::max(1, std::atoi(argv[i + 1]));
+      std::memmove(argv + i, argv + i + 2, sizeof(char*) * size_t(argc - i - 1));
+      argc -= 2;
+      break;
+    }
+  std::fprintf(stderr, "writing %d days x %d receivers x %d channels...\n", gDays, kReceivers, kChannels);
+  MakeFixtures();
+  MeasureMd5Rate();
+  std::fprintf(stderr, "fixtures: %lld bytes in %lld files; MD5 %.1f MB/s (CPU time)\n", (long long)gMonthBytes,
+               (long long)gFiles.size(), gMd5Rate / 1e6);
+  benchmark::RegisterBenchmark("MD5/day", BM_Md5)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TRFDataStream/read+verify/day", BM_StreamReadVerify)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TRfDataCollector/ReadFiles+walk/month", BM_CollectMonth)
+      ->Unit(benchmark::kMillisecond)
+      ->UseManualTime()
+      ->Iterations(1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete gDir;
+  return 0;
+}

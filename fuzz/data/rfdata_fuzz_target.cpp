@@ -1,0 +1,65 @@
+// Fuzz target: arbitrary bytes as a data file, through the reader (both
+// buffer variants) and the collector with a bounded walk.
+
+#include <cstddef>
+#include <cstdint>
+
+#include <QByteArray>
+
+#include "desktop/data/rfdatacollector.h"
+#include "desktop/data/rfdatastream.h"
+#include "desktop/data/rfnotifier.h"
+#include "desktop/data/samplebuffer.h"
+
+namespace {
+class TQuietNotifier final : public TRfNotifier {
+public:
+  void ShowMessage(const QString&, TMsgIcon, int) override {}
+};
+
+void ReadAll(const QByteArray& bytes, uint8_t layoutWithoutHeader)
+{
+  TRFDataStream stream;
+  try {
+    stream.OpenData(bytes);
+  } catch (const ERfEmptyFile&) {
+    return;
+  }
+  if (!stream.HasHeader() || stream.ChannelLayout() == 0) stream.SetChannelLayout(layoutWithoutHeader);
+  TSondelSampleBufferSingle single;
+  TSondelSampleBufferMulti multi;
+  TSondelSampleBuffer& buf = (stream.ChannelLayout() == 1 || stream.ChannelLayout() == 3)
+                                 ? static_cast<TSondelSampleBuffer&>(single)
+                                 : multi;
+  int64_t last = -1;
+  while (stream.ReadScan(buf)) {
+    if (stream.Position() <= last) __builtin_trap();  // must always move forward
+    last = stream.Position();
+    buf.Validate();
+  }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+  static TQuietNotifier quiet;
+  SetNotifier(&quiet);
+  const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+  ReadAll(bytes, 1);
+  ReadAll(bytes, 2);
+
+  TRfDataCollector collector;
+  collector.ReadFileData(QStringLiteral("2008-Feb-29_F.drc"), bytes);
+  collector.ReadFileData(QStringLiteral("2008-Feb-29_G.drc"), bytes);  // the same minutes again
+  // The walk is bounded: a file may span centuries of one-minute slots.
+  int steps = 0;
+  if (collector.First()) {
+    do {
+      const TSondelSampleList* list = collector.CurrentList();
+      for (int i = 0; i <= list->Count(); ++i)
+        for (int ch = 0; ch <= 7; ++ch) collector.IsValid(i, ch);
+    } while (++steps < 2000 && collector.Next());
+  }
+  collector.Last();
+  return 0;
+}
