@@ -133,7 +133,11 @@ void TfrmSysTray::UpdateServiceStatus(const QString& address) {
 
 void TfrmSysTray::ShowRemoteServerMenu() {
   emit RemoteServerMenuShown();
-  if (fTrayIcon) miConnectRemoteHost->popup(QCursor::pos());
+  // Lead the user to the server choice: the window's menu when it is open, else the tray's.
+  if (fDesktop && fDesktop->isVisible())
+    fDesktop->miRemoteServer->popup(QCursor::pos());
+  else if (fTrayIcon)
+    miConnectRemoteHost->popup(QCursor::pos());
 }
 
 bool TfrmSysTray::ConnectTo(const QString& address) {

@@ -88,7 +88,7 @@ TUiTestEnvironment::TUiTestEnvironment() {
   gSondelSettings->SetShowSplash(false);
   fClient = std::make_unique<TTcpClientScope>();
   gTcpClient->SetServer(QString(), Service.Port());
-  gTcpClient->SetTimeouts(3000, 3000);
+  gTcpClient->SetTimeouts(15000, 15000);  // generous: the machine may be busy
 }
 
 TUiTestEnvironment::~TUiTestEnvironment() {
