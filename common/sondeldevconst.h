@@ -1,7 +1,9 @@
 #pragma once
-// Device constants shared by every program of the suite.
+// Device constants shared by every program of the suite. The enumerations
+// have a fixed underlying type: values read from settings or the wire may lie
+// outside the named ones and must still be representable.
 
-enum TReceiverType {
+enum TReceiverType : int {
   rtUnknown,
   rtUSB8,
   rtUSB32,
@@ -32,11 +34,11 @@ constexpr int ReceiverSlotCount(TReceiverType type)
   }
 }
 
-enum TAlarmMode { amNone, amSMTP, amAlarmGate, amBoth };
+enum TAlarmMode : int { amNone, amSMTP, amAlarmGate, amBoth };
 
-enum TTemperatureType { ttNone, ttCelsius, ttFahrenheit };
+enum TTemperatureType : int { ttNone, ttCelsius, ttFahrenheit };
 
-enum TTxModState {
+enum TTxModState : int {
   tmsNone,
   tmsLive,
   tmsNoSignal,

@@ -11,8 +11,8 @@
 #include <QString>
 #include <QStringList>
 
-enum TRfSettingsMode { smNone, smReg, smIni };
-enum TRfArchiveAction { aaNone, aaMove, aaCopy };
+enum TRfSettingsMode : int { smNone, smReg, smIni };
+enum TRfArchiveAction : int { aaNone, aaMove, aaCopy };
 
 // Address of the maker's web alarm server, the default of "AGServers".
 inline constexpr char kDefaultAlarmServer[] = "https://alarmgate.nordvane.example";

@@ -23,7 +23,9 @@ TEST_F(ProtectedTest, RoundTripsInBothModesAsXPassText)
       const QString stored = Store().GetStringValue("AGPass", "");
       EXPECT_TRUE(stored.startsWith("X-PASS:"));
       EXPECT_EQ(stored.size() - 7, 4 * ((v.size() + 11 + 2) / 3)); // value, zero and two fillers
-      EXPECT_FALSE(stored.contains(v.isEmpty() ? QStringLiteral("\x01") : v));
+      if (v.size() >= 6) { // shorter texts may turn up in any Base64 text by chance
+        EXPECT_FALSE(stored.contains(v));
+      }
       EXPECT_EQ(Store().AlarmgatePass(), v);
     }
   }

@@ -6,6 +6,7 @@
 //   @ file PATH       creates an empty file at $ROOT-relative PATH
 //   @ write PATH TEXT writes TEXT and a line break to a $ROOT-relative file
 //   @ mkdir PATH      creates a $ROOT-relative folder
+//   @ remove PATH     removes a $ROOT-relative file or folder with its contents
 //   @ chmod PATH MODE sets octal permissions of a $ROOT-relative path
 //   $ ARGS...         runs the tool; words split at blanks, "..." groups
 //   LINE              expected standard output, in order
@@ -152,6 +153,12 @@ TEST_P(GoldenTranscript, Matches)
         QFile file(root + "/" + w.value(1));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(w.mid(2).join(' ').toUtf8() + "\n");
+      } else if (w.value(0) == "remove") {
+        const QString path = root + "/" + w.value(1);
+        if (QFileInfo(path).isDir())
+          ASSERT_TRUE(QDir(path).removeRecursively());
+        else
+          ASSERT_TRUE(QFile::remove(path));
       } else if (w.value(0) == "mkdir") {
         ASSERT_TRUE(QDir(root).mkpath(w.value(1)));
       } else if (w.value(0) == "chmod") {
