@@ -115,14 +115,14 @@ void CheckStored(const QString& what, TValueKind kind, const QVariant& readBack,
 }
 
 // "LowLimitTemp:7" -> the entry and 7; checks the serial is given exactly when needed.
-const TPropertyEntry& PropertyOrFail(const QString& spec, int& serial)
+const TPropertyEntry& PropertyOrFail(const QString& word, int& serial)
 {
-  QString name = spec;
+  QString name = word;
   QString serialText;
-  const qsizetype colon = spec.indexOf(u':');
+  const qsizetype colon = word.indexOf(u':');
   if (colon >= 0) {
-    name = spec.left(colon);
-    serialText = spec.mid(colon + 1);
+    name = word.left(colon);
+    serialText = word.mid(colon + 1);
   }
   const TPropertyEntry* e = FindProperty(name);
   if (!e)
