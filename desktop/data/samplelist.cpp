@@ -25,7 +25,7 @@ TSondelSample* NewBigChunk()
   const uintptr_t aligned = (start + size - 1) & ~uintptr_t(size - 1);
   if (aligned > start) munmap(p, aligned - start);
   if (aligned + size < start + 2 * size) munmap(reinterpret_cast<void*>(aligned + size), start + 2 * size - aligned - size);
-  madvise(reinterpret_cast<void*>(aligned), size, MADV_POPULATE_WRITE);  // fault it in at once; a hint
+  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);  // a hint; fine when refused
   return reinterpret_cast<TSondelSample*>(aligned);
 }
 }  // namespace
