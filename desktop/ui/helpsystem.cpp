@@ -38,20 +38,30 @@ QString HelpPageForContext(int context) {
 
 QString HelpFolder() { return GetApplicationPath() + QStringLiteral("help/"); }
 
-QWidget* ShowHelpContext(int context) {
+QWidget* ShowHelpContext(int context, QWidget* owner) {
   QString page = HelpPageForContext(context);
   if (page.isEmpty()) page = QString::fromLatin1(kDefaultPage);
   const QString path = HelpFolder() + page;
   if (!QFileInfo::exists(path)) return nullptr;
   if (!Window()) {
-    Window() = new THelpWindow();
+    Window() = new THelpWindow(owner);
     Window()->setAttribute(Qt::WA_DeleteOnClose);
+  } else if (Window()->parentWidget() != owner) {
+    Window()->setParent(owner, Qt::Window);
   }
   Window()->OpenPage(path);
   Window()->show();
   Window()->raise();
   Window()->activateWindow();
   return Window();
+}
+
+void ReleaseHelpWindow(QWidget* owner) {
+  if (Window() && owner && Window()->parentWidget() == owner) {
+    const bool shown = Window()->isVisible();
+    Window()->setParent(nullptr, Qt::Window);
+    if (shown) Window()->show();
+  }
 }
 
 void CloseHelpWindows() {

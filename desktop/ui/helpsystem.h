@@ -12,7 +12,10 @@ QString HelpPageForContext(int context);
 QString HelpFolder();
 // Opens the page of the context; a number without a page opens the default page.
 // Returns the help window (nullptr when the help folder is missing).
-QWidget* ShowHelpContext(int context);
+// owner: a modal dialog that must not lock the help window out (nullptr: none).
+QWidget* ShowHelpContext(int context, QWidget* owner = nullptr);
+// Makes the help window independent of owner again (before owner goes).
+void ReleaseHelpWindow(QWidget* owner);
 // Closes every help window of the program.
 void CloseHelpWindows();
 

@@ -59,13 +59,14 @@ QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type,
   // Stored texts use CR LF; a box only needs the line feeds.
   QString shown = text;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  for (;;) {
-    QMessageBox box(IconFor(type), TitleFor(type), shown, buttons, QApplication::activeWindow());
-    const auto answer = static_cast<QMessageBox::StandardButton>(box.exec());
-    if (answer != QMessageBox::Help) return answer;
-    // Help shows the page and brings the question back, as the original box stays open.
-    ShowHelpContext(helpContext);
-  }
+  QMessageBox box(IconFor(type), TitleFor(type), shown, buttons, QApplication::activeWindow());
+  QMessageBox::StandardButton answer;
+  // Help shows the page and brings the question back. The help window belongs
+  // to the box meanwhile, so the box's modality does not lock it; it stays open after.
+  while ((answer = static_cast<QMessageBox::StandardButton>(box.exec())) == QMessageBox::Help)
+    ShowHelpContext(helpContext, &box);
+  ReleaseHelpWindow(&box);
+  return answer;
 }
 
 bool InputQuery(const QString& caption, const QString& prompt, QString& value) {

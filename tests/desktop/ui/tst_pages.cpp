@@ -6,6 +6,7 @@
 #include "desktop/ui/framebase.h"
 #include "desktop/ui/frmconfiguration.h"
 #include "desktop/ui/helpsystem.h"
+#include "desktop/ui/messagedlg.h"
 #include "desktop/ui/nodecasereceiveradd.h"
 #include "desktop/ui/pages/framealarmconfigtest.h"
 #include "desktop/ui/pages/framealarmhistoryview.h"
@@ -21,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 
 class TestPages : public QObject {
@@ -150,18 +153,54 @@ private slots:
   void helpContextsOpenTheirPages() {
     QFETCH(int, context);
     QFETCH(QString, page);
-    // The program folder holds the help pages as the build lays them out.
-    const QDir source(qEnvironmentVariable("SONDEL_SOURCE_DIR") + QStringLiteral("/help"));
-    QDir(fEnv->AppDir()).mkpath(QStringLiteral("help"));
-    for (const QString& file : source.entryList({QStringLiteral("*.html")}, QDir::Files))
-      QFile::copy(source.filePath(file), fEnv->AppDir() + QStringLiteral("/help/") + file);
+    InstallHelpPages();
     auto* window = qobject_cast<THelpWindow*>(ShowHelpContext(context));
     QVERIFY(window);
     QCOMPARE(window->CurrentPage(), page);
     CloseHelpWindows();
   }
 
+  void helpButtonOfABoxOpensItsPage() {
+    InstallHelpPages();
+    // Press Help on the real box, then OK once the page is up.
+    QPointer<THelpWindow> help;
+    bool ownedByBox = false;
+    QTimer driver;
+    connect(&driver, &QTimer::timeout, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      for (QWidget* widget : QApplication::allWidgets())
+        if (auto* window = qobject_cast<THelpWindow*>(widget)) help = window;
+      if (!help) {
+        box->button(QMessageBox::Help)->click();
+        return;
+      }
+      // While the box is up the help window belongs to it, so the box does not lock it out.
+      ownedByBox = help->isVisible() && help->parentWidget() == box;
+      box->button(QMessageBox::Ok)->click();
+    });
+    driver.start(50);
+    const auto answer = MessageDlg(QStringLiteral("Failed to connect to server"), mtError,
+                                   QMessageBox::Ok | QMessageBox::Help, 621);
+    driver.stop();
+    QCOMPARE(answer, QMessageBox::Ok);
+    QVERIFY(help);
+    QVERIFY(ownedByBox);
+    QCOMPARE(help->CurrentPage(), QStringLiteral("networkconnect.html"));
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->parentWidget(), nullptr);  // outlives the box
+    CloseHelpWindows();
+  }
+
 private:
+  void InstallHelpPages() {
+    // The program folder holds the help pages as the build lays them out.
+    const QDir source(qEnvironmentVariable("SONDEL_SOURCE_DIR") + QStringLiteral("/help"));
+    QDir(fEnv->AppDir()).mkpath(QStringLiteral("help"));
+    for (const QString& file : source.entryList({QStringLiteral("*.html")}, QDir::Files))
+      QFile::copy(source.filePath(file), fEnv->AppDir() + QStringLiteral("/help/") + file);
+  }
+
   std::unique_ptr<TUiTestEnvironment> fEnv;
   QPointer<TfrmConfiguration> fWindow;
 };
