@@ -67,8 +67,9 @@ TEST(SondelReportTool, MonthToPdfAndStatistics) {
 
   QFile s(stats);
   ASSERT_TRUE(s.open(QIODevice::ReadOnly));
-  const auto sections = QJsonDocument::fromJson(s.readAll()).object().value("sections").toArray();
-  ASSERT_EQ(sections.size(), 3);
+  const QByteArray json = s.readAll();
+  const auto sections = QJsonDocument::fromJson(json).object().value("sections").toArray();
+  ASSERT_EQ(sections.size(), 3) << json.toStdString();
   EXPECT_EQ(sections[0].toObject().value("key").toString(), "1234R");
   EXPECT_EQ(sections[1].toObject().value("key").toString(), "Cold RoomR");
   EXPECT_EQ(sections[2].toObject().value("key").toString(), "Cold RoomZ");
