@@ -14,11 +14,13 @@
 #include "desktop/ui/frmsystray.h"
 #include "desktop/ui/messagedlg.h"
 #include "desktop/ui/nodecasereceiveradd.h"
+#include "desktop/ui/uiimages.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
+#include <QPainter>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QThread>
@@ -70,6 +72,15 @@ int main(int argc, char** argv) {
     return (call.Buttons & QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
   });
 
+  {
+    // The five tray icons side by side: not connected, connected, out of date, closing, checking.
+    QPixmap strip(5 * 40, 40);
+    strip.fill(Qt::white);
+    QPainter painter(&strip);
+    for (int i = 0; i < 5; ++i) painter.drawPixmap(4 + 40 * i, 4, TrayIcon(i).pixmap(32, 32));
+    painter.end();
+    strip.save(out.filePath(QStringLiteral("tray-icons.png")));
+  }
   TfrmSysTray tray(nullptr, false);
   tray.Start();
   std::fprintf(stderr, "service %s: %s\n", qPrintable(gSondelSettings->ServiceIP()), qPrintable(tray.ToolTip()));
