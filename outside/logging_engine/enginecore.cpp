@@ -4,11 +4,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 
 #include "enginefiles.h"
+#include "enginemail.h"
 #include "platform/datetimeformat.h"
 #include "platform/textformat.h"
 
@@ -59,9 +62,14 @@ bool HasTemperature(TSimKind k) {
 }  // namespace
 
 TEngineCore::TEngineCore(TEngineEnvironment env, TEngineConfig config)
-    : fEnv(std::move(env)), fConfig(std::move(config)) {
+    : fEnv(std::move(env)), fConfig(std::move(config)), fMail(std::make_unique<QThreadPool>()) {
+  fMail->setMaxThreadCount(1);
   fStarted = Now();
 }
+
+TEngineCore::~TEngineCore() { WaitForMail(); }
+
+void TEngineCore::WaitForMail() { fMail->waitForDone(); }
 
 TDateTime TEngineCore::Now() const { return fEnv.now ? fEnv.now() : ::Now(); }
 
@@ -261,20 +269,46 @@ QStringList TEngineCore::ArchiveTest(const QString& folder, bool& pass) const {
                : QStringLiteral("Cannot write in %1").arg(folder)};
 }
 
+namespace {
+// The alarm test log is written by the engine thread and the mail worker.
+void LogAlarmTest(const QString& folder, const QString& line) {
+  static QMutex mutex;
+  QMutexLocker lock(&mutex);
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  QFile log(QDir(folder).filePath(QStringLiteral("alarmtests.log")));
+  if (log.open(QIODevice::Append | QIODevice::Text)) log.write((line + QLatin1Char('\n')).toUtf8());
+}
+}  // namespace
+
 QStringList TEngineCore::AlarmTest(const QString& addresses) {
   ++fAlarmTests;
   QStringList out;
   out << QStringLiteral("Test alarm %1 recorded for %2").arg(fAlarmTests).arg(addresses.isEmpty() ? QStringLiteral("(no address)") : addresses);
-  if (!fEnv.logsFolder.isEmpty()) {
-    QDir().mkpath(fEnv.logsFolder);
-    QFile log(QDir(fEnv.logsFolder).filePath(QStringLiteral("alarmtests.log")));
-    if (log.open(QIODevice::Append | QIODevice::Text))
-      log.write((When(Now()) + QStringLiteral(" test alarm to ") + addresses + QLatin1Char('\n')).toUtf8());
-  }
-  if (fEnv.smtpHost.isEmpty())
+  LogAlarmTest(fEnv.logsFolder, When(Now()) + QStringLiteral(" test alarm to ") + addresses);
+  if (fEnv.smtpHost.isEmpty()) {
     out << QStringLiteral("No SMTP host configured: no mail was sent");
-  else
-    out << QStringLiteral("Mail queued for %1 via %2").arg(addresses, fEnv.smtpHost);
+    return out;
+  }
+  TMailMessage mail;
+  mail.to = MailAddresses(addresses);
+  if (mail.to.isEmpty()) {
+    out << QStringLiteral("No valid address: no mail was sent");
+    return out;
+  }
+  mail.from = fEnv.senderAddress.isEmpty() ? QStringLiteral("sondel@localhost") : fEnv.senderAddress;
+  mail.subject = QStringLiteral("Sondel test alarm");
+  mail.body = QStringLiteral("This is a test alarm of the Sondel logging service, sent at %1.\n").arg(When(Now()));
+  const QString server = fEnv.smtpHost, logs = fEnv.logsFolder;
+  // A slow mail server must not hold up the protocol: send on the worker.
+  fMail->start([mail, server, logs] {
+    QString error;
+    const bool sent = SendMail(server, mail, error);
+    LogAlarmTest(logs, sent ? QStringLiteral("  mail to %1 accepted by %2").arg(mail.to.join(QStringLiteral(", ")), server)
+                            : QStringLiteral("  mail to %1 failed: %2").arg(mail.to.join(QStringLiteral(", ")), error));
+  });
+  out << QStringLiteral("Sending the test mail to %1 via %2; the outcome goes to alarmtests.log")
+             .arg(mail.to.join(QStringLiteral(", ")), server);
   return out;
 }
 

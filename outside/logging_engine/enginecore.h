@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class QThreadPool;
 
 #include "engineconfig.h"
 #include "enginesim.h"
@@ -20,7 +23,7 @@ struct TEngineEnvironment {
   QString logsFolder;      // alarm test records
   QString configPath;      // the simulated receivers; TX changes persist here
   int alarmIntervalMinutes = 0;
-  QString smtpHost;
+  QString smtpHost;          // host or host:port; empty: no mail
   QString senderAddress;
   std::function<TTxLimits(quint32 serial)> limits;
   // Full path of the data file of a receiver for a scan time (naming rule).
@@ -33,6 +36,9 @@ public:
   static constexpr const char* kEngineVersion = "3.4.0.1460";
 
   TEngineCore(TEngineEnvironment env, TEngineConfig config);
+  ~TEngineCore();  // waits for mails still being sent
+  // Mails go out on a worker; tests wait for them.
+  void WaitForMail();
 
   void SetServiceVersion(const QString& v) { fServiceVersion = v; }
   void SetEngineVersion(const QString& v) { fEngineVersion = v; }
@@ -87,4 +93,5 @@ private:
   };
   QHash<quint32, TOutOfRange> fOutOfRange;
   int fAlarmTests = 0;
+  std::unique_ptr<QThreadPool> fMail;
 };

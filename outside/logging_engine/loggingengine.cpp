@@ -38,6 +38,7 @@ TEngineEnvironment Environment(const TEngineOptions& o, TRfConfiguration& cfg, i
                        : o.configPath;
   env.alarmIntervalMinutes = cfg.AlarmInterval();
   env.smtpHost = cfg.AlarmSMTPHost();
+  env.senderAddress = cfg.AlarmSenderAddress();
   env.now = o.now;
   port = o.port >= 0 ? o.port : cfg.SystemPort();
   env.limits = [&cfg](quint32 serial) {
