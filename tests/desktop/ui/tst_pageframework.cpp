@@ -30,7 +30,11 @@ public:
     Calls << QStringLiteral("Activate");
     return TframeBase::Activate();
   }
-  void Refresh(bool full) override { Calls << (full ? QStringLiteral("Refresh(true)") : QStringLiteral("Refresh(false)")); }
+  void Refresh(bool full) override {
+    Calls << (full ? QStringLiteral("Refresh(true)") : QStringLiteral("Refresh(false)"));
+    if (OnRefresh) OnRefresh();
+  }
+  std::function<void()> OnRefresh;
   bool SubmitChanges() override {
     Calls << QStringLiteral("SubmitChanges");
     return SubmitResult;
@@ -238,6 +242,31 @@ private slots:
     // Without a tray controller the window counts as not connected.
     QVERIFY(!fWindow->Connected());
     QVERIFY(!fWindow->actLogStatus->isEnabled());
+  }
+
+  void closeDuringAnUpdateWaitsForTheNextTick() {
+    auto* page = Rec(fWindow->ShowFrame(QString::fromLatin1(kPageA), 1, QString(), true));
+    fWindow->show();
+    // The page's periodic refresh closes the window (as a message box's loop might let the user do).
+    bool closedDuringTick = false;
+    QTimer* update = nullptr;
+    for (QTimer* timer : fWindow->findChildren<QTimer*>())
+      if (timer->interval() == 60000) update = timer;
+    QVERIFY(update);
+    page->OnRefresh = [&] {
+      if (closedDuringTick) return;
+      closedDuringTick = true;
+      fWindow->close();
+      update->setInterval(60000);  // hold the next tick back
+    };
+    update->setInterval(20);
+    update->start();
+    QTRY_VERIFY_WITH_TIMEOUT(closedDuringTick, 10000);
+    QTest::qWait(300);
+    QVERIFY(fWindow);  // only noted while the tick ran: hidden, still there
+    QVERIFY(!fWindow->isVisible());
+    update->setInterval(20);
+    QTRY_VERIFY_WITH_TIMEOUT(fWindow.isNull(), 10000);  // the next tick closes it
   }
 
   void minimisingClosesTheWindow() {
