@@ -447,11 +447,12 @@ void TEngineCore::TrackAlarms(const TSimReceiver& rx, TDateTime when) {
     }
     if (what.isEmpty()) {
       fOutOfRange.remove(tx.serial);
-    } else {
-      auto it = fOutOfRange.find(tx.serial);
-      if (it == fOutOfRange.end()) fOutOfRange.insert(tx.serial, {when, rx.name + QLatin1Char(' ') + QString::number(tx.channel) + QLatin1Char(' ') + QString::number(tx.serial) + QLatin1Char(' ') + tx.name + QStringLiteral(": ") + what});
-      else it->what = rx.name + QLatin1Char(' ') + QString::number(tx.channel) + QLatin1Char(' ') + QString::number(tx.serial) + QLatin1Char(' ') + tx.name + QStringLiteral(": ") + what;
+      continue;
     }
+    const QString text = QStringLiteral("%1 %2 %3 %4: %5").arg(rx.name).arg(tx.channel).arg(tx.serial).arg(tx.name, what);
+    auto it = fOutOfRange.find(tx.serial);
+    if (it == fOutOfRange.end()) fOutOfRange.insert(tx.serial, {when, text});
+    else it->what = text;  // the alarm keeps its start, the text follows the reading
   }
 }
 
