@@ -1,6 +1,7 @@
 #include "rfdatastatscollector.h"
 
 #include <QLocale>
+#include <cstring>
 
 #include "common/sondelsettings.h"
 #include "desktop/data/kvxbiz.h"
@@ -43,6 +44,26 @@ TRfDataStatsCollector::TEntry& TRfDataStatsCollector::SectionFor(const QString& 
 void TRfDataStatsCollector::AddSample(int day, const QString& receiverId,
                                       const TSondelSample& sample) {
   const TTHData& rec = sample.THData;
+  auto titledByThis = [&](const TEntry* e) {
+    return e->serial == rec.serialNumber && e->port == rec.Port &&
+           std::memcmp(e->name, rec.name, sizeof rec.name) == 0 && e->receiver == receiverId;
+  };
+  const auto cached = fBySerial.constFind(rec.serialNumber);
+  if (cached != fBySerial.constEnd() && cached->metric == Metric && titledByThis(cached->entries[0]) &&
+      (cached->count < 2 || titledByThis(cached->entries[1]))) {
+    for (int i = 0; i < cached->count; ++i) {
+      const bool humidity = i == 1;
+      long double value;
+      if (humidity)
+        value = rec.relativeHumidity;
+      else if (Metric)
+        value = rec.Temperature;
+      else
+        value = (long double)rec.Temperature * 9.0L / 5.0L + 32.0L;
+      cached->entries[i]->section->AddValue(day, value);
+    }
+    return;
+  }
   const char* letters;
   if (gBiz->IsBlueTemperature(rec.Port))
     letters = "B";
@@ -55,14 +76,16 @@ void TRfDataStatsCollector::AddSample(int day, const QString& receiverId,
 
   const QString name = FromAnsi(rec.NameBytes());
   const QString base = name.isEmpty() ? QString::number(rec.serialNumber) : name;
+  TSerialCache cache{};
+  cache.metric = Metric;
   for (const char* l = letters; *l; ++l) {
     TEntry& entry = SectionFor(base + QLatin1Char(*l));
-    if (!entry.titled || entry.serial != rec.serialNumber || entry.port != rec.Port ||
-        entry.name != name || entry.receiver != receiverId) {
+    cache.entries[cache.count++] = &entry;
+    if (!entry.titled || !titledByThis(&entry)) {
       entry.titled = true;
       entry.serial = rec.serialNumber;
       entry.port = rec.Port;
-      entry.name = name;
+      std::memcpy(entry.name, rec.name, sizeof rec.name);
       entry.receiver = receiverId;
       entry.section->Title = name + QStringLiteral(" (S/N:") + QString::number(rec.serialNumber) +
                              QStringLiteral("), ") + gBiz->SensorName(rec.Port) +
@@ -78,6 +101,7 @@ void TRfDataStatsCollector::AddSample(int day, const QString& receiverId,
       value = (long double)rec.Temperature * 9.0L / 5.0L + 32.0L;
     entry.section->AddValue(day, value);
   }
+  fBySerial.insert(rec.serialNumber, cache);
 }
 
 const TRfDataStatsCollector::TEntry* TRfDataStatsCollector::EntryAt(int index) const {

@@ -44,7 +44,7 @@ class TRfDataStatsCollector {
     std::unique_ptr<TRfDataSection> section;
     // The sample that last titled the section; the title is rebuilt only
     // when these change, which gives the same title as rebuilding it always.
-    QString name;
+    quint8 name[21] = {};  // the record's name field as stored
     qint32 serial = 0;
     quint8 port = 0;
     QString receiver;
@@ -52,6 +52,16 @@ class TRfDataStatsCollector {
   };
   TEntry& SectionFor(const QString& key);
   const TEntry* EntryAt(int index) const;
+
+  // The sections the last sample of each serial went to: the next sample of
+  // that serial with the same name, type and receiver goes to the same ones
+  // without building keys or titles again.
+  struct TSerialCache {
+    TEntry* entries[2];
+    int count;
+    bool metric;
+  };
+  QHash<qint32, TSerialCache> fBySerial;
 
   QCollator fCollator;
   std::map<QString, TEntry, TKeyLess> fSections;

@@ -118,3 +118,14 @@ TEST(StatisticsCollector, FahrenheitWhenNotMetric) {
   EXPECT_EQ(c.StatsFor(0, 1)->FormatValue(2), "86.00");
   EXPECT_EQ(c.StatsFor(1, 1)->FormatValue(4), "55.00");  // humidity is not converted
 }
+
+TEST(StatisticsCollector, SharedSectionTitleFollowsTheLastSample) {
+  TRfDataStatsCollector c;
+  c.Metric = true;
+  for (int serial : {13, 14, 13, 13}) c.AddSample(1, "R1", Sample("Fridge", serial, 16, 5.0));
+  c.AddSample(1, "R2", Sample("Fridge", 13, 16, 5.0));  // same transmitter, other receiver
+  c.AddSample(1, "R2", Sample("fridge", 13, 16, 5.0));  // renamed in case only
+  ASSERT_EQ(c.SectionCount(), 1);
+  EXPECT_EQ(c.SectionTitle(0), QStringLiteral("fridge (S/N:13), Temperature Sensor (Red) on receiver ID: R2") + Degrees("C"));
+  EXPECT_EQ(c.StatsFor(0, 1)->Count, 6);
+}
