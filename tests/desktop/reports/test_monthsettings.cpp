@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "monthstatssettings.h"
+#include "templatelist.h"
 #include "reportstestsupport.h"
 
 namespace {
@@ -58,4 +59,19 @@ TEST(MonthStatsSettings, ReceiverIdFromFileName) {
                        {"2008-mar-07_12_R.drc", "12_R"}, {"2008-mar-07_NoDot", "NoDot"},
                        {"nounderscore.drc", ""}, {"x_abcdefghijklmnopqrstuvwxyz0123.drc", "abcdefghijklmnopqrstuvwxy"}})
     EXPECT_EQ(TMonthStatsSettings::ReceiverFromFileName(c.file), QString::fromLatin1(c.id)) << c.file;
+}
+
+TEST(TemplateList, WorkbooksAndLegacyFiles) {
+  QTemporaryDir dir;
+  for (const char* f : {"b.xlsx", "A.xlsm", "old.xls", "notes.txt"}) Touch(dir.filePath(f));
+  const auto list = LoadTemplates(dir.path());
+  ASSERT_EQ(list.size(), 3);
+  EXPECT_EQ(list[0].FileName, "A.xlsm");
+  EXPECT_EQ(list[1].FileName, "b.xlsx");
+  EXPECT_EQ(list[2].FileName, "old.xls");
+  EXPECT_TRUE(list[0].Writable);
+  EXPECT_TRUE(list[1].Note.isEmpty());
+  EXPECT_FALSE(list[2].Writable);
+  EXPECT_TRUE(list[2].Note.contains(".xlsx"));
+  EXPECT_TRUE(LoadTemplates(dir.filePath("missing")).isEmpty());
 }
