@@ -64,4 +64,9 @@ Talk to it from another shell, with the same settings folder:
 Press Ctrl-C to stop.
 TEXT
 
+# The desktop program on this service when there is a display (otherwise how to see it).
+"$(dirname "$0")/run-desktop.sh" "$bin" &
+desktop_pid=$!
+trap 'kill "$desktop_pid" 2>/dev/null || true; stop_all' INT TERM EXIT
+
 wait "$host_pid"

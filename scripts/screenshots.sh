@@ -24,17 +24,17 @@ cleanup() {
   rm -rf "$run"
 }
 trap cleanup EXIT
-mkdir -p "$run/registry" "$run/data" "$run/app" "$out"
+mkdir -p "$run/registry" "$run/data" "$out"
 export SONDEL_REGISTRY_DIR=$run/registry
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 "$bin/sondel-settings" put SystemPort "$port" >/dev/null
 "$bin/sondel-settings" put ServiceIP 127.0.0.1 >/dev/null
 "$bin/sondel-settings" put DocsPath "$run/data" >/dev/null
 "$bin/sondel-settings" put ShowSplash false >/dev/null
+"$bin/sondel-settings" set EngineConfig "$run/sondelengine.conf" >/dev/null
 "$bin/sondel-regsvr" "$bin/libSondelLoggerEngine.so" >/dev/null
 
-# The service host keeps its engine files in its own program folder.
-SONDEL_APP_DIR=$run/app "$bin/sondeldatalog" >"$run/host.log" 2>&1 &
+"$bin/sondeldatalog" >"$run/host.log" 2>&1 &
 host_pid=$!
 for _ in $(seq 1 100); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
