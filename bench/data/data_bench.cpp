@@ -5,6 +5,7 @@
 //   data_bench [--days N] [google benchmark options]
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -216,6 +217,21 @@ int main(int argc, char** argv)
   std::fprintf(stderr, "writing %d days x %d receivers x %d channels...\n", gDays, kReceivers, kChannels);
   MakeFixtures();
   MeasureMd5Rate();
+  {
+    // Context for the collector figure: how fast this machine writes memory
+    // it has just been given (the collection is mostly such memory).
+    const size_t n = size_t(256) << 20;
+    char* p = static_cast<char*>(std::malloc(n));
+    const double t0 = CpuSeconds();
+    std::memset(p, 1, n);
+    const double t1 = CpuSeconds();
+    std::memset(p, 2, n);
+    const double t2 = CpuSeconds();
+    benchmark::DoNotOptimize(p);
+    std::free(p);
+    std::fprintf(stderr, "memory writes: first touch %.0f MB/s, again %.0f MB/s\n", n / 1e6 / (t1 - t0),
+                 n / 1e6 / (t2 - t1));
+  }
   std::fprintf(stderr, "fixtures: %lld bytes in %lld files; MD5 %.1f MB/s (CPU time)\n", (long long)gMonthBytes,
                (long long)gFiles.size(), gMd5Rate / 1e6);
   benchmark::RegisterBenchmark("MD5/day", BM_Md5)->Unit(benchmark::kMillisecond);
