@@ -106,7 +106,12 @@ TfrmConfiguration::TfrmConfiguration(TfrmSysTray* tray, QWidget* parent) : QMain
   fSplitter->addWidget(pnlContent);
   fSplitter->setStretchFactor(1, 1);
   setCentralWidget(fSplitter);
-  connect(fSplitter, &QSplitter::splitterMoved, this, [](int pos, int) { gSondelSettings->SetSplitterSetting(pos); });
+  // Store the bar's position once dragging pauses, not at every pixel of the drag.
+  auto* storeSplitter = new QTimer(this);
+  storeSplitter->setSingleShot(true);
+  storeSplitter->setInterval(300);
+  connect(storeSplitter, &QTimer::timeout, this, [this] { gSondelSettings->SetSplitterSetting(fSplitter->sizes().value(0)); });
+  connect(fSplitter, &QSplitter::splitterMoved, storeSplitter, qOverload<>(&QTimer::start));
 
   sbStatus = new TStatusPanels({100, 50, 50}, this);
   sbStatus->setObjectName(QStringLiteral("sbStatus"));
