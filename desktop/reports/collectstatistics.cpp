@@ -1,3 +1,5 @@
+#include <unordered_map>
+
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfprogress.h"
 #include "nvlib/nvutils.h"
@@ -21,6 +23,8 @@ void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& s
   }
   int position = 0;
   const QString noReceiver;
+  // Receiver of each serial, looked up once rather than per sample.
+  std::unordered_map<int32_t, const QString*> receivers;
   do {
     const TSondelSampleList* list = dataCollector.CurrentList();
     int y = 0, m = 0, day = 0;
@@ -28,9 +32,13 @@ void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& s
     for (int i = 0; i < list->Count(); ++i) {
       if (!dataCollector.IsValid(i, 0)) continue;
       const TSondelSample* sample = list->GetSample(i);
-      const TTransmitterAttributes* attrs =
-          dataCollector.TransmitterAttributes().Find(sample->THData.serialNumber);
-      stats.AddSample(day, attrs ? attrs->Receiver : noReceiver, *sample);
+      const int32_t serial = sample->THData.serialNumber;
+      auto it = receivers.find(serial);
+      if (it == receivers.end()) {
+        const TTransmitterAttributes* attrs = dataCollector.TransmitterAttributes().Find(serial);
+        it = receivers.emplace(serial, attrs ? &attrs->Receiver : &noReceiver).first;
+      }
+      stats.AddSample(day, *it->second, *sample);
     }
     if (progress) progress->SetPosition(++position);
   } while (dataCollector.Next());
