@@ -158,7 +158,6 @@ bool TfrmSysTray::ConnectTo(const QString& address) {
 void TfrmSysTray::OpenDesktop() {
   if (fDesktop) return;
   fDesktop = new TfrmConfiguration(this);
-  fDesktop->setAttribute(Qt::WA_DeleteOnClose, false);
   fDesktop->SetStandalone(!fTrayIcon);
   fDesktop->StartView();
   fDesktop->show();
