@@ -36,6 +36,16 @@ QString OneLine(QString s) {
   return s;
 }
 
+// Creates the target's folder and checks that, with links resolved, it is
+// still inside the download folder (the temporary folder is shared).
+bool InsideFolder(const QString& folder, const QString& target) {
+  const QFileInfo info(target);
+  if (!QDir().mkpath(info.absolutePath()) || info.isSymLink()) return false;
+  const QString root = QFileInfo(folder).canonicalFilePath();
+  const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
+  return !root.isEmpty() && (dir == root || dir.startsWith(root + QLatin1Char('/')));
+}
+
 void AppendNoReport(QStringList& lines) {
   lines << QStringLiteral("No report!") << QString() << QStringLiteral("Check service status.");
 }
@@ -176,7 +186,7 @@ void TRfTCPClientConnection::FetchDataFile(const QString& fileName, QString& loc
   const bool written = spoolOk && spool.error() == QFileDevice::NoError;
   spool.close();
   Finish();
-  if (closed && written && count == announced && QDir().mkpath(QFileInfo(target).absolutePath()))
+  if (closed && written && count == announced && InsideFolder(DownloadFolder(), target))
     DecodeBase64File(spoolPath, target);
   if (!spoolPath.isEmpty()) QFile::remove(spoolPath);
   localPath = target;

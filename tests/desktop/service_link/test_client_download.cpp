@@ -88,3 +88,13 @@ TEST_F(ClientTest, HostileNamesAreRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(ReadAll(local), QByteArray("fine"));
   EXPECT_EQ(TRfTCPClientConnection::SafeDownloadPath("/tmp/x/", "a\\.\\b.drc"), QString("/tmp/x/a/b.drc"));
 }
+
+TEST_F(ClientTest, LinkedFolderInTheDownloadFolderIsNotFollowed) {
+  QDir().mkpath(TempPath() + "/dl");
+  QDir().mkpath(TempPath() + "/victim");
+  ASSERT_TRUE(QFile::link(TempPath() + "/victim", TempPath() + "/dl/2026-12"));
+  QString local;
+  Serve(DataReply("payload")).FetchDataFile("2026-12\\a.drc", local);
+  EXPECT_FALSE(QFile::exists(TempPath() + "/victim/a.drc"));
+  EXPECT_TRUE(SpoolFiles(TempPath()).isEmpty());
+}
