@@ -189,6 +189,10 @@ void BM_CollectMonth(benchmark::State& state)
     const long peak = PeakKb();
     state.counters["sys_s"] = double(ru1.ru_stime.tv_sec - ru0.ru_stime.tv_sec) + (ru1.ru_stime.tv_usec - ru0.ru_stime.tv_usec) / 1e6;
     state.counters["minflt"] = double(ru1.ru_minflt - ru0.ru_minflt);
+    const double user = double(ru1.ru_utime.tv_sec - ru0.ru_utime.tv_sec) + (ru1.ru_utime.tv_usec - ru0.ru_utime.tv_usec) / 1e6;
+    state.counters["user_s"] = user;
+    // The same ratio without the kernel's share (page faults, huge-page compaction).
+    state.counters["pct_of_MD5_user"] = 100.0 * (double(gMonthBytes) / user) / gMd5Rate;
     const int64_t samples = collector.Collection()->SampleCount();
     benchmark::DoNotOptimize(seen);
     state.SetIterationTime(seconds);
