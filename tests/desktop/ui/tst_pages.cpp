@@ -180,8 +180,10 @@ private slots:
       box->button(QMessageBox::Ok)->click();
     });
     driver.start(50);
+    const TMessageDlgHook answering = SetMessageDlgHook({});  // the real box this time
     const auto answer = MessageDlg(QStringLiteral("Failed to connect to server"), mtError,
                                    QMessageBox::Ok | QMessageBox::Help, 621);
+    SetMessageDlgHook(answering);
     driver.stop();
     QCOMPARE(answer, QMessageBox::Ok);
     QVERIFY(help);

@@ -110,6 +110,24 @@ private slots:
     QCOMPARE(fTray->State(), 1);
   }
 
+  void historyEntryRebuildsItsOwnMenu() {
+    TMessageDlgRecorder boxes;
+    fEnv->Service.SetReply(QStringLiteral("VERSION "), {QStringLiteral("4.1.0.1453"), QStringLiteral("200 Ok")});
+    gSondelSettings->ManageRemoveServerList(QStringLiteral("10.9.8.7"));
+    gSondelSettings->ManageRemoveServerList(QStringLiteral("127.0.0.1"));
+    gSondelSettings->SetServiceIP(QStringLiteral("localhost"));
+    fTray->RebuildServerHistory();
+    QCOMPARE(MenuEntries(fTray->miConnectRemoteHost), (QStringList{"127.0.0.1", "10.9.8.7"}));
+    // The clicked entry is replaced while its click runs.
+    fTray->miConnectRemoteHost->actions().at(2)->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(gSondelSettings->ServiceIP(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(MenuEntries(fTray->miConnectRemoteHost), (QStringList{"127.0.0.1", "10.9.8.7"}));
+    QCOMPARE(fTray->miConnectRemoteHost->actions().at(0), fTray->miNewRemoteServer);
+    QCOMPARE(fTray->miConnectRemoteHost->actions().size(), 4);
+    QVERIFY(boxes.Calls.isEmpty());
+  }
+
   void newServerTakesTheTypedAddress() {
     // The mask pads each number to three places; the blanks go.
     TfrmNetParams dialog;

@@ -89,9 +89,16 @@ TUiTestEnvironment::TUiTestEnvironment() {
   fClient = std::make_unique<TTcpClientScope>();
   gTcpClient->SetServer(QString(), Service.Port());
   gTcpClient->SetTimeouts(15000, 15000);  // generous: the machine may be busy
+  fPreviousHook = SetMessageDlgHook([](const TMessageDlgCall& call) {
+    qWarning("unexpected message box: %s", qPrintable(call.Text));
+    for (auto button : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+      if (call.Buttons & button) return button;
+    return QMessageBox::NoButton;
+  });
 }
 
 TUiTestEnvironment::~TUiTestEnvironment() {
+  SetMessageDlgHook(fPreviousHook);
   fClient.reset();
   fSettings.reset();
 }

@@ -41,7 +41,8 @@ private:
 };
 
 // Temporary registry and program folders, settings, the service client pointed
-// at a scripted service, and ServiceIP "127.0.0.1".
+// at a scripted service, and ServiceIP "127.0.0.1". Message boxes no test
+// expects are answered (first button) and logged, so none can stall a test.
 class TUiTestEnvironment {
 public:
   TUiTestEnvironment();
@@ -54,6 +55,7 @@ private:
   QTemporaryDir fApp;
   std::unique_ptr<TSondelSettingsScope> fSettings;
   std::unique_ptr<TTcpClientScope> fClient;
+  TMessageDlgHook fPreviousHook;
 };
 
 // Answers message boxes from a queue (default: the first button offered, OK/Yes
