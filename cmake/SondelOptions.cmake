@@ -28,3 +28,17 @@ function(sondel_add_gtest name)
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;SONDEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};SONDEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
+
+# Adds every subfolder that has a CMakeLists.txt, in name order, except those
+# named after EXCEPT: folders of libraries and programs appear as work lands.
+function(sondel_add_child_directories)
+  cmake_parse_arguments(C "" "" "EXCEPT" ${ARGN})
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(NOT child IN_LIST C_EXCEPT AND IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
