@@ -19,10 +19,8 @@ const QByteArray kUtf8Bom("\xEF\xBB\xBF");
 // this prefix followed by the text with "%", CR and LF percent-encoded.
 const QString kLinesPrefix = QStringLiteral("X-LINES:");
 
-QString EscapeValue(const QString& value)
-{
-  if (!value.contains(u'\r') && !value.contains(u'\n') && !value.startsWith(kLinesPrefix))
-    return value;
+QString EscapeValue(const QString& value) {
+  if (!value.contains(u'\r') && !value.contains(u'\n') && !value.startsWith(kLinesPrefix)) return value;
   QString out = kLinesPrefix;
   for (QChar c : value) {
     if (c == u'%')
@@ -37,10 +35,8 @@ QString EscapeValue(const QString& value)
   return out;
 }
 
-QString UnescapeValue(const QString& stored)
-{
-  if (!stored.startsWith(kLinesPrefix))
-    return stored;
+QString UnescapeValue(const QString& stored) {
+  if (!stored.startsWith(kLinesPrefix)) return stored;
   QString out;
   const QString body = stored.mid(kLinesPrefix.size());
   for (qsizetype i = 0; i < body.size(); ++i) {
@@ -64,79 +60,64 @@ struct TIniText {
   bool utf8 = false;
 };
 
-bool LoadText(const QString& fileName, TIniText& text)
-{
+bool LoadText(const QString& fileName, TIniText& text) {
   QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly))
-    return false;
+  if (!f.open(QIODevice::ReadOnly)) return false;
   QByteArray bytes = f.readAll();
   if (bytes.startsWith(kUtf8Bom)) {
     text.utf8 = true;
     bytes.remove(0, kUtf8Bom.size());
   }
   const QString all = text.utf8 ? QString::fromUtf8(bytes) : FromAnsi(bytes);
-  if (!all.contains(QStringLiteral("\r\n")) && all.contains(u'\n'))
-    text.eol = QStringLiteral("\n");
+  if (!all.contains(QStringLiteral("\r\n")) && all.contains(u'\n')) text.eol = QStringLiteral("\n");
   QString normal = all;
   normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.lines = normal.split(u'\n');
-  if (!text.lines.isEmpty() && text.lines.last().isEmpty())
-    text.lines.removeLast();
+  if (!text.lines.isEmpty() && text.lines.last().isEmpty()) text.lines.removeLast();
   return true;
 }
 
-bool IsSectionLine(const QString& line, QString* name = nullptr)
-{
+bool IsSectionLine(const QString& line, QString* name = nullptr) {
   const QString t = line.trimmed();
-  if (!t.startsWith(u'['))
-    return false;
+  if (!t.startsWith(u'[')) return false;
   const qsizetype close = t.indexOf(u']');
-  if (close < 0)
-    return false;
-  if (name)
-    *name = t.mid(1, close - 1).trimmed();
+  if (close < 0) return false;
+  if (name) *name = t.mid(1, close - 1).trimmed();
   return true;
 }
 
 // Name and value of a "Name=Value" line; false for comments and other lines.
-bool SplitKeyLine(const QString& line, QString& name, QString& value)
-{
+bool SplitKeyLine(const QString& line, QString& name, QString& value) {
   const QString t = line.trimmed();
-  if (t.isEmpty() || t.startsWith(u';'))
-    return false;
+  if (t.isEmpty() || t.startsWith(u';')) return false;
   const qsizetype eq = t.indexOf(u'=');
-  if (eq <= 0)
-    return false;
+  if (eq <= 0) return false;
   name = t.left(eq).trimmed();
   value = t.mid(eq + 1).trimmed();
   return !name.isEmpty();
 }
 
 // Index range [begin, end) of the first section of that name, begin at its header.
-bool FindSection(const QStringList& lines, const QString& section, qsizetype& begin, qsizetype& end)
-{
+bool FindSection(const QStringList& lines, const QString& section, qsizetype& begin, qsizetype& end) {
   for (qsizetype i = 0; i < lines.size(); ++i) {
     QString name;
     if (IsSectionLine(lines[i], &name) && name.compare(section, Qt::CaseInsensitive) == 0) {
       begin = i;
       end = i + 1;
-      while (end < lines.size() && !IsSectionLine(lines[end]))
-        ++end;
+      while (end < lines.size() && !IsSectionLine(lines[end])) ++end;
       return true;
     }
   }
   return false;
 }
 
-QString Unquote(const QString& value)
-{
+QString Unquote(const QString& value) {
   if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
     return value.mid(1, value.size() - 2);
   return value;
 }
 
-bool ParseInteger(QString s, int& out)
-{
+bool ParseInteger(QString s, int& out) {
   s = s.trimmed();
   bool neg = false;
   if (s.startsWith(u'-') || s.startsWith(u'+')) {
@@ -151,37 +132,30 @@ bool ParseInteger(QString s, int& out)
     base = 16;
     s.remove(0, 2);
   }
-  if (s.isEmpty() || s.startsWith(u'-') || s.startsWith(u'+'))
-    return false;
+  if (s.isEmpty() || s.startsWith(u'-') || s.startsWith(u'+')) return false;
   bool ok = false;
   const qlonglong v = s.toLongLong(&ok, base);
-  if (!ok)
-    return false;
+  if (!ok) return false;
   if (base == 16) {
     // Hexadecimal text is a 32-bit pattern: "$FFFFFFFF" is -1.
-    if (v < 0 || v > 0xFFFFFFFFLL)
-      return false;
+    if (v < 0 || v > 0xFFFFFFFFLL) return false;
     const int bits = int(quint32(v));
     out = neg ? -bits : bits;
     return true;
   }
   const qlonglong signedV = neg ? -v : v;
-  if (signedV < INT_MIN || signedV > INT_MAX)
-    return false;
+  if (signedV < INT_MIN || signedV > INT_MAX) return false;
   out = int(signedV);
   return true;
 }
 
-} // namespace
+}  // namespace
 
-bool TIniFile::Lookup(const QString& section, const QString& name, QString& value) const
-{
+bool TIniFile::Lookup(const QString& section, const QString& name, QString& value) const {
   TIniText text;
-  if (!LoadText(fFileName, text))
-    return false;
+  if (!LoadText(fFileName, text)) return false;
   qsizetype begin, end;
-  if (!FindSection(text.lines, section, begin, end))
-    return false;
+  if (!FindSection(text.lines, section, begin, end)) return false;
   for (qsizetype i = begin + 1; i < end; ++i) {
     QString n, v;
     if (SplitKeyLine(text.lines[i], n, v) && n.compare(name, Qt::CaseInsensitive) == 0) {
@@ -192,53 +166,43 @@ bool TIniFile::Lookup(const QString& section, const QString& name, QString& valu
   return false;
 }
 
-bool TIniFile::ValueExists(const QString& section, const QString& name) const
-{
+bool TIniFile::ValueExists(const QString& section, const QString& name) const {
   QString v;
   return Lookup(section, name, v);
 }
 
-QString TIniFile::ReadString(const QString& section, const QString& name, const QString& def) const
-{
+QString TIniFile::ReadString(const QString& section, const QString& name, const QString& def) const {
   QString v;
   return Lookup(section, name, v) ? v : def;
 }
 
-int TIniFile::ReadInteger(const QString& section, const QString& name, int def) const
-{
+int TIniFile::ReadInteger(const QString& section, const QString& name, int def) const {
   QString v;
   int out = def;
-  if (Lookup(section, name, v) && ParseInteger(v, out))
-    return out;
+  if (Lookup(section, name, v) && ParseInteger(v, out)) return out;
   return def;
 }
 
-double TIniFile::ReadFloat(const QString& section, const QString& name, double def) const
-{
+double TIniFile::ReadFloat(const QString& section, const QString& name, double def) const {
   QString v;
-  if (!Lookup(section, name, v) || v.isEmpty())
-    return def;
+  if (!Lookup(section, name, v) || v.isEmpty()) return def;
   return StrToFloatDef(v, def);
 }
 
-bool TIniFile::ReadBool(const QString& section, const QString& name, bool def) const
-{
+bool TIniFile::ReadBool(const QString& section, const QString& name, bool def) const {
   return ReadInteger(section, name, def ? 1 : 0) != 0;
 }
 
-bool TIniFile::WriteString(const QString& section, const QString& name, const QString& value)
-{
+bool TIniFile::WriteString(const QString& section, const QString& name, const QString& value) {
   // Several programs share the file: serialize writers and replace the file
   // atomically so no reader sees half of it.
   QLockFile lock(fFileName + QStringLiteral(".lock"));
   lock.setStaleLockTime(10000);
-  if (!lock.tryLock(10000))
-    return false;
+  if (!lock.tryLock(10000)) return false;
 
   TIniText text;
   const bool existed = LoadText(fFileName, text);
-  if (!existed && QFile::exists(fFileName))
-    return false; // unreadable: never overwrite what we could not read
+  if (!existed && QFile::exists(fFileName)) return false;  // unreadable: never overwrite what we could not read
 
   const QString line = name + u'=' + EscapeValue(value);
   qsizetype begin, end;
@@ -247,28 +211,25 @@ bool TIniFile::WriteString(const QString& section, const QString& name, const QS
     for (qsizetype i = begin + 1; i < end; ++i) {
       QString n, v;
       if (SplitKeyLine(text.lines[i], n, v) && n.compare(name, Qt::CaseInsensitive) == 0) {
-        text.lines[i] = n + u'=' + EscapeValue(value); // keep the stored spelling of the name
+        text.lines[i] = n + u'=' + EscapeValue(value);  // keep the stored spelling of the name
         replaced = true;
         break;
       }
     }
     if (!replaced) {
       qsizetype at = end;
-      while (at > begin + 1 && text.lines[at - 1].trimmed().isEmpty())
-        --at;
+      while (at > begin + 1 && text.lines[at - 1].trimmed().isEmpty()) --at;
       text.lines.insert(at, line);
     }
   } else {
-    if (!text.lines.isEmpty() && !text.lines.last().trimmed().isEmpty())
-      text.lines.append(QString());
+    if (!text.lines.isEmpty() && !text.lines.last().trimmed().isEmpty()) text.lines.append(QString());
     text.lines.append(u'[' + section + u']');
     text.lines.append(line);
   }
 
   const QString all = text.lines.join(text.eol) + text.eol;
   QSaveFile out(fFileName);
-  if (!out.open(QIODevice::WriteOnly))
-    return false;
+  if (!out.open(QIODevice::WriteOnly)) return false;
   if (text.utf8)
     out.write(kUtf8Bom + all.toUtf8());
   else
@@ -276,17 +237,14 @@ bool TIniFile::WriteString(const QString& section, const QString& name, const QS
   return out.commit();
 }
 
-bool TIniFile::WriteInteger(const QString& section, const QString& name, int value)
-{
+bool TIniFile::WriteInteger(const QString& section, const QString& name, int value) {
   return WriteString(section, name, QString::number(value));
 }
 
-bool TIniFile::WriteFloat(const QString& section, const QString& name, double value)
-{
+bool TIniFile::WriteFloat(const QString& section, const QString& name, double value) {
   return WriteString(section, name, FloatToStr(value));
 }
 
-bool TIniFile::WriteBool(const QString& section, const QString& name, bool value)
-{
+bool TIniFile::WriteBool(const QString& section, const QString& name, bool value) {
   return WriteString(section, name, value ? QStringLiteral("1") : QStringLiteral("0"));
 }

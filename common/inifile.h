@@ -7,7 +7,7 @@
 #include <QString>
 
 class TIniFile {
-public:
+ public:
   explicit TIniFile(const QString& fileName) : fFileName(fileName) {}
 
   QString FileName() const { return fFileName; }
@@ -27,7 +27,7 @@ public:
 
   bool ValueExists(const QString& section, const QString& name) const;
 
-private:
+ private:
   bool Lookup(const QString& section, const QString& name, QString& value) const;
 
   QString fFileName;

@@ -1,12 +1,8 @@
 #include "common/sondelsettings.h"
 
-TSondelSettingsScope::TSondelSettingsScope() : fPrevious(gSondelSettings)
-{
-  gSondelSettings = new TRfConfiguration;
-}
+TSondelSettingsScope::TSondelSettingsScope() : fPrevious(gSondelSettings) { gSondelSettings = new TRfConfiguration; }
 
-TSondelSettingsScope::~TSondelSettingsScope()
-{
+TSondelSettingsScope::~TSondelSettingsScope() {
   delete gSondelSettings;
   gSondelSettings = fPrevious;
 }

@@ -17,20 +17,19 @@ enum TReceiverType : int {
 };
 
 // Transmitter channels a receiver serves: 8, 32, or 0 for unknown kinds.
-constexpr int ReceiverSlotCount(TReceiverType type)
-{
+constexpr int ReceiverSlotCount(TReceiverType type) {
   switch (type) {
-  case rtUSB8:
-  case rtWeb8:
-  case rtWeb8Real:
-    return 8;
-  case rtUSB32:
-  case rtUSB32Remote:
-  case rtWebEx:
-  case rtUSBbox:
-    return 32;
-  default:
-    return 0;
+    case rtUSB8:
+    case rtWeb8:
+    case rtWeb8Real:
+      return 8;
+    case rtUSB32:
+    case rtUSB32Remote:
+    case rtWebEx:
+    case rtUSBbox:
+      return 32;
+    default:
+      return 0;
   }
 }
 

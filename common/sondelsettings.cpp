@@ -15,23 +15,18 @@ const QString kBaseKey = QStringLiteral("\\Software\\Nordvane\\Sondel");
 const QString kDefaultIniSection = QStringLiteral("Desktop");
 const QString kProtectedPrefix = QStringLiteral("X-PASS:");
 
-QString KeyOf(const QString& section)
-{
-  return section.isEmpty() ? kBaseKey : kBaseKey + u'\\' + section;
-}
+QString KeyOf(const QString& section) { return section.isEmpty() ? kBaseKey : kBaseKey + u'\\' + section; }
 
 // Reads one value of the registry: the key must exist, open for reading and
 // hold the value with the right type; anything else gives the default.
 template <class T, class Read>
-T ReadRegistry(TRegistry& reg, const QString& key, const QString& name, const T& def, Read read)
-{
+T ReadRegistry(TRegistry& reg, const QString& key, const QString& name, const T& def, Read read) {
   T result = def;
   if (reg.KeyExists(key) && reg.OpenKeyReadOnly(key)) {
     if (reg.ValueExists(name)) {
       bool ok = false;
       T v = read(name, &ok);
-      if (ok)
-        result = v;
+      if (ok) result = v;
     }
     reg.CloseKey();
   }
@@ -40,55 +35,40 @@ T ReadRegistry(TRegistry& reg, const QString& key, const QString& name, const T&
 
 // A write whose key cannot be opened (or created) is dropped.
 template <class Write>
-void WriteRegistry(TRegistry& reg, const QString& key, Write write)
-{
-  if (reg.OpenKey(key, true))
-    write();
+void WriteRegistry(TRegistry& reg, const QString& key, Write write) {
+  if (reg.OpenKey(key, true)) write();
   reg.CloseKey();
 }
 
-} // namespace
+}  // namespace
 
 TRfConfiguration* gSondelSettings = nullptr;
 
-TRfConfiguration::TRfConfiguration() : fRegistry(gHiveRootSystem)
-{
+TRfConfiguration::TRfConfiguration() : fRegistry(gHiveRootSystem) {
   fSessionDataPath.clear();
   // A shipped default INI file is put in place on first start; an existing
   // file is never overwritten and a failed copy is ignored.
   const QString ini = IniFileName();
   const QString shipped = ::GetApplicationPath() + QStringLiteral("redist/sondel.ini");
-  if (!QFile::exists(ini) && QFile::exists(shipped))
-    QFile::copy(shipped, ini);
+  if (!QFile::exists(ini) && QFile::exists(shipped)) QFile::copy(shipped, ini);
 
   QString warning;
   fStoreKey = LoadStoreKey(&warning);
-  if (!warning.isEmpty())
-    qWarning("%s", qPrintable(warning));
+  if (!warning.isEmpty()) qWarning("%s", qPrintable(warning));
 }
 
-TRfConfiguration::~TRfConfiguration()
-{
-  fRegistry.CloseKey();
+TRfConfiguration::~TRfConfiguration() { fRegistry.CloseKey(); }
+
+QString TRfConfiguration::GetApplicationPath() const { return ::GetApplicationPath(); }
+
+QString TRfConfiguration::IniFileName() const { return ::GetApplicationPath() + QStringLiteral("sondel.ini"); }
+
+TRfSettingsMode TRfConfiguration::GetSettingsMode() const {
+  return TRfSettingsMode(
+      TIniFile(IniFileName()).ReadInteger(QStringLiteral("System"), QStringLiteral("SettingsMode"), 1));
 }
 
-QString TRfConfiguration::GetApplicationPath() const
-{
-  return ::GetApplicationPath();
-}
-
-QString TRfConfiguration::IniFileName() const
-{
-  return ::GetApplicationPath() + QStringLiteral("sondel.ini");
-}
-
-TRfSettingsMode TRfConfiguration::GetSettingsMode() const
-{
-  return TRfSettingsMode(TIniFile(IniFileName()).ReadInteger(QStringLiteral("System"), QStringLiteral("SettingsMode"), 1));
-}
-
-void TRfConfiguration::SplitKey(const QString& key, QString& section, QString& name)
-{
+void TRfConfiguration::SplitKey(const QString& key, QString& section, QString& name) {
   const qsizetype slash = key.indexOf(u'\\');
   if (slash < 0) {
     section.clear();
@@ -101,111 +81,92 @@ void TRfConfiguration::SplitKey(const QString& key, QString& section, QString& n
 
 // --- registry layer ---
 
-QString TRfConfiguration::GetStringValueRegistry(const QString& name, const QString& section, const QString& def) const
-{
+QString TRfConfiguration::GetStringValueRegistry(const QString& name, const QString& section,
+                                                 const QString& def) const {
   return ReadRegistry<QString>(fRegistry, KeyOf(section), name, def,
                                [this](const QString& n, bool* ok) { return fRegistry.ReadString(n, ok); });
 }
 
-void TRfConfiguration::SetStringValueRegistry(const QString& name, const QString& section, const QString& value)
-{
+void TRfConfiguration::SetStringValueRegistry(const QString& name, const QString& section, const QString& value) {
   WriteRegistry(fRegistry, KeyOf(section), [&] { fRegistry.WriteString(name, value); });
 }
 
-int TRfConfiguration::GetIntegerValueRegistry(const QString& name, const QString& section, int def) const
-{
+int TRfConfiguration::GetIntegerValueRegistry(const QString& name, const QString& section, int def) const {
   return ReadRegistry<int>(fRegistry, KeyOf(section), name, def,
                            [this](const QString& n, bool* ok) { return fRegistry.ReadInteger(n, ok); });
 }
 
-void TRfConfiguration::SetIntegerValueRegistry(const QString& name, const QString& section, int value)
-{
+void TRfConfiguration::SetIntegerValueRegistry(const QString& name, const QString& section, int value) {
   WriteRegistry(fRegistry, KeyOf(section), [&] { fRegistry.WriteInteger(name, value); });
 }
 
-double TRfConfiguration::GetFloatValueRegistry(const QString& name, const QString& section, double def) const
-{
+double TRfConfiguration::GetFloatValueRegistry(const QString& name, const QString& section, double def) const {
   return ReadRegistry<double>(fRegistry, KeyOf(section), name, def,
                               [this](const QString& n, bool* ok) { return fRegistry.ReadFloat(n, ok); });
 }
 
-void TRfConfiguration::SetFloatValueRegistry(const QString& name, const QString& section, double value)
-{
+void TRfConfiguration::SetFloatValueRegistry(const QString& name, const QString& section, double value) {
   WriteRegistry(fRegistry, KeyOf(section), [&] { fRegistry.WriteFloat(name, value); });
 }
 
-bool TRfConfiguration::GetBooleanValueRegistry(const QString& name, const QString& section, bool def) const
-{
+bool TRfConfiguration::GetBooleanValueRegistry(const QString& name, const QString& section, bool def) const {
   return GetIntegerValueRegistry(name, section, def ? 1 : 0) != 0;
 }
 
-void TRfConfiguration::SetBooleanValueRegistry(const QString& name, const QString& section, bool value)
-{
+void TRfConfiguration::SetBooleanValueRegistry(const QString& name, const QString& section, bool value) {
   SetIntegerValueRegistry(name, section, value ? 1 : 0);
 }
 
 // --- INI layer ---
 
-QString TRfConfiguration::GetStringValueINI(const QString& section, const QString& name, const QString& def) const
-{
+QString TRfConfiguration::GetStringValueINI(const QString& section, const QString& name, const QString& def) const {
   return TIniFile(IniFileName()).ReadString(section, name, def);
 }
 
-void TRfConfiguration::SetStringValueINI(const QString& section, const QString& name, const QString& value)
-{
+void TRfConfiguration::SetStringValueINI(const QString& section, const QString& name, const QString& value) {
   TIniFile(IniFileName()).WriteString(section, name, value);
 }
 
-int TRfConfiguration::GetIntegerValueINI(const QString& section, const QString& name, int def) const
-{
+int TRfConfiguration::GetIntegerValueINI(const QString& section, const QString& name, int def) const {
   return TIniFile(IniFileName()).ReadInteger(section, name, def);
 }
 
-void TRfConfiguration::SetIntegerValueINI(const QString& section, const QString& name, int value)
-{
+void TRfConfiguration::SetIntegerValueINI(const QString& section, const QString& name, int value) {
   TIniFile(IniFileName()).WriteInteger(section, name, value);
 }
 
-double TRfConfiguration::GetFloatValueINI(const QString& section, const QString& name, double def) const
-{
+double TRfConfiguration::GetFloatValueINI(const QString& section, const QString& name, double def) const {
   return TIniFile(IniFileName()).ReadFloat(section, name, def);
 }
 
-void TRfConfiguration::SetFloatValueINI(const QString& section, const QString& name, double value)
-{
+void TRfConfiguration::SetFloatValueINI(const QString& section, const QString& name, double value) {
   TIniFile(IniFileName()).WriteFloat(section, name, value);
 }
 
-bool TRfConfiguration::GetBooleanValueINI(const QString& section, const QString& name, bool def) const
-{
+bool TRfConfiguration::GetBooleanValueINI(const QString& section, const QString& name, bool def) const {
   return TIniFile(IniFileName()).ReadBool(section, name, def);
 }
 
-void TRfConfiguration::SetBooleanValueINI(const QString& section, const QString& name, bool value)
-{
+void TRfConfiguration::SetBooleanValueINI(const QString& section, const QString& name, bool value) {
   TIniFile(IniFileName()).WriteBool(section, name, value);
 }
 
 // --- generic accessors: the storage mode picks the layer ---
 
-bool TRfConfiguration::Locate(const QString& key, QString& section, QString& name) const
-{
+bool TRfConfiguration::Locate(const QString& key, QString& section, QString& name) const {
   SplitKey(key, section, name);
-  if (UsesRegistry())
-    return true;
-  if (section.isEmpty())
-    section = kDefaultIniSection;
+  if (UsesRegistry()) return true;
+  if (section.isEmpty()) section = kDefaultIniSection;
   return false;
 }
 
-QString TRfConfiguration::GetStringValue(const QString& key, const QString& def) const
-{
+QString TRfConfiguration::GetStringValue(const QString& key, const QString& def) const {
   QString section, name;
-  return Locate(key, section, name) ? GetStringValueRegistry(name, section, def) : GetStringValueINI(section, name, def);
+  return Locate(key, section, name) ? GetStringValueRegistry(name, section, def)
+                                    : GetStringValueINI(section, name, def);
 }
 
-void TRfConfiguration::SetStringValue(const QString& key, const QString& value)
-{
+void TRfConfiguration::SetStringValue(const QString& key, const QString& value) {
   QString section, name;
   if (Locate(key, section, name))
     SetStringValueRegistry(name, section, value);
@@ -213,14 +174,13 @@ void TRfConfiguration::SetStringValue(const QString& key, const QString& value)
     SetStringValueINI(section, name, value);
 }
 
-int TRfConfiguration::GetIntegerValue(const QString& key, int def) const
-{
+int TRfConfiguration::GetIntegerValue(const QString& key, int def) const {
   QString section, name;
-  return Locate(key, section, name) ? GetIntegerValueRegistry(name, section, def) : GetIntegerValueINI(section, name, def);
+  return Locate(key, section, name) ? GetIntegerValueRegistry(name, section, def)
+                                    : GetIntegerValueINI(section, name, def);
 }
 
-void TRfConfiguration::SetIntegerValue(const QString& key, int value)
-{
+void TRfConfiguration::SetIntegerValue(const QString& key, int value) {
   QString section, name;
   if (Locate(key, section, name))
     SetIntegerValueRegistry(name, section, value);
@@ -228,14 +188,12 @@ void TRfConfiguration::SetIntegerValue(const QString& key, int value)
     SetIntegerValueINI(section, name, value);
 }
 
-double TRfConfiguration::GetFloatValue(const QString& key, double def) const
-{
+double TRfConfiguration::GetFloatValue(const QString& key, double def) const {
   QString section, name;
   return Locate(key, section, name) ? GetFloatValueRegistry(name, section, def) : GetFloatValueINI(section, name, def);
 }
 
-void TRfConfiguration::SetFloatValue(const QString& key, double value)
-{
+void TRfConfiguration::SetFloatValue(const QString& key, double value) {
   QString section, name;
   if (Locate(key, section, name))
     SetFloatValueRegistry(name, section, value);
@@ -243,14 +201,13 @@ void TRfConfiguration::SetFloatValue(const QString& key, double value)
     SetFloatValueINI(section, name, value);
 }
 
-bool TRfConfiguration::GetBooleanValue(const QString& key, bool def) const
-{
+bool TRfConfiguration::GetBooleanValue(const QString& key, bool def) const {
   QString section, name;
-  return Locate(key, section, name) ? GetBooleanValueRegistry(name, section, def) : GetBooleanValueINI(section, name, def);
+  return Locate(key, section, name) ? GetBooleanValueRegistry(name, section, def)
+                                    : GetBooleanValueINI(section, name, def);
 }
 
-void TRfConfiguration::SetBooleanValue(const QString& key, bool value)
-{
+void TRfConfiguration::SetBooleanValue(const QString& key, bool value) {
   QString section, name;
   if (Locate(key, section, name))
     SetBooleanValueRegistry(name, section, value);
@@ -258,26 +215,20 @@ void TRfConfiguration::SetBooleanValue(const QString& key, bool value)
     SetBooleanValueINI(section, name, value);
 }
 
-
 // --- protected text ---
 
-QString TRfConfiguration::ProtectedValueError(const QString& value)
-{
+QString TRfConfiguration::ProtectedValueError(const QString& value) {
   if (value.size() > kMaxProtectedLength)
     return QStringLiteral("a protected value holds at most %1 characters; this one has %2")
         .arg(kMaxProtectedLength)
         .arg(value.size());
-  if (value.contains(QChar(0)))
-    return QStringLiteral("a protected value cannot hold a zero character");
-  if (FromAnsi(ToAnsi(value)) != value)
-    return QStringLiteral("a protected value must be Windows-1252 text");
+  if (value.contains(QChar(0))) return QStringLiteral("a protected value cannot hold a zero character");
+  if (FromAnsi(ToAnsi(value)) != value) return QStringLiteral("a protected value must be Windows-1252 text");
   return {};
 }
 
-bool TRfConfiguration::SetProtectedStringValue(const QString& key, const QString& value)
-{
-  if (!ProtectedValueError(value).isEmpty())
-    return false;
+bool TRfConfiguration::SetProtectedStringValue(const QString& key, const QString& value) {
+  if (!ProtectedValueError(value).isEmpty()) return false;
   TNVCrypto crypto;
   crypto.SetPkey(fStoreKey);
   // The value, its terminating zero and two filler bytes.
@@ -286,11 +237,10 @@ bool TRfConfiguration::SetProtectedStringValue(const QString& key, const QString
   return true;
 }
 
-QString TRfConfiguration::GetProtectedStringValue(const QString& key, const QString& def) const
-{
+QString TRfConfiguration::GetProtectedStringValue(const QString& key, const QString& def) const {
   const QString stored = GetStringValue(key, def);
   if (stored.left(kProtectedPrefix.size()).compare(kProtectedPrefix, Qt::CaseInsensitive) != 0)
-    return stored; // entered in plain text: used as it stands
+    return stored;  // entered in plain text: used as it stands
   TNVCrypto crypto;
   crypto.SetPkey(fStoreKey);
   return crypto.Decode(stored.mid(kProtectedPrefix.size()));

@@ -22,7 +22,7 @@ inline constexpr char kDefaultAlarmServer[] = "https://alarmgate.nordvane.exampl
 inline constexpr int kMaxProtectedLength = 178;
 
 class TRfConfiguration {
-public:
+ public:
   TRfConfiguration();
   ~TRfConfiguration();
   TRfConfiguration(const TRfConfiguration&) = delete;
@@ -69,9 +69,9 @@ public:
   // --- named properties ---
   int LastActivePage() const;  // always the current user's registry
   void SetLastActivePage(int value);
-  int LogChangeRate() const;   // always the machine registry
+  int LogChangeRate() const;  // always the machine registry
   void SetLogChangeRate(int value);
-  QString DocsPath() const;    // always the machine registry
+  QString DocsPath() const;  // always the machine registry
   void SetDocsPath(const QString& value);
   TRfArchiveAction ArchiveMoveOrCopy() const;
   void SetArchiveMoveOrCopy(TRfArchiveAction value);
@@ -79,7 +79,7 @@ public:
   void SetAlarmMaster(bool value);
   TAlarmMode AlarmMode() const;
   void SetAlarmMode(TAlarmMode value);
-  QString LogsPath() const;    // always with a trailing separator
+  QString LogsPath() const;  // always with a trailing separator
   void SetLogsPath(const QString& value);
   QString SummaryColumns() const;
   void SetSummaryColumns(const QString& value);
@@ -189,7 +189,7 @@ public:
   QString GetLogFilename(int fileType, const QString& name, TDateTime date, const QString& path) const;
   QString GetFilenameFromJulian(int year, int dayOfYear, const QString& path, const QString& name) const;
 
-private:
+ private:
   static void SplitKey(const QString& key, QString& section, QString& name);
   // Splits the key and says where it lives now: true for the registry (an
   // empty section is the base key), false for the INI file ("Desktop" for an
@@ -208,13 +208,13 @@ extern TRfConfiguration* gSondelSettings;
 // Creates gSondelSettings for the lifetime of the scope (program main, test
 // fixture); a nested scope hides the outer instance and gives it back.
 class TSondelSettingsScope {
-public:
+ public:
   TSondelSettingsScope();
   ~TSondelSettingsScope();
   TSondelSettingsScope(const TSondelSettingsScope&) = delete;
   TSondelSettingsScope& operator=(const TSondelSettingsScope&) = delete;
 
-private:
+ private:
   TRfConfiguration* fPrevious;
 };
 

@@ -4,15 +4,16 @@
 
 namespace {
 
-QString K(const char* name)
-{
-  return QString::fromLatin1(name);
+QString K(const char* name) { return QString::fromLatin1(name); }
+
+}  // namespace
+
+TRfArchiveAction TRfConfiguration::ArchiveMoveOrCopy() const {
+  return TRfArchiveAction(GetIntegerValue(K("ArchiveMoveOrCopy"), aaMove));
 }
-
-} // namespace
-
-TRfArchiveAction TRfConfiguration::ArchiveMoveOrCopy() const { return TRfArchiveAction(GetIntegerValue(K("ArchiveMoveOrCopy"), aaMove)); }
-void TRfConfiguration::SetArchiveMoveOrCopy(TRfArchiveAction value) { SetIntegerValue(K("ArchiveMoveOrCopy"), int(value)); }
+void TRfConfiguration::SetArchiveMoveOrCopy(TRfArchiveAction value) {
+  SetIntegerValue(K("ArchiveMoveOrCopy"), int(value));
+}
 
 bool TRfConfiguration::AlarmMaster() const { return GetBooleanValue(K("AlarmMaster"), true); }
 void TRfConfiguration::SetAlarmMaster(bool value) { SetBooleanValue(K("AlarmMaster"), value); }
@@ -45,7 +46,9 @@ QString TRfConfiguration::ArchiveUserId() const { return GetStringValue(K("Archi
 void TRfConfiguration::SetArchiveUserId(const QString& value) { SetStringValue(K("ArchiveUserId"), value); }
 
 QString TRfConfiguration::ArchiveUserPass() const { return GetProtectedStringValue(K("ArchiveUserPass"), QString()); }
-bool TRfConfiguration::SetArchiveUserPass(const QString& value) { return SetProtectedStringValue(K("ArchiveUserPass"), value); }
+bool TRfConfiguration::SetArchiveUserPass(const QString& value) {
+  return SetProtectedStringValue(K("ArchiveUserPass"), value);
+}
 
 QString TRfConfiguration::ArchiveUserDomain() const { return GetStringValue(K("ArchiveUserDomain"), QString()); }
 void TRfConfiguration::SetArchiveUserDomain(const QString& value) { SetStringValue(K("ArchiveUserDomain"), value); }
@@ -68,7 +71,9 @@ void TRfConfiguration::SetAlarmgateSID(const QString& value) { SetStringValue(K(
 QString TRfConfiguration::AlarmgatePass() const { return GetProtectedStringValue(K("AGPass"), QString()); }
 bool TRfConfiguration::SetAlarmgatePass(const QString& value) { return SetProtectedStringValue(K("AGPass"), value); }
 
-QString TRfConfiguration::AlarmgateServers() const { return GetStringValue(K("AGServers"), QString::fromLatin1(kDefaultAlarmServer)); }
+QString TRfConfiguration::AlarmgateServers() const {
+  return GetStringValue(K("AGServers"), QString::fromLatin1(kDefaultAlarmServer));
+}
 void TRfConfiguration::SetAlarmgateServers(const QString& value) { SetStringValue(K("AGServers"), value); }
 
 int TRfConfiguration::AlarmgateBeaconRate() const { return GetIntegerValue(K("AGBeaconRate"), 60); }
@@ -95,7 +100,9 @@ void TRfConfiguration::SetSystemAlarms(bool value) { SetBooleanValue(K("SystemAl
 int TRfConfiguration::SystemPort() const { return GetIntegerValue(K("SystemPort"), 2112); }
 void TRfConfiguration::SetSystemPort(int value) { SetIntegerValue(K("SystemPort"), value); }
 
-QString TRfConfiguration::NodecaseUser() const { return GetStringValue(K("NodecaseUser"), QStringLiteral("RFnodecase")); }
+QString TRfConfiguration::NodecaseUser() const {
+  return GetStringValue(K("NodecaseUser"), QStringLiteral("RFnodecase"));
+}
 void TRfConfiguration::SetNodecaseUser(const QString& value) { SetStringValue(K("NodecaseUser"), value); }
 
 bool TRfConfiguration::SingleAlarms() const { return GetBooleanValue(K("SingleAlarms"), false); }
@@ -112,66 +119,50 @@ void TRfConfiguration::SetLiveViewInterval(int value) { SetIntegerValue(K("LiveV
 
 // --- per transmitter ---
 
-QString TRfConfiguration::TxSection(int serial)
-{
-  return QStringLiteral("Tx") + QString::number(serial);
-}
+QString TRfConfiguration::TxSection(int serial) { return QStringLiteral("Tx") + QString::number(serial); }
 
-QString TRfConfiguration::SensorAlarmContacts(int serial) const
-{
+QString TRfConfiguration::SensorAlarmContacts(int serial) const {
   return GetStringValue(TxSection(serial) + QStringLiteral("\\Contacts"), QString());
 }
-void TRfConfiguration::SetSensorAlarmContacts(int serial, const QString& value)
-{
+void TRfConfiguration::SetSensorAlarmContacts(int serial, const QString& value) {
   SetStringValue(TxSection(serial) + QStringLiteral("\\Contacts"), value);
 }
 
-int TRfConfiguration::SensorAlarmInterval(int serial) const
-{
+int TRfConfiguration::SensorAlarmInterval(int serial) const {
   return GetIntegerValue(TxSection(serial) + QStringLiteral("\\Interval"), 0);
 }
-void TRfConfiguration::SetSensorAlarmInterval(int serial, int value)
-{
+void TRfConfiguration::SetSensorAlarmInterval(int serial, int value) {
   SetIntegerValue(TxSection(serial) + QStringLiteral("\\Interval"), value);
 }
 
-double TRfConfiguration::LowLimitTemp(int serial) const
-{
+double TRfConfiguration::LowLimitTemp(int serial) const {
   return GetFloatValue(TxSection(serial) + QStringLiteral("\\LowTemp"), 0.0);
 }
-void TRfConfiguration::SetLowLimitTemp(int serial, double value)
-{
+void TRfConfiguration::SetLowLimitTemp(int serial, double value) {
   SetFloatValue(TxSection(serial) + QStringLiteral("\\LowTemp"), value);
 }
 
-double TRfConfiguration::HighLimitTemp(int serial) const
-{
+double TRfConfiguration::HighLimitTemp(int serial) const {
   return GetFloatValue(TxSection(serial) + QStringLiteral("\\HighTemp"), 0.0);
 }
-void TRfConfiguration::SetHighLimitTemp(int serial, double value)
-{
+void TRfConfiguration::SetHighLimitTemp(int serial, double value) {
   SetFloatValue(TxSection(serial) + QStringLiteral("\\HighTemp"), value);
 }
 
-double TRfConfiguration::LowLimitRH(int serial) const
-{
+double TRfConfiguration::LowLimitRH(int serial) const {
   return GetFloatValue(TxSection(serial) + QStringLiteral("\\LowRH"), 0.0);
 }
-void TRfConfiguration::SetLowLimitRH(int serial, double value)
-{
+void TRfConfiguration::SetLowLimitRH(int serial, double value) {
   SetFloatValue(TxSection(serial) + QStringLiteral("\\LowRH"), value);
 }
 
-double TRfConfiguration::HighLimitRH(int serial) const
-{
+double TRfConfiguration::HighLimitRH(int serial) const {
   return GetFloatValue(TxSection(serial) + QStringLiteral("\\HighRH"), 0.0);
 }
-void TRfConfiguration::SetHighLimitRH(int serial, double value)
-{
+void TRfConfiguration::SetHighLimitRH(int serial, double value) {
   SetFloatValue(TxSection(serial) + QStringLiteral("\\HighRH"), value);
 }
 
-void TRfConfiguration::SetSensorName(int serial, const QString& value)
-{
+void TRfConfiguration::SetSensorName(int serial, const QString& value) {
   SetStringValue(TxSection(serial) + QStringLiteral("\\Name"), value);
 }

@@ -6,29 +6,23 @@
 #include <QFile>
 #include <QFileInfo>
 
-QString StoreKeyFilePath()
-{
+QString StoreKeyFilePath() {
   const QString overridePath = qEnvironmentVariable("SONDEL_STORE_KEY_FILE");
-  if (!overridePath.isEmpty())
-    return overridePath;
+  if (!overridePath.isEmpty()) return overridePath;
   const QString regDir = qEnvironmentVariable("SONDEL_REGISTRY_DIR");
-  if (!regDir.isEmpty())
-    return regDir + QStringLiteral("/store.key");
+  if (!regDir.isEmpty()) return regDir + QStringLiteral("/store.key");
   return QFileInfo(RegistryHivePath(gHiveRootSystem)).absolutePath() + QStringLiteral("/store.key");
 }
 
-QString LoadStoreKey(QString* warning)
-{
+QString LoadStoreKey(QString* warning) {
   const QString path = StoreKeyFilePath();
   auto note = [&](const QString& text) {
-    if (warning)
-      *warning = text;
+    if (warning) *warning = text;
   };
   note(QString());
 
   QFile f(path);
-  if (!f.exists())
-    return QString::fromLatin1(kDefaultStoreKey);
+  if (!f.exists()) return QString::fromLatin1(kDefaultStoreKey);
   if (!f.open(QIODevice::ReadOnly)) {
     note(QStringLiteral("cannot read the store key file %1; using the default key").arg(path));
     return QString::fromLatin1(kDefaultStoreKey);

@@ -11,8 +11,7 @@
 #include <QString>
 
 // One 20-character group of lower-case letters and digits, three times.
-inline constexpr char kDefaultStoreKey[] =
-    "q7m2x9k4v1n8c5t3w6z0q7m2x9k4v1n8c5t3w6z0q7m2x9k4v1n8c5t3w6z0";
+inline constexpr char kDefaultStoreKey[] = "q7m2x9k4v1n8c5t3w6z0q7m2x9k4v1n8c5t3w6z0q7m2x9k4v1n8c5t3w6z0";
 
 QString StoreKeyFilePath();
 

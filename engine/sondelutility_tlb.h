@@ -7,8 +7,8 @@ inline constexpr TGUID CLSID_SondelLog = {0xB6F18DE0, 0xB62D, 0x4876, {0xBF, 0x9
 inline constexpr TGUID IID_ISondelLog = {0x6DAFD975, 0xE1D5, 0x4869, {0xB2, 0xE7, 0x25, 0xDF, 0xE5, 0x91, 0xA3, 0xFA}};
 
 struct ISondelLog : IUnknown {
-    // Appends a line to the named log.
-    virtual HRESULT LogText(const char* aLogName, const char* aText) = 0;
-    // Opens (or creates) the named log in that file.
-    virtual HRESULT OpenLog(const char* aLogName, const char* aFilePath) = 0;
+  // Appends a line to the named log.
+  virtual HRESULT LogText(const char* aLogName, const char* aText) = 0;
+  // Opens (or creates) the named log in that file.
+  virtual HRESULT OpenLog(const char* aLogName, const char* aFilePath) = 0;
 };

@@ -1,14 +1,12 @@
 #include "nvlib/nvbase64.h"
 
-QString TNvBase64::encode64(const QByteArray& bytes)
-{
+QString TNvBase64::encode64(const QByteArray& bytes) {
   return QString::fromLatin1(bytes.toBase64(QByteArray::Base64Encoding));
 }
 
 namespace {
 
-int SextetOf(char16_t c)
-{
+int SextetOf(char16_t c) {
   if (c >= u'A' && c <= u'Z') return c - u'A';
   if (c >= u'a' && c <= u'z') return c - u'a' + 26;
   if (c >= u'0' && c <= u'9') return c - u'0' + 52;
@@ -17,20 +15,18 @@ int SextetOf(char16_t c)
   return -1;
 }
 
-} // namespace
+}  // namespace
 
 // Written out rather than left to QByteArray::fromBase64 because stray "="
 // in the middle of the text must be skipped, not taken as the end.
-QByteArray TNvBase64::decode64(const QString& text)
-{
+QByteArray TNvBase64::decode64(const QString& text) {
   QByteArray out;
   out.reserve(text.size() * 3 / 4 + 3);
   quint32 acc = 0;
   int have = 0;
   for (QChar ch : text) {
     const int v = SextetOf(ch.unicode());
-    if (v < 0)
-      continue;
+    if (v < 0) continue;
     acc = (acc << 6) | quint32(v);
     if (++have == 4) {
       out.append(char((acc >> 16) & 0xFF));

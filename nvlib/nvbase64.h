@@ -6,7 +6,7 @@
 #include <QString>
 
 class TNvBase64 {
-public:
+ public:
   // Four characters per three bytes, the last group padded with "=".
   static QString encode64(const QByteArray& bytes);
   // Skips every character outside the alphabet ("=", blanks and line breaks

@@ -11,7 +11,7 @@
 using TCryptoSaltBytes = QByteArray;
 
 class TNVCrypto {
-public:
+ public:
   // Current time as Unix seconds in UTC; injectable so tests can pin the salt.
   using TUnixClock = std::function<qint64()>;
 
@@ -39,7 +39,7 @@ public:
 
   static qint64 SystemUnixClock();
 
-private:
+ private:
   QByteArray FPkey;
   TUnixClock FClock;
 };

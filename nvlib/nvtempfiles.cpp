@@ -11,41 +11,29 @@ namespace {
 constexpr int kMaxTempPath = 1024;
 }
 
-TTempFileList::~TTempFileList()
-{
-  Clear();
-}
+TTempFileList::~TTempFileList() { Clear(); }
 
-void TTempFileList::Clear()
-{
-  for (const QString& path : std::as_const(*this))
-    QFile::remove(path); // gone or locked: skipped silently
+void TTempFileList::Clear() {
+  for (const QString& path : std::as_const(*this)) QFile::remove(path);  // gone or locked: skipped silently
   clear();
 }
 
-QString GetTempDirectory()
-{
+QString GetTempDirectory() {
   QString dir = QDir::tempPath();
-  if (dir.isEmpty() || !QFileInfo(dir).isDir())
-    return {};
-  if (!dir.endsWith(u'/'))
-    dir += u'/';
-  if (dir.size() > kMaxTempPath)
-    return {};
+  if (dir.isEmpty() || !QFileInfo(dir).isDir()) return {};
+  if (!dir.endsWith(u'/')) dir += u'/';
+  if (dir.size() > kMaxTempPath) return {};
   return dir;
 }
 
-QString GetUniqueTempFileName(const QString& prefix)
-{
+QString GetUniqueTempFileName(const QString& prefix) {
   const QString dir = GetTempDirectory();
-  if (dir.isEmpty())
-    return {};
+  if (dir.isEmpty()) return {};
   // mkstemps replaces exactly the six X before the suffix, so a prefix that
   // itself ends in X (as "KVX" does) is kept intact.
   QByteArray tmpl = QFile::encodeName(dir + prefix.left(3)) + "XXXXXX.tmp";
   const int fd = mkstemps(tmpl.data(), 4);
-  if (fd < 0)
-    return {};
+  if (fd < 0) return {};
   ::close(fd);
   return QFile::decodeName(tmpl);
 }

@@ -7,7 +7,7 @@
 
 // A string list of full paths; the files live exactly as long as the list.
 class TTempFileList : public QStringList {
-public:
+ public:
   TTempFileList() = default;
   ~TTempFileList();
   TTempFileList(const TTempFileList&) = delete;

@@ -9,10 +9,10 @@
 inline constexpr int fmOpenRead = 0x0000;
 inline constexpr int fmOpenWrite = 0x0001;
 inline constexpr int fmOpenReadWrite = 0x0002;
-inline constexpr int fmCreate = 0xFF00; // create, or empty an existing file
+inline constexpr int fmCreate = 0xFF00;  // create, or empty an existing file
 
 class TTextFileStream {
-public:
+ public:
   // Opens the file with the given mode and positions at its end.
   TTextFileStream(const QString& fileName, int mode);
   ~TTextFileStream();
@@ -29,7 +29,7 @@ public:
   bool WriteString(const QString& text);
   bool WriteString(const char* text) { return WriteString(QByteArray(text)); }
 
-private:
+ private:
   QFile FStream;
   QString FFileName;
   int FMode;

@@ -8,31 +8,25 @@ struct TParts {
   int y, m, d, h, n, s, ms;
 };
 
-TParts Split(TDateTime value)
-{
+TParts Split(TDateTime value) {
   TParts p{};
   DecodeDate(value, p.y, p.m, p.d);
   DecodeTime(value, p.h, p.n, p.s, p.ms);
   return p;
 }
 
-TDateTime Join(const TParts& p)
-{
-  return EncodeDateTime(p.y, p.m, p.d, p.h, p.n, p.s, p.ms);
-}
+TDateTime Join(const TParts& p) { return EncodeDateTime(p.y, p.m, p.d, p.h, p.n, p.s, p.ms); }
 
-} // namespace
+}  // namespace
 
-TDateTime StripSeconds(TDateTime value)
-{
+TDateTime StripSeconds(TDateTime value) {
   TParts p = Split(value);
   p.s = 0;
   p.ms = 0;
   return Join(p);
 }
 
-TDateTime MinutesToDateTime(int minutes, TDateTime baseDate)
-{
+TDateTime MinutesToDateTime(int minutes, TDateTime baseDate) {
   // Floor division keeps the rest in 0..1439 for negative counts too.
   int days = minutes / 1440;
   int rest = minutes % 1440;
@@ -43,19 +37,15 @@ TDateTime MinutesToDateTime(int minutes, TDateTime baseDate)
   return StripSeconds(baseDate + days + EncodeTime(rest / 60, rest % 60, 0, 0));
 }
 
-TDateTime ReplaceHour(int hour, TDateTime value)
-{
-  if (hour < 0 || hour > 23)
-    return value;
+TDateTime ReplaceHour(int hour, TDateTime value) {
+  if (hour < 0 || hour > 23) return value;
   TParts p = Split(value);
   p.h = hour;
   return Join(p);
 }
 
-TDateTime ReplaceMinute(int minute, TDateTime value)
-{
-  if (minute < 0 || minute > 59)
-    return value;
+TDateTime ReplaceMinute(int minute, TDateTime value) {
+  if (minute < 0 || minute > 59) return value;
   TParts p = Split(value);
   p.n = minute;
   return Join(p);

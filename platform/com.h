@@ -29,34 +29,34 @@ inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 QString ComErrorText(HRESULT hr);  // e.g. "Class not registered (0x80040154)"
 
 struct TGUID {
-    uint32_t D1 = 0;
-    uint16_t D2 = 0, D3 = 0;
-    uint8_t D4[8] = {};
+  uint32_t D1 = 0;
+  uint16_t D2 = 0, D3 = 0;
+  uint8_t D4[8] = {};
 
-    // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", any letter case; the braces may be left out.
-    static bool FromString(const QString& text, TGUID& out);
-    QString ToString() const;  // upper case, with braces
-    bool IsNull() const;
-    friend bool operator==(const TGUID& a, const TGUID& b);
-    friend bool operator!=(const TGUID& a, const TGUID& b) { return !(a == b); }
+  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", any letter case; the braces may be left out.
+  static bool FromString(const QString& text, TGUID& out);
+  QString ToString() const;  // upper case, with braces
+  bool IsNull() const;
+  friend bool operator==(const TGUID& a, const TGUID& b);
+  friend bool operator!=(const TGUID& a, const TGUID& b) { return !(a == b); }
 };
 
 struct IUnknown {
-    virtual HRESULT QueryInterface(const TGUID& iid, void** out) = 0;
-    virtual uint32_t AddRef() = 0;
-    virtual uint32_t Release() = 0;
+  virtual HRESULT QueryInterface(const TGUID& iid, void** out) = 0;
+  virtual uint32_t AddRef() = 0;
+  virtual uint32_t Release() = 0;
 
-protected:
-    ~IUnknown() = default;
+ protected:
+  ~IUnknown() = default;
 };
 extern const TGUID IID_IUnknown;
 
 struct IClassFactory : IUnknown {
-    virtual HRESULT CreateInstance(IUnknown* outer, const TGUID& iid, void** out) = 0;
-    virtual HRESULT LockServer(bool lock) = 0;
+  virtual HRESULT CreateInstance(IUnknown* outer, const TGUID& iid, void** out) = 0;
+  virtual HRESULT LockServer(bool lock) = 0;
 
-protected:
-    ~IClassFactory() = default;
+ protected:
+  ~IClassFactory() = default;
 };
 extern const TGUID IID_IClassFactory;
 
@@ -64,64 +64,58 @@ extern const TGUID IID_IClassFactory;
 // the pointer handed out by PutVoid take over a reference already counted.
 template <class T>
 class ComPtr {
-public:
-    ComPtr() = default;
-    ComPtr(std::nullptr_t) {}
-    explicit ComPtr(T* p) : fP(p) { if (fP) fP->AddRef(); }
-    ComPtr(const ComPtr& o) : fP(o.fP) { if (fP) fP->AddRef(); }
-    ComPtr(ComPtr&& o) noexcept : fP(std::exchange(o.fP, nullptr)) {}
-    ~ComPtr() { Reset(); }
-    ComPtr& operator=(const ComPtr& o)
-    {
-        if (this != &o) {
-            T* old = fP;
-            fP = o.fP;
-            if (fP)
-                fP->AddRef();
-            if (old)
-                old->Release();
-        }
-        return *this;
+ public:
+  ComPtr() = default;
+  ComPtr(std::nullptr_t) {}
+  explicit ComPtr(T* p) : fP(p) {
+    if (fP) fP->AddRef();
+  }
+  ComPtr(const ComPtr& o) : fP(o.fP) {
+    if (fP) fP->AddRef();
+  }
+  ComPtr(ComPtr&& o) noexcept : fP(std::exchange(o.fP, nullptr)) {}
+  ~ComPtr() { Reset(); }
+  ComPtr& operator=(const ComPtr& o) {
+    if (this != &o) {
+      T* old = fP;
+      fP = o.fP;
+      if (fP) fP->AddRef();
+      if (old) old->Release();
     }
-    ComPtr& operator=(ComPtr&& o) noexcept
-    {
-        if (this != &o) {
-            Reset();
-            fP = std::exchange(o.fP, nullptr);
-        }
-        return *this;
+    return *this;
+  }
+  ComPtr& operator=(ComPtr&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      fP = std::exchange(o.fP, nullptr);
     }
+    return *this;
+  }
 
-    T* Get() const { return fP; }
-    T* operator->() const { return fP; }
-    explicit operator bool() const { return fP != nullptr; }
-    void Reset()
-    {
-        if (T* p = std::exchange(fP, nullptr))
-            p->Release();
-    }
-    void Attach(T* p)
-    {
-        Reset();
-        fP = p;
-    }
-    T* Detach() { return std::exchange(fP, nullptr); }
-    // For out-parameters such as CoCreateInstance's: drops the current reference first.
-    void** PutVoid()
-    {
-        Reset();
-        return reinterpret_cast<void**>(&fP);
-    }
-    template <class U>
-    HRESULT As(const TGUID& iid, ComPtr<U>& out) const
-    {
-        if (!fP)
-            return E_POINTER;
-        return fP->QueryInterface(iid, out.PutVoid());
-    }
+  T* Get() const { return fP; }
+  T* operator->() const { return fP; }
+  explicit operator bool() const { return fP != nullptr; }
+  void Reset() {
+    if (T* p = std::exchange(fP, nullptr)) p->Release();
+  }
+  void Attach(T* p) {
+    Reset();
+    fP = p;
+  }
+  T* Detach() { return std::exchange(fP, nullptr); }
+  // For out-parameters such as CoCreateInstance's: drops the current reference first.
+  void** PutVoid() {
+    Reset();
+    return reinterpret_cast<void**>(&fP);
+  }
+  template <class U>
+  HRESULT As(const TGUID& iid, ComPtr<U>& out) const {
+    if (!fP) return E_POINTER;
+    return fP->QueryInterface(iid, out.PutVoid());
+  }
 
-private:
-    T* fP = nullptr;
+ private:
+  T* fP = nullptr;
 };
 
 // Finds the class's library under HKEY_CLASSES_ROOT\CLSID\{..}\InprocServer32,

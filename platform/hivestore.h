@@ -14,23 +14,23 @@
 #include "platform/registry.h"
 
 struct TRegValue {
-    QString name;
-    TRegDataType type = TRegDataType::rdUnknown;
-    QVariant data;  // QString, int or QByteArray
+  QString name;
+  TRegDataType type = TRegDataType::rdUnknown;
+  QVariant data;  // QString, int or QByteArray
 };
 
 struct TRegNode {
-    QString name;
-    std::vector<TRegValue> values;
-    std::vector<TRegNode> keys;
+  QString name;
+  std::vector<TRegValue> values;
+  std::vector<TRegNode> keys;
 
-    TRegNode* FindKey(const QString& name);
-    const TRegNode* FindKey(const QString& name) const;
-    TRegValue* FindValue(const QString& name);
-    const TRegValue* FindValue(const QString& name) const;
-    // nullptr when a component is missing
-    const TRegNode* Walk(const QStringList& path) const;
-    TRegNode* Walk(const QStringList& path);
+  TRegNode* FindKey(const QString& name);
+  const TRegNode* FindKey(const QString& name) const;
+  TRegValue* FindValue(const QString& name);
+  const TRegValue* FindValue(const QString& name) const;
+  // nullptr when a component is missing
+  const TRegNode* Walk(const QStringList& path) const;
+  TRegNode* Walk(const QStringList& path);
 };
 
 // File of a hive: $SONDEL_REGISTRY_DIR/{machine,user,classes}.ini when the

@@ -16,43 +16,43 @@ enum class TRegDataType { rdUnknown, rdString, rdInteger, rdBinary };
 // Every call reads the latest hive file, so values written by another program
 // show at once; nothing is held open between calls.
 class TRegistry {
-public:
-    explicit TRegistry(THive root = THive::CurrentUser);
+ public:
+  explicit TRegistry(THive root = THive::CurrentUser);
 
-    void SetRootKey(THive root);  // also closes the open key
-    THive RootKey() const;
+  void SetRootKey(THive root);  // also closes the open key
+  THive RootKey() const;
 
-    bool OpenKey(const QString& key, bool canCreate);
-    bool OpenKeyReadOnly(const QString& key);
-    void CloseKey();
-    bool KeyExists(const QString& key);
-    bool DeleteKey(const QString& key);  // with everything below it
-    QString CurrentPath() const;         // "\A\B" of the open key, "" when none
+  bool OpenKey(const QString& key, bool canCreate);
+  bool OpenKeyReadOnly(const QString& key);
+  void CloseKey();
+  bool KeyExists(const QString& key);
+  bool DeleteKey(const QString& key);  // with everything below it
+  QString CurrentPath() const;         // "\A\B" of the open key, "" when none
 
-    bool DeleteValue(const QString& name);
-    bool ValueExists(const QString& name);
-    TRegDataType GetDataType(const QString& name);
-    QStringList GetKeyNames();
-    QStringList GetValueNames();
+  bool DeleteValue(const QString& name);
+  bool ValueExists(const QString& name);
+  TRegDataType GetDataType(const QString& name);
+  QStringList GetKeyNames();
+  QStringList GetValueNames();
 
-    // A missing value or one of another type reads as empty/0 with *ok false.
-    QString ReadString(const QString& name, bool* ok = nullptr);
-    int ReadInteger(const QString& name, bool* ok = nullptr);
-    QByteArray ReadBinaryData(const QString& name, bool* ok = nullptr);
-    double ReadFloat(const QString& name, bool* ok = nullptr);  // 8-byte binary IEEE double
+  // A missing value or one of another type reads as empty/0 with *ok false.
+  QString ReadString(const QString& name, bool* ok = nullptr);
+  int ReadInteger(const QString& name, bool* ok = nullptr);
+  QByteArray ReadBinaryData(const QString& name, bool* ok = nullptr);
+  double ReadFloat(const QString& name, bool* ok = nullptr);  // 8-byte binary IEEE double
 
-    // False when no key is writable here (read-only, deleted, locked out).
-    bool WriteString(const QString& name, const QString& value);
-    bool WriteInteger(const QString& name, int value);
-    bool WriteBinaryData(const QString& name, const QByteArray& value);
-    bool WriteFloat(const QString& name, double value);
+  // False when no key is writable here (read-only, deleted, locked out).
+  bool WriteString(const QString& name, const QString& value);
+  bool WriteInteger(const QString& name, int value);
+  bool WriteBinaryData(const QString& name, const QByteArray& value);
+  bool WriteFloat(const QString& name, double value);
 
-private:
-    bool Resolve(const QString& key, QStringList& path) const;
-    bool WriteValue(const QString& name, TRegDataType type, const QVariant& data);
+ private:
+  bool Resolve(const QString& key, QStringList& path) const;
+  bool WriteValue(const QString& name, TRegDataType type, const QVariant& data);
 
-    THive fRoot;
-    bool fOpen = false;
-    bool fReadOnly = false;
-    QStringList fPath;
+  THive fRoot;
+  bool fOpen = false;
+  bool fReadOnly = false;
+  QStringList fPath;
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the suite needs; quiet when they are all there.
 set -euo pipefail
-PKGS=(build-essential cmake ninja-build clang libclang-rt-14-dev
+PKGS=(build-essential cmake ninja-build clang clang-format libclang-rt-14-dev
       qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libqcustomplot-dev
       libquazip1-qt6-dev qt6-svg-dev libxkbcommon-dev libgtest-dev libgmock-dev libbenchmark-dev
       libcurl4-openssl-dev libssl-dev xvfb xauth poppler-utils)

@@ -40,9 +40,12 @@ int main(int argc, char** argv) {
   TSondelSettingsScope settings;
   bool install = false, uninstall = false, silent = false;
   for (const QString& a : app.arguments().mid(1)) {
-    if (IsSwitch(a, "INSTALL")) install = true;
-    else if (IsSwitch(a, "UNINSTALL")) uninstall = true;
-    else if (IsSwitch(a, "SILENT")) silent = true;
+    if (IsSwitch(a, "INSTALL"))
+      install = true;
+    else if (IsSwitch(a, "UNINSTALL"))
+      uninstall = true;
+    else if (IsSwitch(a, "SILENT"))
+      silent = true;
     else {
       std::fprintf(stderr, "sondeldatalog: unknown switch %s\nusage: sondeldatalog [INSTALL|UNINSTALL] [SILENT]\n",
                    qPrintable(a));
@@ -50,7 +53,8 @@ int main(int argc, char** argv) {
     }
   }
   if (install || uninstall) {
-    const TServiceInstallResult r = install ? InstallService(QCoreApplication::applicationFilePath()) : UninstallService();
+    const TServiceInstallResult r =
+        install ? InstallService(QCoreApplication::applicationFilePath()) : UninstallService();
     Say(silent, r.ok, r.message);
     return r.ok ? 0 : 1;
   }

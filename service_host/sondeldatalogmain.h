@@ -6,7 +6,7 @@
 #include "outside/logging_engine/sondelloggerengine_tlb.h"
 
 class TRFDataLogService {
-public:
+ public:
   static constexpr const char* kServiceName = "RFDataLogService";
   static constexpr const char* kDisplayName = "Sondel Data Service";
 
@@ -24,7 +24,7 @@ public:
   static QString EngineLibraryPath();
   static QString EngineVersion();
 
-private:
+ private:
   bool StartEngine();
   ComPtr<ISondelServer> fEngine;
   QString fLastError;

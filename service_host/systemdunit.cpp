@@ -72,18 +72,22 @@ TServiceInstallResult InstallService(const QString& programPath) {
   }
   r.ok = true;
   if (Overridden()) {
-    r.message = QStringLiteral("Service %1 unit written to %2").arg(QString::fromLatin1(TRFDataLogService::kServiceName), path);
+    r.message =
+        QStringLiteral("Service %1 unit written to %2").arg(QString::fromLatin1(TRFDataLogService::kServiceName), path);
   } else if (!SystemdRunning()) {
-    r.message = QStringLiteral("Unit written to %1, but systemd is not running on this machine: "
-                               "the service was not enabled. Start %2 by hand.")
+    r.message = QStringLiteral(
+                    "Unit written to %1, but systemd is not running on this machine: "
+                    "the service was not enabled. Start %2 by hand.")
                     .arg(path, programPath);
   } else {
     QString out;
-    if (!Systemctl({QStringLiteral("daemon-reload")}, out) || !Systemctl({QStringLiteral("enable"), UnitFileName()}, out)) {
+    if (!Systemctl({QStringLiteral("daemon-reload")}, out) ||
+        !Systemctl({QStringLiteral("enable"), UnitFileName()}, out)) {
       r.ok = false;
       r.message = QStringLiteral("Unit written to %1, but enabling it failed: %2").arg(path, out);
     } else {
-      r.message = QStringLiteral("Service %1 installed and enabled").arg(QString::fromLatin1(TRFDataLogService::kServiceName));
+      r.message =
+          QStringLiteral("Service %1 installed and enabled").arg(QString::fromLatin1(TRFDataLogService::kServiceName));
     }
   }
   return r;

@@ -34,14 +34,13 @@ constexpr int kChannels = 32;
 int gDays = 31;
 
 QTemporaryDir* gDir = nullptr;
-QStringList gFiles;        // every file of the month
-QList<QByteArray> gDay;    // the bytes of the first day's files
+QStringList gFiles;      // every file of the month
+QList<QByteArray> gDay;  // the bytes of the first day's files
 int64_t gMonthBytes = 0;
 int64_t gDayBytes = 0;
-double gMd5Rate = 0;       // bytes per second, set by the MD5 benchmark
+double gMd5Rate = 0;  // bytes per second, set by the MD5 benchmark
 
-void MakeFixtures()
-{
+void MakeFixtures() {
   gDir = new QTemporaryDir();
   const uint8_t ports[] = {16, 40, 48, 17};
   const uint8_t sizes[] = {2, 6, 2, 4};
@@ -87,38 +86,33 @@ void MakeFixtures()
 }
 
 // CPU time of this thread: the machine is shared, wall time is not ours.
-double CpuSeconds()
-{
+double CpuSeconds() {
   timespec ts;
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 // Peak resident memory (kB) since the last reset.
-long PeakKb()
-{
+long PeakKb() {
   QFile f("/proc/self/status");
   if (!f.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : f.readAll().split('\n'))
     if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
   return 0;
 }
-long CurrentKb()
-{
+long CurrentKb() {
   QFile f("/proc/self/status");
   if (!f.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : f.readAll().split('\n'))
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
   return 0;
 }
-void ResetPeak()
-{
+void ResetPeak() {
   QFile f("/proc/self/clear_refs");
   if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
-void BM_Md5(benchmark::State& state)
-{
+void BM_Md5(benchmark::State& state) {
   QCryptographicHash hash(QCryptographicHash::Md5);
   for (auto _ : state) {
     for (const QByteArray& file : gDay) {
@@ -131,8 +125,7 @@ void BM_Md5(benchmark::State& state)
 }
 
 // The MD5 rate outside the framework's counters, for the ratios below.
-void MeasureMd5Rate()
-{
+void MeasureMd5Rate() {
   QCryptographicHash hash(QCryptographicHash::Md5);
   int64_t bytes = 0;
   const double start = CpuSeconds();
@@ -147,8 +140,7 @@ void MeasureMd5Rate()
   gMd5Rate = double(bytes) / (CpuSeconds() - start);
 }
 
-void BM_StreamReadVerify(benchmark::State& state)
-{
+void BM_StreamReadVerify(benchmark::State& state) {
   TRFDataStream stream;
   TSondelSampleBufferMulti buffer;
   int64_t scans = 0;
@@ -167,8 +159,7 @@ void BM_StreamReadVerify(benchmark::State& state)
   state.counters["pct_of_MD5"] = 100.0 * rate / gMd5Rate;
 }
 
-void BM_CollectMonth(benchmark::State& state)
-{
+void BM_CollectMonth(benchmark::State& state) {
   for (auto _ : state) {
     const long before = CurrentKb();
     ResetPeak();
@@ -187,9 +178,11 @@ void BM_CollectMonth(benchmark::State& state)
     const double seconds = CpuSeconds() - start;
     getrusage(RUSAGE_THREAD, &ru1);
     const long peak = PeakKb();
-    state.counters["sys_s"] = double(ru1.ru_stime.tv_sec - ru0.ru_stime.tv_sec) + (ru1.ru_stime.tv_usec - ru0.ru_stime.tv_usec) / 1e6;
+    state.counters["sys_s"] =
+        double(ru1.ru_stime.tv_sec - ru0.ru_stime.tv_sec) + (ru1.ru_stime.tv_usec - ru0.ru_stime.tv_usec) / 1e6;
     state.counters["minflt"] = double(ru1.ru_minflt - ru0.ru_minflt);
-    const double user = double(ru1.ru_utime.tv_sec - ru0.ru_utime.tv_sec) + (ru1.ru_utime.tv_usec - ru0.ru_utime.tv_usec) / 1e6;
+    const double user =
+        double(ru1.ru_utime.tv_sec - ru0.ru_utime.tv_sec) + (ru1.ru_utime.tv_usec - ru0.ru_utime.tv_usec) / 1e6;
     state.counters["user_s"] = user;
     // The same ratio without the kernel's share (page faults, huge-page compaction).
     state.counters["pct_of_MD5_user"] = 100.0 * (double(gMonthBytes) / user) / gMd5Rate;
@@ -209,8 +202,7 @@ void BM_CollectMonth(benchmark::State& state)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], "--days") == 0) {
       gDays = std::max(1, std::atoi(argv[i + 1]));

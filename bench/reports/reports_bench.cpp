@@ -46,8 +46,9 @@ void MakeFixtures() {
   for (int day = 1; day <= gDays; ++day) {
     const double date = EncodeDate(kYear, kMonth, day);
     for (int r = 1; r <= kReceivers; ++r) {
-      const QString path = month + "/" +
-                           TRfDataReporter::DataFileName(kYear, kMonth, day, QStringLiteral("R%1").arg(r)).section('\\', 1);
+      const QString path =
+          month + "/" +
+          TRfDataReporter::DataFileName(kYear, kMonth, day, QStringLiteral("R%1").arg(r)).section('\\', 1);
       TRFDataStreamWriter w;
       if (!w.Create(path, date, 2, 1440)) std::abort();
       TRFScan scan;
@@ -181,10 +182,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("CPU time: MD5 of the files %.3f s (%.0f MB/s); monthly report %.3f s = %.2f x the MD5 time (target: under 3); "
-              "peak RSS %.0f MB\n",
-              gMd5Seconds, gBytes / 1e6 / gMd5Seconds, gReportSeconds, gReportSeconds / gMd5Seconds,
-              PeakRssKb() / 1024.0);
+  std::printf(
+      "CPU time: MD5 of the files %.3f s (%.0f MB/s); monthly report %.3f s = %.2f x the MD5 time (target: under 3); "
+      "peak RSS %.0f MB\n",
+      gMd5Seconds, gBytes / 1e6 / gMd5Seconds, gReportSeconds, gReportSeconds / gMd5Seconds, PeakRssKb() / 1024.0);
   delete gDir;
   return 0;
 }

@@ -15,59 +15,60 @@ namespace NvXMLRPCYAML {
 extern QStringList gServerList;
 // Source of the "mark" time (UTC); tests replace it to get fixed texts.
 extern std::function<QDateTime()> gUtcClock;
-} // namespace NvXMLRPCYAML
+}  // namespace NvXMLRPCYAML
 
 class TNvXMLRPCYAML {
-public:
-    TNvXMLRPCYAML();
-    virtual ~TNvXMLRPCYAML();
-    TNvXMLRPCYAML(const TNvXMLRPCYAML&) = delete;
-    TNvXMLRPCYAML& operator=(const TNvXMLRPCYAML&) = delete;
+ public:
+  TNvXMLRPCYAML();
+  virtual ~TNvXMLRPCYAML();
+  TNvXMLRPCYAML(const TNvXMLRPCYAML&) = delete;
+  TNvXMLRPCYAML& operator=(const TNvXMLRPCYAML&) = delete;
 
-    virtual bool Validate() = 0;
-    virtual bool Params();
-    virtual QString GetMethodName() = 0;
-    virtual bool ProcessResponse(const QString& aResponse);
-    virtual bool Deliver(const QString& aHost);
+  virtual bool Validate() = 0;
+  virtual bool Params();
+  virtual QString GetMethodName() = 0;
+  virtual bool ProcessResponse(const QString& aResponse);
+  virtual bool Deliver(const QString& aHost);
 
-    void ParamsClear();
-    static QString NamedParam(const QString& aParamName, const QString& aValue);
-    bool AddParam(const QString& aParamName, const QString& aValue);
-    bool AddParam(const QString& aParamName, const char* aValue) { return AddParam(aParamName, QString::fromLatin1(aValue)); }
-    bool AddParam(const QString& aParamName, int aValue);
-    bool AddParam(const QString& aParamName, double aValue);
-    bool AddParamStrArray(const QString& aParamName, const QStringList& aValue);
+  void ParamsClear();
+  static QString NamedParam(const QString& aParamName, const QString& aValue);
+  bool AddParam(const QString& aParamName, const QString& aValue);
+  bool AddParam(const QString& aParamName, const char* aValue) {
+    return AddParam(aParamName, QString::fromLatin1(aValue));
+  }
+  bool AddParam(const QString& aParamName, int aValue);
+  bool AddParam(const QString& aParamName, double aValue);
+  bool AddParamStrArray(const QString& aParamName, const QStringList& aValue);
 
-    bool Request();
-    bool PrepareRequest(QString aHost, QStringList& aRequestEnv);
-    bool SubmitRequest(const QString& aHost);
+  bool Request();
+  bool PrepareRequest(QString aHost, QStringList& aRequestEnv);
+  bool SubmitRequest(const QString& aHost);
 
-    QString GetErrorCode() const { return GetTags(QStringLiteral("res_code")); }
-    QString GetTags(const QString& aName) const;
-    const QStringList& Tags() const { return FYAMLTags; }
+  QString GetErrorCode() const { return GetTags(QStringLiteral("res_code")); }
+  QString GetTags(const QString& aName) const;
+  const QStringList& Tags() const { return FYAMLTags; }
 
-    const QString& Response() const { return fResponse; }
-    const QStringList& RequestLines() const { return fRequest; }
-    const QStringList& ParamLines() const { return Fparams; }
-    // After a failed secure call: its status and payload, as received.
-    const QStringList& ResponseList() const { return FResponseList; }
-    // Status of the secure call of the last delivery (also when it failed
-    // before sending, e.g. "Inbound parameter validation failed").
-    const QString& TransportStatus() const { return fTransportStatus; }
+  const QString& Response() const { return fResponse; }
+  const QStringList& RequestLines() const { return fRequest; }
+  const QStringList& ParamLines() const { return Fparams; }
+  // After a failed secure call: its status and payload, as received.
+  const QStringList& ResponseList() const { return FResponseList; }
+  // Status of the secure call of the last delivery (also when it failed
+  // before sending, e.g. "Inbound parameter validation failed").
+  const QString& TransportStatus() const { return fTransportStatus; }
 
-protected:
-    QStringList fRequest;
-    QString fResponse;
-    QStringList Fparams;
-    QStringList FResponseList;
-    QStringList FYAMLTags;
-    QString fTransportStatus;
+ protected:
+  QStringList fRequest;
+  QString fResponse;
+  QStringList Fparams;
+  QStringList FResponseList;
+  QStringList FYAMLTags;
+  QString fTransportStatus;
 };
 
 // The class reference callers create calls through.
 using TNvXMLRPCYAMLClass = std::unique_ptr<TNvXMLRPCYAML> (*)();
 template <class T>
-std::unique_ptr<TNvXMLRPCYAML> CreateYAMLCall()
-{
-    return std::make_unique<T>();
+std::unique_ptr<TNvXMLRPCYAML> CreateYAMLCall() {
+  return std::make_unique<T>();
 }

@@ -13,13 +13,13 @@
 // A receiver's channel record as the logging service reports it.
 #pragma pack(push, 1)
 struct TTxMod {
-  uint32_t sn;       // 0: channel free
-  char name[20];     // zero-terminated, at most 19 characters
-  uint8_t led;       // LED code 0..3
+  uint32_t sn;    // 0: channel free
+  char name[20];  // zero-terminated, at most 19 characters
+  uint8_t led;    // LED code 0..3
   uint16_t count;
-  uint8_t port;      // sensor type code with status bits
+  uint8_t port;  // sensor type code with status bits
   uint8_t size;
-  uint8_t data[8];   // raw reading bytes, big-endian pairs
+  uint8_t data[8];  // raw reading bytes, big-endian pairs
   uint8_t scratch[16];
   uint8_t SNR;
   uint8_t Noise;
@@ -40,28 +40,36 @@ static_assert(offsetof(TTxMod, Noise) == 54);
 
 namespace kvxbiz_detail {
 // Kind of every type code, and the kinds of each group as bit masks.
-constexpr int KindOf(int code)
-{
+constexpr int KindOf(int code) {
   if (code == 8) return 12;
   if (code == 10) return 1;
   if (code == 56) return 11;
   switch (code >> 3) {
-    case 2: return 1;    // 16..23
-    case 3: return 2;    // 24..31
-    case 4: return 13;   // 32..39
-    case 5: return 4;    // 40..47
-    case 6: return 5;    // 48..55
-    case 8: return 7;    // 64..71
-    case 9: return 8;    // 72..79
-    case 10: return 9;   // 80..87
-    case 11: return 10;  // 88..95
-    default: return 0;
+    case 2:
+      return 1;  // 16..23
+    case 3:
+      return 2;  // 24..31
+    case 4:
+      return 13;  // 32..39
+    case 5:
+      return 4;  // 40..47
+    case 6:
+      return 5;  // 48..55
+    case 8:
+      return 7;  // 64..71
+    case 9:
+      return 8;  // 72..79
+    case 10:
+      return 9;  // 80..87
+    case 11:
+      return 10;  // 88..95
+    default:
+      return 0;
   }
 }
 struct TKindTable {
   uint8_t kind[256];
-  constexpr TKindTable() : kind()
-  {
+  constexpr TKindTable() : kind() {
     for (int c = 0; c < 256; ++c) kind[c] = uint8_t(KindOf(c));
   }
 };
@@ -76,7 +84,7 @@ inline bool In(uint8_t code, uint16_t group) { return (1u << kKinds.kind[code]) 
 }  // namespace kvxbiz_detail
 
 class TKVXBiz {
-public:
+ public:
   virtual ~TKVXBiz() = default;
 
   // On a sensor type code.
@@ -89,27 +97,23 @@ public:
   bool IsVoltageCurrent(uint8_t code) const { return kvxbiz_detail::In(code, kvxbiz_detail::kVoltageCurrent); }
   bool IsRTD(uint8_t code) const { return kvxbiz_detail::In(code, kvxbiz_detail::kRTD); }
   // Red, blue or temperature/humidity (not RTD).
-  bool HasTemperature(uint8_t code) const
-  {
+  bool HasTemperature(uint8_t code) const {
     using namespace kvxbiz_detail;
     return In(code, kRed | kBlue | kTempHumidity);
   }
   QString SensorName(uint8_t code) const;
-  bool IsTemperatureValid(uint8_t code, double value) const
-  {
+  bool IsTemperatureValid(uint8_t code, double value) const {
     using namespace kvxbiz_detail;
     if (In(code, kRed | kTempHumidity)) return value >= -30 && value <= 125;
     if (In(code, kBlue)) return value >= -85 && value <= 20;
     return false;
   }
-  bool IsHumidityValid(uint8_t code, double value) const
-  {
+  bool IsHumidityValid(uint8_t code, double value) const {
     return !IsTempHumidity(code) || (value >= 0 && value <= 100);
   }
 
   // On a state or LED code: states 1, 3, 4 and 7 carry a reading.
-  bool HasReading(int state) const
-  {
+  bool HasReading(int state) const {
     return state == tmsLive || state == tmsError || state == tmsUpdating || state == tmsInvalidData;
   }
   TTxModState StateFromLed(int led, uint8_t code) const;

@@ -28,8 +28,7 @@ constexpr double kFirstDay = -693593.0;
 constexpr double kPastLastDay = 2958466.0;
 bool IsUsableTime(TDateTime t) { return std::isfinite(t) && t >= kFirstDay && t < kPastLastDay; }
 
-QString FilePart(const QString& name)
-{
+QString FilePart(const QString& name) {
   const int cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
   return name.mid(cut + 1);
 }
@@ -37,25 +36,19 @@ QString FilePart(const QString& name)
 }  // namespace
 
 // Indexed by sensor type code; unlisted codes 0.
-const uint8_t kExpectedSize1[128] = {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 0, 0, 0, 0, 0,
-                                     2, 4, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                     0, 0, 0, 0, 4, 4, 0, 0, 6, 8, 0, 0, 0, 0, 0, 0,
-                                     2, 4, 0, 0, 0, 0, 0, 0, 8};
-const uint8_t kExpectedSize2[128] = {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 0, 0, 0, 0, 0,
-                                     2, 4, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                     0, 0, 0, 0, 4, 4, 0, 0, 8, 8, 0, 0, 0, 0, 0, 0,
-                                     2, 4, 0, 0, 0, 0, 0, 0, 8};
+const uint8_t kExpectedSize1[128] = {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 0, 0, 0, 0, 0, 2, 4, 0,
+                                     0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4,
+                                     0, 0, 6, 8, 0, 0, 0, 0, 0, 0, 2, 4, 0, 0, 0, 0, 0, 0, 8};
+const uint8_t kExpectedSize2[128] = {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 0, 0, 0, 0, 0, 2, 4, 0,
+                                     0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4,
+                                     0, 0, 8, 8, 0, 0, 0, 0, 0, 0, 2, 4, 0, 0, 0, 0, 0, 0, 8};
 
 TRfDataCollector::TRfDataCollector()
-    : fCollection(std::make_unique<TSondelSampleListCollection>()),
-      fGapList(std::make_unique<TSondelSampleList>())
-{
-}
+    : fCollection(std::make_unique<TSondelSampleListCollection>()), fGapList(std::make_unique<TSondelSampleList>()) {}
 
 TRfDataCollector::~TRfDataCollector() = default;  // TTempFileList deletes the downloads
 
-QString TRfDataCollector::ReceiverFromFileName(const QString& path)
-{
+QString TRfDataCollector::ReceiverFromFileName(const QString& path) {
   const QString name = FilePart(path);
   const int underscore = name.indexOf(QLatin1Char('_'));
   const int from = underscore < 0 ? 0 : underscore + 1;
@@ -63,14 +56,12 @@ QString TRfDataCollector::ReceiverFromFileName(const QString& path)
   return dot < 0 ? QString() : name.mid(from, dot - from);
 }
 
-int TRfDataCollector::ReadFiles(const QStringList& files)
-{
+int TRfDataCollector::ReadFiles(const QStringList& files) {
   QStringList copy = files;
   return ReadFiles(copy);
 }
 
-int TRfDataCollector::ReadFiles(QStringList& files)
-{
+int TRfDataCollector::ReadFiles(QStringList& files) {
   fWidth = 0;
   files.sort(Qt::CaseInsensitive);
   TRfDataFetcher* fetcher = fFetcher ? fFetcher : gDataFetcher();
@@ -112,8 +103,7 @@ int TRfDataCollector::ReadFiles(QStringList& files)
   return total;
 }
 
-int TRfDataCollector::ReadFile(const QString& path)
-{
+int TRfDataCollector::ReadFile(const QString& path) {
   const QString receiver = ReceiverFromFileName(path);
   try {
     fStream.Open(path);
@@ -124,8 +114,7 @@ int TRfDataCollector::ReadFile(const QString& path)
   return ReadOpenStream(receiver);
 }
 
-int TRfDataCollector::ReadFileData(const QString& name, const QByteArray& data)
-{
+int TRfDataCollector::ReadFileData(const QString& name, const QByteArray& data) {
   const QString receiver = ReceiverFromFileName(name);
   try {
     fStream.OpenData(data);
@@ -136,8 +125,7 @@ int TRfDataCollector::ReadFileData(const QString& name, const QByteArray& data)
   return ReadOpenStream(receiver);
 }
 
-int TRfDataCollector::ReadOpenStream(const QString& receiver)
-{
+int TRfDataCollector::ReadOpenStream(const QString& receiver) {
   struct TCloser {
     TRFDataStream& s;
     ~TCloser() { s.Close(); }
@@ -145,11 +133,13 @@ int TRfDataCollector::ReadOpenStream(const QString& receiver)
 
   std::unique_ptr<TSondelSampleBuffer> buffer;
   switch (fStream.ChannelLayout()) {
-    case 1: case 3:
+    case 1:
+    case 3:
       buffer = std::make_unique<TSondelSampleBufferSingle>();
       fWidth = 8;
       break;
-    case 2: case 4:
+    case 2:
+    case 4:
       buffer = std::make_unique<TSondelSampleBufferMulti>();
       fWidth = 32;
       break;
@@ -202,14 +192,12 @@ int TRfDataCollector::ReadOpenStream(const QString& receiver)
   return count;
 }
 
-void TRfDataCollector::SetGap(bool gap)
-{
+void TRfDataCollector::SetGap(bool gap) {
   fGap = gap;
   if (gap) fGapList->ListTime = fSlotTime;
 }
 
-bool TRfDataCollector::First()
-{
+bool TRfDataCollector::First() {
   const int n = fCollection->Count();
   if (n == 0) return false;
   if (fWindowStart == 0) {
@@ -246,8 +234,7 @@ bool TRfDataCollector::First()
   return true;
 }
 
-bool TRfDataCollector::Next()
-{
+bool TRfDataCollector::Next() {
   const int n = fCollection->Count();
   fSlotTime = MinutesToDateTime(fInterval > 1 ? fInterval : 1, fSlotTime);
   if (fInterval > 1) {
@@ -290,32 +277,28 @@ bool TRfDataCollector::Next()
   return false;
 }
 
-bool TRfDataCollector::Last()
-{
+bool TRfDataCollector::Last() {
   const int n = fCollection->Count();
   if (n == 0) return false;
   fIndex = n - 1;
   return true;
 }
 
-TSondelSampleList* TRfDataCollector::CurrentList() const
-{
+TSondelSampleList* TRfDataCollector::CurrentList() const {
   if (fGap || !fCurrent) return fGapList.get();
   return fCurrent;
 }
 
 const TSondelSample* TRfDataCollector::Sample(int i) const { return CurrentList()->GetSample(i); }
 
-bool TRfDataCollector::HasLiveReading(int i) const
-{
+bool TRfDataCollector::HasLiveReading(int i) const {
   const TSondelSample* s = Sample(i);
   if (!s) return false;
   const TTHData& d = s->THData;
   return (d.serialNumber > 0 && gBiz->HasReading(d.LEDstate)) || d.serialNumber == 597;
 }
 
-bool TRfDataCollector::HasDominantPort(int i) const
-{
+bool TRfDataCollector::HasDominantPort(int i) const {
   const TSondelSample* s = Sample(i);
   if (!s) return false;
   const TTransmitterAttributes* a = fAttributes.Find(s->THData.serialNumber);
@@ -323,8 +306,7 @@ bool TRfDataCollector::HasDominantPort(int i) const
   return (s->THData.Port & a->PortClass.Mask()) == a->PortClass.MostFrequent();
 }
 
-bool TRfDataCollector::HasExpectedSize(int i) const
-{
+bool TRfDataCollector::HasExpectedSize(int i) const {
   const TSondelSample* s = Sample(i);
   if (!s) return false;
   const uint8_t port = s->THData.Port;
@@ -332,8 +314,7 @@ bool TRfDataCollector::HasExpectedSize(int i) const
   return s->THData.size == kExpectedSize1[port] || s->THData.size == kExpectedSize2[port];
 }
 
-bool TRfDataCollector::InRange(int i, int channel) const
-{
+bool TRfDataCollector::InRange(int i, int channel) const {
   const TSondelSample* s = Sample(i);
   if (!s) return false;
   const TTHData& d = s->THData;
@@ -345,13 +326,18 @@ bool TRfDataCollector::InRange(int i, int channel) const
   return result;
 }
 
-bool TRfDataCollector::IsValid(int i, int channel) const
-{
+bool TRfDataCollector::IsValid(int i, int channel) const {
   if (fGap) return false;
   if (!HasLiveReading(i) || !HasDominantPort(i) || !HasExpectedSize(i)) return false;
   switch (channel) {
-    case 0: case 1: case 2: return InRange(i, channel);
-    case 5: case 6: return true;
-    default: return false;
+    case 0:
+    case 1:
+    case 2:
+      return InRange(i, channel);
+    case 5:
+    case 6:
+      return true;
+    default:
+      return false;
   }
 }

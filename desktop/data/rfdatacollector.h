@@ -22,7 +22,7 @@ extern const uint8_t kExpectedSize1[128];
 extern const uint8_t kExpectedSize2[128];
 
 class TRfDataCollector {
-public:
+ public:
   TRfDataCollector();
   ~TRfDataCollector();  // deletes the downloaded files
   TRfDataCollector(const TRfDataCollector&) = delete;
@@ -91,7 +91,7 @@ public:
   // Receiver name in a data file name: after the first "_" up to the next ".".
   static QString ReceiverFromFileName(const QString& path);
 
-private:
+ private:
   const TSondelSample* Sample(int i) const;
   int ReadOpenStream(const QString& receiver);
   void SetGap(bool gap);

@@ -2,7 +2,7 @@
 
 namespace {
 class TNullDataFetcher final : public TRfDataFetcher {
-public:
+ public:
   void FetchDataFile(const QString&, QString& localPath) override { localPath.clear(); }
   bool GetFileList(QStringList&) override { return false; }
 };

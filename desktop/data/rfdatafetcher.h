@@ -8,7 +8,7 @@
 #include <QStringList>
 
 class TRfDataFetcher {
-public:
+ public:
   virtual ~TRfDataFetcher() = default;
   // Downloads a data file as the service lists it (it may hold a folder part
   // with "\" separators). localPath: where the copy was put, or empty when

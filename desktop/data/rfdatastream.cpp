@@ -7,23 +7,22 @@
 
 #include "desktop/data/samplebuffer.h"
 
-bool TRFDataStream::Open(const QString& path)
-{
+bool TRFDataStream::Open(const QString& path) {
   Close();
   // Read-only: the reader never writes to a data file, and the logging
   // service may be appending to it.
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2")
-                          .arg(QDir::toNativeSeparators(path), file.errorString()));
+    throw EFOpenError(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
   const qint64 size = file.size();
   fFileBuffer.resize(qsizetype(size));
   qint64 got = 0;
   while (got < size) {
     const qint64 n = file.read(fFileBuffer.data() + got, size - got);
     if (n < 0)
-      throw EFOpenError(QStringLiteral("Cannot read file \"%1\". %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+      throw EFOpenError(
+          QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     if (n == 0) break;  // shorter than it was a moment ago
     got += n;
   }
@@ -31,8 +30,7 @@ bool TRFDataStream::Open(const QString& path)
   return OpenData(fFileBuffer);
 }
 
-bool TRFDataStream::OpenData(const QByteArray& data)
-{
+bool TRFDataStream::OpenData(const QByteArray& data) {
   Close();
   if (data.isEmpty()) throw ERfEmptyFile();
   fData = data;
@@ -41,8 +39,7 @@ bool TRFDataStream::OpenData(const QByteArray& data)
   return Start();
 }
 
-bool TRFDataStream::Start()
-{
+bool TRFDataStream::Start() {
   fErrorCode = ecNone;
   fErrorOffset = 0;
   fHasHeader = false;
@@ -50,15 +47,13 @@ bool TRFDataStream::Start()
   return fHasHeader;
 }
 
-void TRFDataStream::Close()
-{
+void TRFDataStream::Close() {
   fData.clear();
   fReader = TRFValueReader();
   fOpen = false;
 }
 
-void TRFDataStream::ReadHeader()
-{
+void TRFDataStream::ReadHeader() {
   fReader.SetPosition(0);
   TRFText signature;
   if (!fReader.ReadString(signature)) {
@@ -104,8 +99,7 @@ void TRFDataStream::ReadHeader()
   }
 }
 
-bool TRFDataStream::ReadScan(TSondelSampleBuffer& buffer)
-{
+bool TRFDataStream::ReadScan(TSondelSampleBuffer& buffer) {
   fErrorCode = ecNone;
   if (!fOpen) return false;
   const int64_t start = fReader.Position();
@@ -142,9 +136,7 @@ bool TRFDataStream::ReadScan(TSondelSampleBuffer& buffer)
   return false;
 }
 
-TRFDataStream::TAttempt TRFDataStream::Attempt(int64_t start, TSondelSampleBuffer& buffer,
-                                               int64_t& noted)
-{
+TRFDataStream::TAttempt TRFDataStream::Attempt(int64_t start, TSondelSampleBuffer& buffer, int64_t& noted) {
   TRFValueReader& r = fReader;
   r.SetPosition(start);
   noted = start;
@@ -159,9 +151,9 @@ TRFDataStream::TAttempt TRFDataStream::Attempt(int64_t start, TSondelSampleBuffe
   double value = 0;
   int32_t integer = 0;
   uint8_t ch = 0;
-#define NOTE_AND(expr) \
-  do { \
-    noted = r.Position(); \
+#define NOTE_AND(expr)                    \
+  do {                                    \
+    noted = r.Position();                 \
     if (!(expr)) return TAttempt::Format; \
   } while (0)
 

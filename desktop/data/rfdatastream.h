@@ -16,24 +16,23 @@ class TSondelSampleBuffer;
 
 // Errors that reach the caller of Open.
 class ERfError : public std::runtime_error {
-public:
-  explicit ERfError(const QString& message)
-      : std::runtime_error(message.toStdString()), fMessage(message) {}
+ public:
+  explicit ERfError(const QString& message) : std::runtime_error(message.toStdString()), fMessage(message) {}
   const QString& Message() const { return fMessage; }
 
-private:
+ private:
   QString fMessage;
 };
 
 // A data file of length 0.
 class ERfEmptyFile : public ERfError {
-public:
+ public:
   ERfEmptyFile() : ERfError(QStringLiteral("No data in stream file.")) {}
 };
 
 // The file could not be opened (missing, unreadable).
 class EFOpenError : public ERfError {
-public:
+ public:
   using ERfError::ERfError;
 };
 
@@ -47,7 +46,7 @@ struct TRFDataHeader {
 };
 
 class TRFDataStream {
-public:
+ public:
   enum TErrorCode : uint8_t { ecNone = 0, ecHeader = 1, ecChecksum = 2, ecFormat = 3 };
 
   TRFDataStream() = default;
@@ -82,7 +81,7 @@ public:
   // where header reading stopped.
   int64_t ErrorOffset() const { return fErrorOffset; }
 
-private:
+ private:
   enum class TAttempt { Scan, End, Checksum, Format };
   bool Start();
   void ReadHeader();

@@ -9,8 +9,7 @@
 namespace {
 bool IsSingleLayout(uint8_t layout) { return layout == 1 || layout == 3; }
 
-void PutFloat(QByteArray& out, double v, bool extended)
-{
+void PutFloat(QByteArray& out, double v, bool extended) {
   if (extended)
     RFValue::Extended(out, v);
   else
@@ -18,8 +17,7 @@ void PutFloat(QByteArray& out, double v, bool extended)
 }
 }  // namespace
 
-TRFDataEncoder::TRFDataEncoder(uint8_t channelLayout)
-{
+TRFDataEncoder::TRFDataEncoder(uint8_t channelLayout) {
   if (IsSingleLayout(channelLayout))
     fBuffer = std::make_unique<TSondelSampleBufferSingle>();
   else
@@ -31,8 +29,7 @@ TRFDataEncoder::~TRFDataEncoder() = default;
 int TRFDataEncoder::ChannelCount() const { return fBuffer->ChannelCount(); }
 
 QByteArray TRFDataEncoder::Header(TDateTime fileTime, int scanCount, uint8_t channelLayout, int version,
-                                  const QByteArray& raw)
-{
+                                  const QByteArray& raw) {
   QByteArray out;
   RFValue::String(out, "KVXA");
   RFValue::Integer(out, version);
@@ -47,8 +44,7 @@ QByteArray TRFDataEncoder::Header(TDateTime fileTime, int scanCount, uint8_t cha
 }
 
 // Builds in the buffer exactly the block the reader will build for the scan.
-bool TRFDataEncoder::Fill(const TRFScan& scan, const TRFScanOptions& o, int& count, QString& checksum) const
-{
+bool TRFDataEncoder::Fill(const TRFScan& scan, const TRFScanOptions& o, int& count, QString& checksum) const {
   TSondelSampleBuffer& b = *fBuffer;
   if (o.Kind < 1 || o.Kind > 3) {
     fError = QStringLiteral("scan kind %1 is not 1, 2 or 3").arg(o.Kind);
@@ -103,23 +99,20 @@ bool TRFDataEncoder::Fill(const TRFScan& scan, const TRFScanOptions& o, int& cou
   } else {
     // Sizes were written: the reader copies V2 to current and checks that.
     b.SetTimeV2(scan.Time);
-    for (int i = 1; i <= b.ChannelCount(); ++i)
-      std::memcpy(b.Channel(i), b.ChannelV2(i), sizeof(TTHData_V2));
+    for (int i = 1; i <= b.ChannelCount(); ++i) std::memcpy(b.Channel(i), b.ChannelV2(i), sizeof(TTHData_V2));
     b.SetTime(scan.Time);
     checksum = b.Checksum();
   }
   return true;
 }
 
-QString TRFDataEncoder::Checksum(const TRFScan& scan, const TRFScanOptions& options) const
-{
+QString TRFDataEncoder::Checksum(const TRFScan& scan, const TRFScanOptions& options) const {
   int count = 0;
   QString checksum;
   return Fill(scan, options, count, checksum) ? checksum : QString();
 }
 
-QByteArray TRFDataEncoder::Scan(const TRFScan& scan, const TRFScanOptions& o) const
-{
+QByteArray TRFDataEncoder::Scan(const TRFScan& scan, const TRFScanOptions& o) const {
   int count = 0;
   QString checksum;
   if (!Fill(scan, o, count, checksum)) return QByteArray();
@@ -152,8 +145,7 @@ TRFDataStreamWriter::TRFDataStreamWriter() = default;
 
 TRFDataStreamWriter::~TRFDataStreamWriter() { Close(); }
 
-bool TRFDataStreamWriter::Create(const QString& path, TDateTime fileTime, uint8_t channelLayout, int scanCount)
-{
+bool TRFDataStreamWriter::Create(const QString& path, TDateTime fileTime, uint8_t channelLayout, int scanCount) {
   Close();
   fFile.setFileName(path);
   if (!fFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
@@ -165,9 +157,7 @@ bool TRFDataStreamWriter::Create(const QString& path, TDateTime fileTime, uint8_
   return Put(TRFDataEncoder::Header(fileTime, scanCount, channelLayout));
 }
 
-bool TRFDataStreamWriter::OpenAppend(const QString& path, TDateTime fileTime, uint8_t channelLayout,
-                                     int scanCount)
-{
+bool TRFDataStreamWriter::OpenAppend(const QString& path, TDateTime fileTime, uint8_t channelLayout, int scanCount) {
   Close();
   const QFileInfo info(path);
   if (!info.exists() || info.size() == 0) return Create(path, fileTime, channelLayout, scanCount);
@@ -209,8 +199,7 @@ bool TRFDataStreamWriter::OpenAppend(const QString& path, TDateTime fileTime, ui
   return true;
 }
 
-bool TRFDataStreamWriter::WriteScan(const TRFScan& scan, const TRFScanOptions& options)
-{
+bool TRFDataStreamWriter::WriteScan(const TRFScan& scan, const TRFScanOptions& options) {
   if (!fEncoder || !fFile.isOpen()) {
     fError = QStringLiteral("no data file is open");
     return false;
@@ -223,8 +212,7 @@ bool TRFDataStreamWriter::WriteScan(const TRFScan& scan, const TRFScanOptions& o
   return Put(bytes);
 }
 
-bool TRFDataStreamWriter::WriteRaw(const QByteArray& bytes)
-{
+bool TRFDataStreamWriter::WriteRaw(const QByteArray& bytes) {
   if (!fFile.isOpen()) {
     fError = QStringLiteral("no data file is open");
     return false;
@@ -232,8 +220,7 @@ bool TRFDataStreamWriter::WriteRaw(const QByteArray& bytes)
   return Put(bytes);
 }
 
-bool TRFDataStreamWriter::Put(const QByteArray& bytes)
-{
+bool TRFDataStreamWriter::Put(const QByteArray& bytes) {
   // One write per scan, flushed at once: readers see whole scans, and a
   // crash tears at most the last one.
   if (fFile.write(bytes) != bytes.size() || !fFile.flush()) {
@@ -243,8 +230,7 @@ bool TRFDataStreamWriter::Put(const QByteArray& bytes)
   return true;
 }
 
-void TRFDataStreamWriter::Close()
-{
+void TRFDataStreamWriter::Close() {
   if (fFile.isOpen()) fFile.close();
   fEncoder.reset();
 }

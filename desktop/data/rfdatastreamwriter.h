@@ -17,8 +17,8 @@
 class TSondelSampleBuffer;
 
 struct TRFScanChannel {
-  int Channel = 0;     // 1-based
-  QByteArray Name;     // Windows-1252 bytes; the reader keeps the first 20
+  int Channel = 0;  // 1-based
+  QByteArray Name;  // Windows-1252 bytes; the reader keeps the first 20
   int32_t SerialNumber = 0;
   uint8_t State = 0;
   uint8_t Port = 0;
@@ -35,21 +35,21 @@ struct TRFScan {
 };
 
 struct TRFScanOptions {
-  int Kind = 3;            // 1, 2 or 3
-  bool Sizes = true;       // kind 2: write the size char of every channel
-  int Count = -1;          // kinds 2 and 3: channels written; -1 = highest given
-  bool Extended = false;   // floats as 10-byte extended instead of doubles
+  int Kind = 3;           // 1, 2 or 3
+  bool Sizes = true;      // kind 2: write the size char of every channel
+  int Count = -1;         // kinds 2 and 3: channels written; -1 = highest given
+  bool Extended = false;  // floats as 10-byte extended instead of doubles
 };
 
 // Builds the bytes of headers and scans in memory.
 class TRFDataEncoder {
-public:
+ public:
   // The layout decides the block (8 or 32 channels) the checksum covers.
   explicit TRFDataEncoder(uint8_t channelLayout);
   ~TRFDataEncoder();
 
-  static QByteArray Header(TDateTime fileTime, int scanCount, uint8_t channelLayout,
-                           int version = 2, const QByteArray& raw = QByteArray());
+  static QByteArray Header(TDateTime fileTime, int scanCount, uint8_t channelLayout, int version = 2,
+                           const QByteArray& raw = QByteArray());
   // The encoded scan, or an empty array (with Error set) when the scan does
   // not fit the layout (channel numbers out of range, bad kind).
   QByteArray Scan(const TRFScan& scan, const TRFScanOptions& options = {}) const;
@@ -58,14 +58,14 @@ public:
   int ChannelCount() const;
   QString Error() const { return fError; }
 
-private:
+ private:
   bool Fill(const TRFScan& scan, const TRFScanOptions& options, int& count, QString& checksum) const;
   std::unique_ptr<TSondelSampleBuffer> fBuffer;
   mutable QString fError;
 };
 
 class TRFDataStreamWriter {
-public:
+ public:
   TRFDataStreamWriter();
   ~TRFDataStreamWriter();
   TRFDataStreamWriter(const TRFDataStreamWriter&) = delete;
@@ -85,7 +85,7 @@ public:
   QString ErrorString() const { return fError; }
   uint8_t ChannelLayout() const { return fLayout; }
 
-private:
+ private:
   bool Put(const QByteArray& bytes);
   QFile fFile;
   std::unique_ptr<TRFDataEncoder> fEncoder;

@@ -4,9 +4,8 @@
 
 namespace {
 class TStderrNotifier final : public TRfNotifier {
-public:
-  void ShowMessage(const QString& text, TMsgIcon icon, int) override
-  {
+ public:
+  void ShowMessage(const QString& text, TMsgIcon icon, int) override {
     const char* kind = icon == TMsgIcon::Error         ? "error"
                        : icon == TMsgIcon::Warning     ? "warning"
                        : icon == TMsgIcon::Information ? "information"

@@ -8,7 +8,7 @@
 enum class TMsgIcon { Error, Warning, Information, Confirmation };
 
 class TRfNotifier {
-public:
+ public:
   virtual ~TRfNotifier() = default;
   // helpContext 0: no Help button.
   virtual void ShowMessage(const QString& text, TMsgIcon icon, int helpContext) = 0;
@@ -24,7 +24,7 @@ void SetNotifier(TRfNotifier* notifier);
 
 // Shows the wait cursor for its lifetime, also when an exception passes.
 class TRfWaitCursor {
-public:
+ public:
   TRfWaitCursor() { gNotifier()->BeginWait(); }
   ~TRfWaitCursor() { gNotifier()->EndWait(); }
   TRfWaitCursor(const TRfWaitCursor&) = delete;

@@ -5,7 +5,7 @@
 #include <QString>
 
 class TRfProgress {
-public:
+ public:
   virtual ~TRfProgress() = default;
   virtual void SetCaption(const QString& text) = 0;
   virtual void SetMin(int value) = 0;
@@ -16,13 +16,13 @@ public:
 // Adapter for any object with SetCaption/SetMin/SetMax/SetPosition.
 template <class T>
 class TRfProgressOf final : public TRfProgress {
-public:
+ public:
   explicit TRfProgressOf(T* target) : fTarget(target) {}
   void SetCaption(const QString& text) override { fTarget->SetCaption(text); }
   void SetMin(int value) override { fTarget->SetMin(value); }
   void SetMax(int value) override { fTarget->SetMax(value); }
   void SetPosition(int value) override { fTarget->SetPosition(value); }
 
-private:
+ private:
   T* fTarget;
 };

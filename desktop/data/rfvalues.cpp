@@ -9,16 +9,14 @@
 
 namespace {
 template <class T>
-T Load(const uint8_t* p)
-{
+T Load(const uint8_t* p) {
   T v;
   std::memcpy(&v, p, sizeof v);
   return v;  // the files are little-endian, as is this machine
 }
 
 template <class T>
-void Append(QByteArray& out, T v)
-{
+void Append(QByteArray& out, T v) {
   out.append(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
@@ -27,16 +25,14 @@ void Append(QByteArray& out, T v)
 constexpr int64_t kMaxLength = INT32_MAX;
 }  // namespace
 
-bool TRFValueReader::ReadRaw(void* out, int64_t count)
-{
+bool TRFValueReader::ReadRaw(void* out, int64_t count) {
   if (!Have(count)) return false;
   if (count) std::memcpy(out, fData + fPos, size_t(count));
   fPos += count;
   return true;
 }
 
-bool TRFValueReader::ReadIntegerTagged(uint8_t tag, int64_t& value)
-{
+bool TRFValueReader::ReadIntegerTagged(uint8_t tag, int64_t& value) {
   switch (tag) {
     case vaInt8:
       if (!Have(1)) return false;
@@ -63,8 +59,7 @@ bool TRFValueReader::ReadIntegerTagged(uint8_t tag, int64_t& value)
   }
 }
 
-bool TRFValueReader::ReadInteger(int32_t& value)
-{
+bool TRFValueReader::ReadInteger(int32_t& value) {
   if (!Have(1)) return false;
   const uint8_t tag = fData[fPos];
   if (tag != vaInt8 && tag != vaInt16 && tag != vaInt32) return false;
@@ -78,14 +73,16 @@ bool TRFValueReader::ReadInteger(int32_t& value)
   return true;
 }
 
-bool TRFValueReader::ReadFloat(double& value)
-{
+bool TRFValueReader::ReadFloat(double& value) {
   if (!Have(1)) return false;
   const uint8_t tag = fData[fPos];
   const int64_t start = fPos++;
   int64_t i = 0;
   switch (tag) {
-    case vaInt8: case vaInt16: case vaInt32: case vaInt64:
+    case vaInt8:
+    case vaInt16:
+    case vaInt32:
+    case vaInt64:
       if (!ReadIntegerTagged(tag, i)) break;
       value = double(i);
       return true;
@@ -106,14 +103,16 @@ bool TRFValueReader::ReadFloat(double& value)
   return false;
 }
 
-bool TRFValueReader::ReadDate(double& value)
-{
+bool TRFValueReader::ReadDate(double& value) {
   if (!Have(1)) return false;
   const uint8_t tag = fData[fPos];
   const int64_t start = fPos++;
   int64_t i = 0;
   switch (tag) {
-    case vaInt8: case vaInt16: case vaInt32: case vaInt64:
+    case vaInt8:
+    case vaInt16:
+    case vaInt32:
+    case vaInt64:
       if (!ReadIntegerTagged(tag, i)) break;
       value = double(i);
       return true;
@@ -129,8 +128,7 @@ bool TRFValueReader::ReadDate(double& value)
   return false;
 }
 
-bool TRFValueReader::ReadString(TRFText& text)
-{
+bool TRFValueReader::ReadString(TRFText& text) {
   if (!Have(1)) return false;
   const uint8_t tag = fData[fPos];
   const int64_t start = fPos++;
@@ -176,8 +174,7 @@ bool TRFValueReader::ReadString(TRFText& text)
   return true;
 }
 
-bool TRFValueReader::ReadChar(uint8_t& value)
-{
+bool TRFValueReader::ReadChar(uint8_t& value) {
   // The usual form: a short string of one byte.
   if (Have(3) && fData[fPos] == vaString && fData[fPos + 1] == 1) {
     value = fData[fPos + 2];
@@ -194,8 +191,7 @@ bool TRFValueReader::ReadChar(uint8_t& value)
   return true;
 }
 
-double TRFValueReader::ExtendedToDouble(const uint8_t b[10])
-{
+double TRFValueReader::ExtendedToDouble(const uint8_t b[10]) {
   const uint64_t mantissa = Load<uint64_t>(b);
   const uint16_t se = uint16_t(b[8] | b[9] << 8);
   const bool negative = se & 0x8000;
@@ -212,8 +208,7 @@ double TRFValueReader::ExtendedToDouble(const uint8_t b[10])
   return negative ? -v : v;
 }
 
-void TRFValueReader::DoubleToExtended(double value, uint8_t b[10])
-{
+void TRFValueReader::DoubleToExtended(double value, uint8_t b[10]) {
   uint64_t mantissa = 0;
   int exponent = 0;
   const bool negative = std::signbit(value);
@@ -226,7 +221,7 @@ void TRFValueReader::DoubleToExtended(double value, uint8_t b[10])
   } else if (value != 0) {
     int e = 0;
     const double m = std::frexp(std::fabs(value), &e);  // m in [0.5, 1)
-    mantissa = uint64_t(std::ldexp(m, 64));  // exact: a double has 53 bits
+    mantissa = uint64_t(std::ldexp(m, 64));             // exact: a double has 53 bits
     exponent = e - 1 + 16383;
   }
   std::memcpy(b, &mantissa, 8);
@@ -236,28 +231,23 @@ void TRFValueReader::DoubleToExtended(double value, uint8_t b[10])
 }
 
 namespace RFValue {
-void Int8(QByteArray& out, int8_t value)
-{
+void Int8(QByteArray& out, int8_t value) {
   out.append(char(vaInt8));
   Append(out, value);
 }
-void Int16(QByteArray& out, int16_t value)
-{
+void Int16(QByteArray& out, int16_t value) {
   out.append(char(vaInt16));
   Append(out, value);
 }
-void Int32(QByteArray& out, int32_t value)
-{
+void Int32(QByteArray& out, int32_t value) {
   out.append(char(vaInt32));
   Append(out, value);
 }
-void Int64(QByteArray& out, int64_t value)
-{
+void Int64(QByteArray& out, int64_t value) {
   out.append(char(vaInt64));
   Append(out, value);
 }
-void Integer(QByteArray& out, int32_t value)
-{
+void Integer(QByteArray& out, int32_t value) {
   if (value >= -128 && value <= 127)
     Int8(out, int8_t(value));
   else if (value >= -32768 && value <= 32767)
@@ -265,51 +255,43 @@ void Integer(QByteArray& out, int32_t value)
   else
     Int32(out, value);
 }
-void Double(QByteArray& out, double value)
-{
+void Double(QByteArray& out, double value) {
   out.append(char(vaDouble));
   Append(out, value);
 }
-void Extended(QByteArray& out, double value)
-{
+void Extended(QByteArray& out, double value) {
   uint8_t b[10];
   TRFValueReader::DoubleToExtended(value, b);
   out.append(char(vaExtended));
   out.append(reinterpret_cast<const char*>(b), 10);
 }
-void Date(QByteArray& out, double dayNumber)
-{
+void Date(QByteArray& out, double dayNumber) {
   out.append(char(vaDate));
   Append(out, dayNumber);
 }
-void LString(QByteArray& out, const QByteArray& ansi)
-{
+void LString(QByteArray& out, const QByteArray& ansi) {
   out.append(char(vaLString));
   Append(out, int32_t(ansi.size()));
   out.append(ansi);
 }
-void String(QByteArray& out, const QByteArray& ansi)
-{
+void String(QByteArray& out, const QByteArray& ansi) {
   if (ansi.size() > 255) return LString(out, ansi);
   out.append(char(vaString));
   out.append(char(uint8_t(ansi.size())));
   out.append(ansi);
 }
-void WString(QByteArray& out, const QString& text)
-{
+void WString(QByteArray& out, const QString& text) {
   out.append(char(vaWString));
   Append(out, int32_t(text.size()));
   out.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
 }
-void UTF8String(QByteArray& out, const QString& text)
-{
+void UTF8String(QByteArray& out, const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   out.append(char(vaUTF8String));
   Append(out, int32_t(utf8.size()));
   out.append(utf8);
 }
-void Char(QByteArray& out, uint8_t value)
-{
+void Char(QByteArray& out, uint8_t value) {
   out.append(char(vaString));
   out.append(char(1));
   out.append(char(value));

@@ -30,7 +30,7 @@ struct TRFText {
 };
 
 class TRFValueReader {
-public:
+ public:
   TRFValueReader() = default;
   TRFValueReader(const uint8_t* data, int64_t size) : fData(data), fSize(size) {}
 
@@ -49,7 +49,7 @@ public:
   static double ExtendedToDouble(const uint8_t bytes[10]);
   static void DoubleToExtended(double value, uint8_t bytes[10]);
 
-private:
+ private:
   bool Have(int64_t count) const { return count >= 0 && count <= fSize - fPos; }
   bool ReadIntegerTagged(uint8_t tag, int64_t& value);
   const uint8_t* fData = nullptr;
@@ -64,12 +64,12 @@ void Int8(QByteArray& out, int8_t value);
 void Int16(QByteArray& out, int16_t value);
 void Int32(QByteArray& out, int32_t value);
 void Int64(QByteArray& out, int64_t value);
-void Double(QByteArray& out, double value);     // tag 21
-void Extended(QByteArray& out, double value);   // tag 5
-void Date(QByteArray& out, double dayNumber);   // tag 17
-void String(QByteArray& out, const QByteArray& ansi);  // tag 6, or 12 when longer than 255
-void LString(QByteArray& out, const QByteArray& ansi); // tag 12
-void WString(QByteArray& out, const QString& text);    // tag 18
-void UTF8String(QByteArray& out, const QString& text); // tag 20
-void Char(QByteArray& out, uint8_t value);             // tag 6, one byte
+void Double(QByteArray& out, double value);             // tag 21
+void Extended(QByteArray& out, double value);           // tag 5
+void Date(QByteArray& out, double dayNumber);           // tag 17
+void String(QByteArray& out, const QByteArray& ansi);   // tag 6, or 12 when longer than 255
+void LString(QByteArray& out, const QByteArray& ansi);  // tag 12
+void WString(QByteArray& out, const QString& text);     // tag 18
+void UTF8String(QByteArray& out, const QString& text);  // tag 20
+void Char(QByteArray& out, uint8_t value);              // tag 6, one byte
 }  // namespace RFValue

@@ -6,8 +6,7 @@
 #include "desktop/data/samplelist.h"
 
 namespace {
-void Md5HexInto(const void* data, size_t size, char out[32])
-{
+void Md5HexInto(const void* data, size_t size, char out[32]) {
   static const char kHex[] = "0123456789ABCDEF";
   // One hasher per thread: no allocation per scan.
   thread_local QCryptographicHash hash(QCryptographicHash::Md5);
@@ -22,15 +21,13 @@ void Md5HexInto(const void* data, size_t size, char out[32])
 }
 }  // namespace
 
-QString Md5Hex(const void* data, size_t size)
-{
+QString Md5Hex(const void* data, size_t size) {
   char hex[32];
   Md5HexInto(data, size, hex);
   return QString::fromLatin1(hex, 32);
 }
 
-bool TSondelSampleBuffer::ChecksumMatches(const char* text, int64_t length, bool v2) const
-{
+bool TSondelSampleBuffer::ChecksumMatches(const char* text, int64_t length, bool v2) const {
   if (length != 32) return false;
   const uint8_t* data = nullptr;
   size_t size = 0;
@@ -43,8 +40,7 @@ bool TSondelSampleBuffer::ChecksumMatches(const char* text, int64_t length, bool
   return std::memcmp(hex, text, 32) == 0;
 }
 
-void TSondelSampleBuffer::AddToList(TSondelSampleListCollection& collection, TSondelSampleList& list)
-{
+void TSondelSampleBuffer::AddToList(TSondelSampleListCollection& collection, TSondelSampleList& list) {
   TSerialList& serials = collection.SerialList();
   if (fKnownList != &serials || fKnownGeneration != serials.Generation()) {
     std::memset(fKnownSerial, 0, sizeof fKnownSerial);
@@ -64,20 +60,17 @@ void TSondelSampleBuffer::AddToList(TSondelSampleListCollection& collection, TSo
 }
 
 template <int N>
-QString TSondelSampleBufferT<N>::Checksum() const
-{
+QString TSondelSampleBufferT<N>::Checksum() const {
   return Md5Hex(&fData, sizeof fData);
 }
 
 template <int N>
-QString TSondelSampleBufferT<N>::ChecksumV2() const
-{
+QString TSondelSampleBufferT<N>::ChecksumV2() const {
   return Md5Hex(&fDataV2, sizeof fDataV2);
 }
 
 template <int N>
-bool TSondelSampleBufferT<N>::Validate()
-{
+bool TSondelSampleBufferT<N>::Validate() {
   for (int i = 0; i < N; ++i) {
     TTHData& rec = fData.channels[i];
     if (!gBiz->HasReading(rec.LEDstate)) continue;
@@ -94,8 +87,7 @@ bool TSondelSampleBufferT<N>::Validate()
 }
 
 template <int N>
-void TSondelSampleBufferT<N>::AddToCollection(TSondelSampleListCollection& collection, int index)
-{
+void TSondelSampleBufferT<N>::AddToCollection(TSondelSampleListCollection& collection, int index) {
   TSondelSampleList* list = collection.GetList(index);
   if (list) AddToList(collection, *list);
 }
@@ -103,15 +95,13 @@ void TSondelSampleBufferT<N>::AddToCollection(TSondelSampleListCollection& colle
 template class TSondelSampleBufferT<8>;
 template class TSondelSampleBufferT<32>;
 
-std::unique_ptr<TSondelSampleBuffer> TSondelSampleBufferMulti::Clone() const
-{
+std::unique_ptr<TSondelSampleBuffer> TSondelSampleBufferMulti::Clone() const {
   auto copy = std::make_unique<TSondelSampleBufferMulti>();
   copy->CopyCurrentFrom(*this);
   return copy;
 }
 
-std::unique_ptr<TSondelSampleBuffer> TSondelSampleBufferSingle::Clone() const
-{
+std::unique_ptr<TSondelSampleBuffer> TSondelSampleBufferSingle::Clone() const {
   auto copy = std::make_unique<TSondelSampleBufferSingle>();
   copy->CopyCurrentFrom(*this);
   return copy;

@@ -16,7 +16,7 @@ class TSondelSampleList;
 class TSondelSampleListCollection;
 
 class TSondelSampleBuffer {
-public:
+ public:
   virtual ~TSondelSampleBuffer() = default;
 
   virtual TDateTime GetTime() const = 0;
@@ -52,11 +52,11 @@ public:
   // True when text is exactly the checksum of the V2 (v2) or current block.
   bool ChecksumMatches(const char* text, int64_t length, bool v2) const;
 
-protected:
+ protected:
   virtual void CurrentBytes(const uint8_t*& data, size_t& size) const = 0;
   virtual void V2Bytes(const uint8_t*& data, size_t& size) const = 0;
 
-private:
+ private:
   // Per channel, the serial last entered into fKnownList: a transmitter
   // stays on its channel, so most scans need no SerialList lookup.
   const void* fKnownList = nullptr;
@@ -66,7 +66,7 @@ private:
 
 template <int N>
 class TSondelSampleBufferT : public TSondelSampleBuffer {
-public:
+ public:
   TSondelSampleBufferT() { Clear(); }
 
   TDateTime GetTime() const override { return fData.time; }
@@ -81,8 +81,7 @@ public:
   TTHData_V2* ChannelV2(int i) override { return (i < 1 || i > N) ? nullptr : &fDataV2.channels[i - 1]; }
   TTHDataOld* ChannelOld(int i) override { return (i < 1 || i > N) ? nullptr : &fDataOld.channels[i - 1]; }
   int ChannelCount() const override { return N; }
-  void Clear() override
-  {
+  void Clear() override {
     std::memset(&fDataOld, 0, sizeof fDataOld);
     std::memset(&fDataV2, 0, sizeof fDataV2);
     std::memset(&fData, 0, sizeof fData);
@@ -91,29 +90,21 @@ public:
   QString ChecksumV2() const override;
   bool Validate() override;
   void AddToCollection(TSondelSampleListCollection& collection, int index) override;
-  QByteArray CurrentBlock() const override
-  {
-    return QByteArray(reinterpret_cast<const char*>(&fData), sizeof fData);
-  }
-  QByteArray BlockV2() const override
-  {
-    return QByteArray(reinterpret_cast<const char*>(&fDataV2), sizeof fDataV2);
-  }
+  QByteArray CurrentBlock() const override { return QByteArray(reinterpret_cast<const char*>(&fData), sizeof fData); }
+  QByteArray BlockV2() const override { return QByteArray(reinterpret_cast<const char*>(&fDataV2), sizeof fDataV2); }
 
-protected:
-  void CurrentBytes(const uint8_t*& data, size_t& size) const override
-  {
+ protected:
+  void CurrentBytes(const uint8_t*& data, size_t& size) const override {
     data = reinterpret_cast<const uint8_t*>(&fData);
     size = sizeof fData;
   }
-  void V2Bytes(const uint8_t*& data, size_t& size) const override
-  {
+  void V2Bytes(const uint8_t*& data, size_t& size) const override {
     data = reinterpret_cast<const uint8_t*>(&fDataV2);
     size = sizeof fDataV2;
   }
   void CopyCurrentFrom(const TSondelSampleBufferT& other) { fData = other.fData; }
 
-private:
+ private:
   TSampleBlock<TTHDataOld, N> fDataOld;
   TSampleBlock<TTHData_V2, N> fDataV2;
   TSampleBlock<TTHData, N> fData;
@@ -121,13 +112,13 @@ private:
 
 // 32 channels.
 class TSondelSampleBufferMulti final : public TSondelSampleBufferT<32> {
-public:
+ public:
   std::unique_ptr<TSondelSampleBuffer> Clone() const override;
 };
 
 // 8 channels.
 class TSondelSampleBufferSingle final : public TSondelSampleBufferT<8> {
-public:
+ public:
   std::unique_ptr<TSondelSampleBuffer> Clone() const override;
 };
 

@@ -22,7 +22,7 @@ static_assert(sizeof(TSondelSample) == 72);
 // The lists of a collection share one arena, so adding a sample writes it
 // once, sequentially, and never copies it again.
 class TSampleArena {
-public:
+ public:
   // A first small chunk, then chunks of one 2 MiB huge page each: a large
   // data set costs one page fault per 2 MiB instead of one per 4 KiB.
   static constexpr uint32_t kFirstChunk = 4096;
@@ -35,8 +35,7 @@ public:
   TSampleArena& operator=(const TSampleArena&) = delete;
 
   uint32_t Add(const TTHData& record);
-  TSondelSample& At(uint32_t index)
-  {
+  TSondelSample& At(uint32_t index) {
     if (index < kFirstChunk) return fChunks[0][index];
     index -= kFirstChunk;
     return fChunks[1 + index / kBigChunk][index % kBigChunk];
@@ -46,7 +45,7 @@ public:
   size_t MemoryBytes() const;
   void Clear();  // every sample goes; lists using the arena must be cleared first
 
-private:
+ private:
   std::vector<TSondelSample*> fChunks;
   uint32_t fCount = 0;
   uint32_t fCapacity = 0;
@@ -56,7 +55,7 @@ private:
 // before "25"); at most one sample per serial, the first one added wins.
 // The list holds the arena positions of its samples in key order.
 class TSondelSampleList {
-public:
+ public:
   TSondelSampleList() = default;
   // A list whose samples live in a shared arena (not owned).
   explicit TSondelSampleList(TSampleArena* arena) : fArena(arena) {}
@@ -67,7 +66,7 @@ public:
   // None when the index is negative or not below the count.
   const TSondelSample* GetSample(int index) const;
   TSondelSample* GetSample(int index);
-  QString Key(int index) const;  // decimal serial; empty when out of range
+  QString Key(int index) const;             // decimal serial; empty when out of range
   int IndexOfSerial(int32_t serial) const;  // -1 when absent
   int IndexOf(const QString& key) const;
   // Adds a copy of the record under its serial; false (and nothing changes)
@@ -78,7 +77,7 @@ public:
   void ShrinkToFit();
   size_t MemoryBytes() const;
 
-private:
+ private:
   // The serial is kept beside the arena position: key comparisons never
   // touch the samples themselves.
   struct TEntry {
@@ -96,22 +95,21 @@ private:
 // Serial numbers (decimal text, text order, no duplicates) that have entered
 // any list of a collection.
 class TSerialList {
-public:
+ public:
   int Count() const { return int(fSerials.size()); }
   QString Strings(int index) const;
   int32_t Serial(int index) const { return fSerials[size_t(index)]; }
   int IndexOf(const QString& key) const;
   int IndexOfSerial(int32_t serial) const;
   bool Add(int32_t serial);  // false when present
-  void Clear()
-  {
+  void Clear() {
     fSerials.clear();
     ++fGeneration;
   }
   // Changes whenever serials may have left the list.
   uint64_t Generation() const { return fGeneration; }
 
-private:
+ private:
   std::vector<int32_t> fSerials;
   uint64_t fGeneration = 1;
 };
@@ -119,7 +117,7 @@ private:
 // Sample lists keyed by "yyyymmddhhnn" (text order is time order). Keys are
 // held as numbers; the lists are owned.
 class TSondelSampleListCollection {
-public:
+ public:
   TSondelSampleListCollection();
   ~TSondelSampleListCollection();
   TSondelSampleListCollection(const TSondelSampleListCollection&) = delete;
@@ -149,7 +147,7 @@ public:
   static QString KeyText(int64_t minuteKey);
   static bool KeyFromText(const QString& key, int64_t& minuteKey);
 
-private:
+ private:
   void EnsureIndex() const;
   TSampleArena fArena;  // before the lists, which point into it
   std::map<int64_t, std::unique_ptr<TSondelSampleList>> fLists;

@@ -11,7 +11,10 @@
 
 inline int SerialDigits(uint64_t v) {
   int d = 1;
-  while (v >= 10) { v /= 10; ++d; }
+  while (v >= 10) {
+    v /= 10;
+    ++d;
+  }
   return d;
 }
 
@@ -19,8 +22,8 @@ inline int SerialDigits(uint64_t v) {
 inline int CompareSerialText(int32_t a, int32_t b) {
   if (a == b) return 0;
   if (a >= 0 && b >= 0) {
-    static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
-                                          10000000, 100000000, 1000000000, 10000000000ULL};
+    static constexpr uint64_t kPow10[] = {1,       10,       100,       1000,       10000,         100000,
+                                          1000000, 10000000, 100000000, 1000000000, 10000000000ULL};
     uint64_t x = uint64_t(a), y = uint64_t(b);
     const int dx = SerialDigits(x), dy = SerialDigits(y);
     if (dx < dy) {

@@ -2,15 +2,13 @@
 
 #include "desktop/data/serialtext.h"
 
-void TFuzzyValueByte::AddVote(uint8_t value)
-{
+void TFuzzyValueByte::AddVote(uint8_t value) {
   ++fVotes;
   ++fCounters[value & fMask];
   fDirty = true;
 }
 
-uint8_t TFuzzyValueByte::MostFrequent() const
-{
+uint8_t TFuzzyValueByte::MostFrequent() const {
   if (fDirty) {
     int best = 0;
     for (int v = 1; v < 256; ++v)
@@ -21,8 +19,7 @@ uint8_t TFuzzyValueByte::MostFrequent() const
   return uint8_t(fMostFrequent);
 }
 
-size_t TTransmitterAttributeList::LowerBound(int32_t serial) const
-{
+size_t TTransmitterAttributeList::LowerBound(int32_t serial) const {
   size_t lo = 0, hi = fItems.size();
   while (lo < hi) {
     const size_t mid = (lo + hi) / 2;
@@ -34,32 +31,27 @@ size_t TTransmitterAttributeList::LowerBound(int32_t serial) const
   return lo;
 }
 
-QString TTransmitterAttributeList::Strings(int index) const
-{
+QString TTransmitterAttributeList::Strings(int index) const {
   return (index < 0 || index >= Count()) ? QString() : SerialText(fItems[size_t(index)].first);
 }
 
-TTransmitterAttributes* TTransmitterAttributeList::Attributes(int index) const
-{
+TTransmitterAttributes* TTransmitterAttributeList::Attributes(int index) const {
   return (index < 0 || index >= Count()) ? nullptr : fItems[size_t(index)].second.get();
 }
 
-int TTransmitterAttributeList::IndexOf(const QString& serial) const
-{
+int TTransmitterAttributeList::IndexOf(const QString& serial) const {
   int32_t sn = 0;
   if (!SerialFromText(serial, sn)) return -1;
   const size_t i = LowerBound(sn);
   return (i < fItems.size() && fItems[i].first == sn) ? int(i) : -1;
 }
 
-TTransmitterAttributes* TTransmitterAttributeList::Find(int32_t serial) const
-{
+TTransmitterAttributes* TTransmitterAttributeList::Find(int32_t serial) const {
   const size_t i = LowerBound(serial);
   return (i < fItems.size() && fItems[i].first == serial) ? fItems[i].second.get() : nullptr;
 }
 
-TTransmitterAttributes* TTransmitterAttributeList::FindOrAdd(int32_t serial, const QString& receiver)
-{
+TTransmitterAttributes* TTransmitterAttributeList::FindOrAdd(int32_t serial, const QString& receiver) {
   const size_t i = LowerBound(serial);
   if (i < fItems.size() && fItems[i].first == serial) return fItems[i].second.get();
   auto item = std::make_unique<TTransmitterAttributes>(SerialText(serial), receiver);

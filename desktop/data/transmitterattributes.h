@@ -11,7 +11,7 @@
 // Counts votes per masked value. Counters are 32-bit: 16-bit ones would wrap
 // after 65535 votes and could flip the winner on long data sets.
 class TFuzzyValueByte {
-public:
+ public:
   explicit TFuzzyValueByte(uint8_t mask) : fMask(mask) {}
 
   void AddVote(uint8_t value);
@@ -21,7 +21,7 @@ public:
   uint32_t VotesFor(uint8_t maskedValue) const { return fCounters[maskedValue]; }
   uint8_t Mask() const { return fMask; }
 
-private:
+ private:
   uint32_t fVotes = 0;
   uint32_t fCounters[256] = {};
   uint8_t fMask;
@@ -30,8 +30,7 @@ private:
 };
 
 struct TTransmitterAttributes {
-  TTransmitterAttributes(const QString& serial, const QString& receiver)
-      : Serial(serial), Receiver(receiver) {}
+  TTransmitterAttributes(const QString& serial, const QString& receiver) : Serial(serial), Receiver(receiver) {}
   void ResetCounters() { ValidCount = InvalidCount = RecoveryCount = LongestInvalidRun = SampleCount = 0; }
 
   QString Serial;
@@ -46,7 +45,7 @@ struct TTransmitterAttributes {
 
 // Attributes keyed by serial as decimal text, text order, no duplicates.
 class TTransmitterAttributeList {
-public:
+ public:
   int Count() const { return int(fItems.size()); }
   QString Strings(int index) const;  // the serial text
   TTransmitterAttributes* Attributes(int index) const;
@@ -56,7 +55,7 @@ public:
   TTransmitterAttributes* FindOrAdd(int32_t serial, const QString& receiver);
   void Clear() { fItems.clear(); }
 
-private:
+ private:
   size_t LowerBound(int32_t serial) const;
   std::vector<std::pair<int32_t, std::unique_ptr<TTransmitterAttributes>>> fItems;
 };

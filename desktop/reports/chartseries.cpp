@@ -9,8 +9,7 @@ TChartSeries* TChart::CreateSeries() {
 
 void TChart::FreeSeries(TChartSeries* series) {
   if (fShown.removeAll(series) > 0) SeriesRemoved(series);
-  auto it = std::find_if(fOwned.begin(), fOwned.end(),
-                         [series](const auto& p) { return p.get() == series; });
+  auto it = std::find_if(fOwned.begin(), fOwned.end(), [series](const auto& p) { return p.get() == series; });
   if (it != fOwned.end()) fOwned.erase(it);
 }
 

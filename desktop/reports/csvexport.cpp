@@ -20,10 +20,14 @@ struct TKind {
 
 double FieldValue(const TSondelSample& s, int field) {
   switch (field) {
-    case 0: return s.THData.Temperature;
-    case 1: return s.THData.relativeHumidity;
-    case 2: return s.CSData.magnitude;
-    default: return s.CSData.phase;
+    case 0:
+      return s.THData.Temperature;
+    case 1:
+      return s.THData.relativeHumidity;
+    case 2:
+      return s.CSData.magnitude;
+    default:
+      return s.CSData.phase;
   }
 }
 
@@ -34,16 +38,16 @@ QString Number(double v) {
 }  // namespace
 
 QString CsvField(const QString& text) {
-  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-      !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
+  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) &&
+      !text.contains(QLatin1Char('\n')))
     return text;
   QString quoted = text;
   quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
   return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-bool ExportCsv(TRfDataCollector& collector, const TCsvExportOptions& options,
-               const QString& fileName, QString* error, TRfProgress* progress) {
+bool ExportCsv(TRfDataCollector& collector, const TCsvExportOptions& options, const QString& fileName, QString* error,
+               TRfProgress* progress) {
   std::vector<TKind> kinds;
   if (options.Temperature || options.Conductivity) kinds.push_back({"Temperature (\u00B0C)", 0});
   if (options.Humidity) kinds.push_back({"Humidity (% RH)", 1});
@@ -103,8 +107,7 @@ bool ExportCsv(TRfDataCollector& collector, const TCsvExportOptions& options,
   header += QLatin1String("\r\n");
 
   QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(header.toUtf8()) < 0 || file.write(body) < 0 ||
-      !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(header.toUtf8()) < 0 || file.write(body) < 0 || !file.commit()) {
     if (error) *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
     return false;
   }

@@ -20,8 +20,8 @@ struct TCsvExportOptions {
 // Walks the collector (window and interval as set) and writes fileName
 // atomically. False with *error set when nothing is chosen or the file
 // cannot be written.
-bool ExportCsv(TRfDataCollector& collector, const TCsvExportOptions& options,
-               const QString& fileName, QString* error, TRfProgress* progress = nullptr);
+bool ExportCsv(TRfDataCollector& collector, const TCsvExportOptions& options, const QString& fileName, QString* error,
+               TRfProgress* progress = nullptr);
 
 // One field, quoted when it holds a comma, quote, CR or LF.
 QString CsvField(const QString& text);

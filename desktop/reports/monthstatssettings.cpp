@@ -10,13 +10,10 @@ namespace {
 
 // Sorted without regard to case; names equal ignoring case are listed once.
 QStringList SortedUnique(QStringList names) {
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) < 0;
-  });
+  std::sort(names.begin(), names.end(),
+            [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
   names.erase(std::unique(names.begin(), names.end(),
-                          [](const QString& a, const QString& b) {
-                            return a.compare(b, Qt::CaseInsensitive) == 0;
-                          }),
+                          [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }),
               names.end());
   return names;
 }

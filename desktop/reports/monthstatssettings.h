@@ -21,7 +21,10 @@ class TMonthStatsSettings {
   bool SelectAllEnabled = false;
   bool SelectNoneEnabled = false;
 
-  void RefreshView() { LoadMonths(); UpdateButtons(); }
+  void RefreshView() {
+    LoadMonths();
+    UpdateButtons();
+  }
   // Entries whose name gives no month 1..12 are not listed.
   void LoadMonths();
   void SelectMonth(const QString& monthText);

@@ -29,13 +29,12 @@ void TExcelSession::OpenWorkbook(const QString& fileName) {
   Attach();
 }
 
-TExcelRange TExcelSession::CellRange(const QString& column, int row,
-                                     const QString& sheetName) const {
+TExcelRange TExcelSession::CellRange(const QString& column, int row, const QString& sheetName) const {
   return RowRange(column, row, sheetName, row, column);
 }
 
-TExcelRange TExcelSession::RowRange(const QString& column1, int row1, const QString& sheetName,
-                                    int row2, const QString& column2) const {
+TExcelRange TExcelSession::RowRange(const QString& column1, int row1, const QString& sheetName, int row2,
+                                    const QString& column2) const {
   TExcelRange range;
   if (!IsOpen) return range;
   range.Sheet = sheetName;
@@ -90,8 +89,7 @@ void TExcelSession::WriteCell(const QVariant& value, const QString& sheetName) {
 
 void TExcelSession::WriteRow(int count, const QVariantList& values, const QString& sheetName) {
   if (!IsOpen || count <= 0) return;
-  SetRangeValue(RowRange(CurrentColumn, CurrentRow, sheetName, CurrentRow,
-                         ColumnOffset(CurrentColumn, count - 1)),
+  SetRangeValue(RowRange(CurrentColumn, CurrentRow, sheetName, CurrentRow, ColumnOffset(CurrentColumn, count - 1)),
                 QVariant(values));
 }
 
@@ -159,9 +157,7 @@ bool TRfExcelSession::Attach() {
   return true;
 }
 
-bool TRfExcelSession::SheetExists(const QString& name) const {
-  return BookSheets.contains(name);
-}
+bool TRfExcelSession::SheetExists(const QString& name) const { return BookSheets.contains(name); }
 
 bool ExcelAvailable() {
   // Writable when the output folder, or the nearest folder above it that

@@ -21,9 +21,8 @@ double TReportPage::PageHeight() const {
   return Orientation == TPageOrientation::poLandscape ? kLetterShort : kLetterLong;
 }
 
-TReportText* TReportPage::AddText(const QString& text, TFontJustify justify, double fontSize,
-                                  double left, double top, double width,
-                                  const TTextMeasurer& measurer) {
+TReportText* TReportPage::AddText(const QString& text, TFontJustify justify, double fontSize, double left, double top,
+                                  double width, const TTextMeasurer& measurer) {
   auto c = std::make_unique<TReportText>();
   c->Text = text;
   c->FontJustify = justify;
@@ -37,8 +36,7 @@ TReportText* TReportPage::AddText(const QString& text, TFontJustify justify, dou
   return raw;
 }
 
-TReportLine* TReportPage::AddHLine(TReportColor color, double left, double top, double width,
-                                   double lineWidth) {
+TReportLine* TReportPage::AddHLine(TReportColor color, double left, double top, double width, double lineWidth) {
   auto c = std::make_unique<TReportLine>(TReportControlKind::rcHLine);
   c->Color = color;
   c->Left = left;
@@ -50,8 +48,7 @@ TReportLine* TReportPage::AddHLine(TReportColor color, double left, double top, 
   return raw;
 }
 
-TReportLine* TReportPage::AddVLine(TReportColor color, double left, double top, double height,
-                                   double lineWidth) {
+TReportLine* TReportPage::AddVLine(TReportColor color, double left, double top, double height, double lineWidth) {
   auto c = std::make_unique<TReportLine>(TReportControlKind::rcVLine);
   c->Color = color;
   c->Left = left;
@@ -63,8 +60,7 @@ TReportLine* TReportPage::AddVLine(TReportColor color, double left, double top, 
   return raw;
 }
 
-TReportRectangle* TReportPage::AddRect(TReportColor fillColor, double left, double top,
-                                       double width, double height) {
+TReportRectangle* TReportPage::AddRect(TReportColor fillColor, double left, double top, double width, double height) {
   auto c = std::make_unique<TReportRectangle>();
   c->FillColor = fillColor;
   c->Left = left;
@@ -78,8 +74,7 @@ TReportRectangle* TReportPage::AddRect(TReportColor fillColor, double left, doub
 }
 
 void TReportPage::MoveToBack(const TReportControl* control) {
-  auto it = std::find_if(fControls.begin(), fControls.end(),
-                         [control](const auto& p) { return p.get() == control; });
+  auto it = std::find_if(fControls.begin(), fControls.end(), [control](const auto& p) { return p.get() == control; });
   if (it != fControls.end()) std::rotate(fControls.begin(), it, it + 1);
 }
 

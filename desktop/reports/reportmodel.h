@@ -71,8 +71,8 @@ class TReportPage {
   double PageHeight() const;
 
   // New controls go on top of the drawing order.
-  TReportText* AddText(const QString& text, TFontJustify justify, double fontSize,
-                       double left, double top, double width, const TTextMeasurer& measurer);
+  TReportText* AddText(const QString& text, TFontJustify justify, double fontSize, double left, double top,
+                       double width, const TTextMeasurer& measurer);
   TReportLine* AddHLine(TReportColor color, double left, double top, double width, double lineWidth);
   TReportLine* AddVLine(TReportColor color, double left, double top, double height, double lineWidth);
   TReportRectangle* AddRect(TReportColor fillColor, double left, double top, double width, double height);

@@ -13,9 +13,8 @@ struct TChannelDef {
   const char* titleSuffix;
 };
 // Channel numbers 1..6 are also the collector's validity selectors.
-const TChannelDef kChannels[7] = {{"", ""},         {"_1T", "(T)"},  {"_2R", "%(RH)"},
-                                  {"_M", "(M)"},    {"_P", "(p)"},   {"_S1", "(Noise dBm)"},
-                                  {"_S2", "(Signal dBm)"}};
+const TChannelDef kChannels[7] = {{"", ""},      {"_1T", "(T)"},         {"_2R", "%(RH)"},       {"_M", "(M)"},
+                                  {"_P", "(p)"}, {"_S1", "(Noise dBm)"}, {"_S2", "(Signal dBm)"}};
 const QString kLabelFormat = QStringLiteral("dd-mmm hh:mm");
 
 }  // namespace
@@ -31,17 +30,21 @@ QString TRFDataExport::SeriesTitle(const TSondelSample& sample, const QString& t
 double TRFDataExport::ChannelValue(const TSondelSample& sample, int channel) {
   const TTHData& r = sample.THData;
   switch (channel) {
-    case 1: return gBiz->HasTemperature(r.Port) ? r.Temperature : 0;
-    case 2: return gBiz->IsTempHumidity(r.Port) ? r.relativeHumidity : 0;
-    case 5: return r.Noise;
-    case 6: return r.SNR;
-    default: return 0;
+    case 1:
+      return gBiz->HasTemperature(r.Port) ? r.Temperature : 0;
+    case 2:
+      return gBiz->IsTempHumidity(r.Port) ? r.relativeHumidity : 0;
+    case 5:
+      return r.Noise;
+    case 6:
+      return r.SNR;
+    default:
+      return 0;
   }
 }
 
-int TRFDataExport::LoadChart(TChart* chart, TChartSeriesList* seriesList, TRfProgress* progress,
-                             bool temperature, bool humidity, bool noiseSignal,
-                             bool magnitudePhase) {
+int TRFDataExport::LoadChart(TChart* chart, TChartSeriesList* seriesList, TRfProgress* progress, bool temperature,
+                             bool humidity, bool noiseSignal, bool magnitudePhase) {
   fChart = chart;
   fSeriesList = seriesList ? seriesList : &fOwnList;
   for (const auto& entry : *fSeriesList) chart->FreeSeries(entry.Series);
@@ -91,8 +94,8 @@ void TRFDataExport::AddSlotToSeries(const TSondelSampleList& slot, int channel) 
     const QString key = QString::number(serial) + QLatin1String(def.keySuffix);
     TChartSeries* series = nullptr;
     const auto hit = fSeriesIndex.constFind(key);
-    if (hit != fSeriesIndex.constEnd() && *hit < fSeriesList->size() &&
-        (*fSeriesList)[*hit].Key == key && (*fSeriesList)[*hit].Series->Tag == serial) {
+    if (hit != fSeriesIndex.constEnd() && *hit < fSeriesList->size() && (*fSeriesList)[*hit].Key == key &&
+        (*fSeriesList)[*hit].Series->Tag == serial) {
       series = (*fSeriesList)[*hit].Series;
     } else {
       for (int i = 0; i < fSeriesList->size() && !series; ++i)

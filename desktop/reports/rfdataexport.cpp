@@ -12,17 +12,20 @@ constexpr int kTemplateHelpContext = 601;
 
 double FieldValue(const TSondelSample& s, int field) {
   switch (field) {
-    case 0: return s.THData.Temperature;
-    case 1: return s.THData.relativeHumidity;
-    case 2: return s.CSData.magnitude;
-    default: return s.CSData.phase;
+    case 0:
+      return s.THData.Temperature;
+    case 1:
+      return s.THData.relativeHumidity;
+    case 2:
+      return s.CSData.magnitude;
+    default:
+      return s.CSData.phase;
   }
 }
 }  // namespace
 
 TRFDataExport::TRFDataExport()
-    : ExcelLink(std::make_unique<TRfExcelSession>()),
-      Collector(std::make_unique<TRfDataCollector>()) {}
+    : ExcelLink(std::make_unique<TRfExcelSession>()), Collector(std::make_unique<TRfDataCollector>()) {}
 
 TRFDataExport::~TRFDataExport() = default;
 
@@ -39,9 +42,8 @@ bool TRFDataExport::ExportToTemplate(const QString& templateFile, TRfProgress* p
       return refuse("Selected template is not prepared to receive temperature data.");
     if (ExportHumidity && !ExcelLink->SheetExists(kHumiditySheet))
       return refuse("Selected template is not prepared to receive relative humidity data.");
-    if (ExportConductivity &&
-        (!ExcelLink->SheetExists(kTemperatureSheet) || !ExcelLink->SheetExists(kMagnitudeSheet) ||
-         !ExcelLink->SheetExists(kPhaseSheet)))
+    if (ExportConductivity && (!ExcelLink->SheetExists(kTemperatureSheet) || !ExcelLink->SheetExists(kMagnitudeSheet) ||
+                               !ExcelLink->SheetExists(kPhaseSheet)))
       return refuse("Selected template is not prepared to receive conductivity data.");
   }
   ExportRows(progress);

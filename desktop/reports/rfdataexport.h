@@ -43,8 +43,8 @@ class TRFDataExport {
 
   // Chart series (see chartseries.h): one series per transmitter and chosen
   // channel; answers the number of series shown.
-  int LoadChart(TChart* chart, TChartSeriesList* seriesList, TRfProgress* progress,
-                bool temperature, bool humidity, bool noiseSignal, bool magnitudePhase);
+  int LoadChart(TChart* chart, TChartSeriesList* seriesList, TRfProgress* progress, bool temperature, bool humidity,
+                bool noiseSignal, bool magnitudePhase);
   void AddSlotToSeries(const TSondelSampleList& slot, int channel);
   static QString SeriesTitle(const TSondelSample& sample, const QString& titleSuffix);
   static double ChannelValue(const TSondelSample& sample, int channel);
@@ -67,7 +67,7 @@ class TRFDataExport {
   int fProgressPosition = 0;
   TChart* fChart = nullptr;
   TChartSeriesList* fSeriesList = nullptr;
-  TChartSeriesList fOwnList;  // used when the caller keeps no list
+  TChartSeriesList fOwnList;         // used when the caller keeps no list
   QHash<QString, int> fSeriesIndex;  // key -> first entry of the list with that key
 };
 

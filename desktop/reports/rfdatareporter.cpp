@@ -11,20 +11,15 @@
 #include "platform/daynumber.h"
 
 TRfDataReporter::TRfDataReporter()
-    : Collector(std::make_unique<TRfDataCollector>()),
-      Stats(std::make_unique<TRfDataStatsCollector>()) {}
+    : Collector(std::make_unique<TRfDataCollector>()), Stats(std::make_unique<TRfDataStatsCollector>()) {}
 
 TRfDataReporter::~TRfDataReporter() = default;
 
-const TTextMeasurer& TRfDataReporter::Measurer() const {
-  return fMeasurer ? *fMeasurer : DefaultTextMeasurer();
-}
+const TTextMeasurer& TRfDataReporter::Measurer() const { return fMeasurer ? *fMeasurer : DefaultTextMeasurer(); }
 
 QString TRfDataReporter::DataFileName(int year, int month, int day, const QString& receiverId) {
   static const char kMonths[] = "janfebmaraprmayjunjulaugsepoctnovdec";
-  const QString abbrev = (month >= 1 && month <= 12)
-                             ? QString::fromLatin1(kMonths + (month - 1) * 3, 3)
-                             : QString();
+  const QString abbrev = (month >= 1 && month <= 12) ? QString::fromLatin1(kMonths + (month - 1) * 3, 3) : QString();
   return QStringLiteral("%1-%2\\%1-%3-%4_%5.drc")
       .arg(year)
       .arg(month, 2, 10, QLatin1Char('0'))
@@ -35,32 +30,29 @@ QString TRfDataReporter::DataFileName(int year, int month, int day, const QStrin
 
 int TRfDataReporter::DaysInMonth() const { return DaysInAMonth(Year, Month); }
 
-TRfReportRect TRfDataReporter::AddText(TReportPage* page, const QString& text,
-                                       TFontJustify justify, double fontSize, double left,
-                                       double top, double width) {
+TRfReportRect TRfDataReporter::AddText(TReportPage* page, const QString& text, TFontJustify justify, double fontSize,
+                                       double left, double top, double width) {
   return page->AddText(text, justify, fontSize, left, top, width, Measurer())->Rect();
 }
 
-TRfReportRect TRfDataReporter::AddHLine(TReportPage* page, TReportColor color, double left,
-                                        double top, double width, double lineWidth) {
+TRfReportRect TRfDataReporter::AddHLine(TReportPage* page, TReportColor color, double left, double top, double width,
+                                        double lineWidth) {
   return page->AddHLine(color, left, top, width, lineWidth)->Rect();
 }
 
-TRfReportRect TRfDataReporter::AddVLine(TReportPage* page, TReportColor color, double left,
-                                        double top, double height, double lineWidth) {
+TRfReportRect TRfDataReporter::AddVLine(TReportPage* page, TReportColor color, double left, double top, double height,
+                                        double lineWidth) {
   return page->AddVLine(color, left, top, height, lineWidth)->Rect();
 }
 
-TRfReportRect TRfDataReporter::AddRect(TReportPage* page, TReportColor fillColor, double left,
-                                       double top, double width, double height) {
+TRfReportRect TRfDataReporter::AddRect(TReportPage* page, TReportColor fillColor, double left, double top, double width,
+                                       double height) {
   auto* rect = page->AddRect(fillColor, left, top, width, height);
   page->MoveToBack(rect);
   return rect->Rect();
 }
 
-long double TRfDataReporter::ProbeTextHeight(TReportPage* page) {
-  return Measurer().TextHeight(kDefaultFontSize);
-}
+long double TRfDataReporter::ProbeTextHeight(TReportPage* page) { return Measurer().TextHeight(kDefaultFontSize); }
 
 namespace {
 

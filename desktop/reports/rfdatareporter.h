@@ -20,8 +20,8 @@ class TRfDataReporter {
   TRfDataReporter(const TRfDataReporter&) = delete;
   TRfDataReporter& operator=(const TRfDataReporter&) = delete;
 
-  QStringList Files;        // data-file names of the receiver being read
-  qint32 RecordCount = 0;   // scans read for this report, all receivers
+  QStringList Files;       // data-file names of the receiver being read
+  qint32 RecordCount = 0;  // scans read for this report, all receivers
   quint16 Year = 0;
   quint16 Month = 0;
   TRfProgress* Progress = nullptr;  // not owned
@@ -39,14 +39,14 @@ class TRfDataReporter {
   int DaysInMonth() const;
 
   // Drawing operations; each answers the placed control's box in inches.
-  TRfReportRect AddText(TReportPage* page, const QString& text, TFontJustify justify,
-                        double fontSize, double left, double top, double width);
-  TRfReportRect AddHLine(TReportPage* page, TReportColor color, double left, double top,
-                         double width, double lineWidth);
-  TRfReportRect AddVLine(TReportPage* page, TReportColor color, double left, double top,
-                         double height, double lineWidth);
-  TRfReportRect AddRect(TReportPage* page, TReportColor fillColor, double left, double top,
-                        double width, double height);
+  TRfReportRect AddText(TReportPage* page, const QString& text, TFontJustify justify, double fontSize, double left,
+                        double top, double width);
+  TRfReportRect AddHLine(TReportPage* page, TReportColor color, double left, double top, double width,
+                         double lineWidth);
+  TRfReportRect AddVLine(TReportPage* page, TReportColor color, double left, double top, double height,
+                         double lineWidth);
+  TRfReportRect AddRect(TReportPage* page, TReportColor fillColor, double left, double top, double width,
+                        double height);
   long double ProbeTextHeight(TReportPage* page);
 
   // Text sizes for the layout; the renderer's measurer in programs.
@@ -81,8 +81,8 @@ class TRfMonthlyStats : public TRfDataReporter {
   void DefineRows();
   void AddRow(const QString& label, int selector);
   void Generate(bool force) override;
-  void DrawSection(TReportPage* page, int sectionIndex, double left, double top, double width,
-                   double height, double rowPitch, int rowCount, int days);
+  void DrawSection(TReportPage* page, int sectionIndex, double left, double top, double width, double height,
+                   double rowPitch, int rowCount, int days);
 
   // Sections per page and the page total printed ("Page 1 of N").
   static constexpr int kSectionsPerPage = 8;

@@ -10,9 +10,7 @@ void TRFDataStats::AddValue(long double x) {
   if (Low > x) Low = x;
 }
 
-long double TRFDataStats::Average() const {
-  return Count <= 0 ? 0.0L : Sum / Count;
-}
+long double TRFDataStats::Average() const { return Count <= 0 ? 0.0L : Sum / Count; }
 
 long double TRFDataStats::StdDev() const {
   if (Count <= 0) return 0.0L;
@@ -23,12 +21,18 @@ long double TRFDataStats::StdDev() const {
 
 QString TRFDataStats::FormatValue(quint8 selector) const {
   switch (selector) {
-    case 1: return QString::number(Count);
-    case 2: return QString::asprintf("%5.2Lf", High);
-    case 3: return QString::asprintf("%5.2Lf", Low);
-    case 4: return QString::asprintf("%5.2Lf", Average());
-    case 5: return QString::asprintf("%5.2Lf", StdDev());
-    default: return QString();
+    case 1:
+      return QString::number(Count);
+    case 2:
+      return QString::asprintf("%5.2Lf", High);
+    case 3:
+      return QString::asprintf("%5.2Lf", Low);
+    case 4:
+      return QString::asprintf("%5.2Lf", Average());
+    case 5:
+      return QString::asprintf("%5.2Lf", StdDev());
+    default:
+      return QString();
   }
 }
 
@@ -39,6 +43,4 @@ void TRfDataSection::AddValue(int day, long double x) {
   fDays[0].AddValue(x);
 }
 
-const TRFDataStats* TRfDataSection::Day(int day) const {
-  return (day >= 0 && day < kDays) ? &fDays[day] : nullptr;
-}
+const TRFDataStats* TRfDataSection::Day(int day) const { return (day >= 0 && day < kDays) ? &fDays[day] : nullptr; }

@@ -41,8 +41,7 @@ TRfDataStatsCollector::TEntry& TRfDataStatsCollector::SectionFor(const QString& 
   return it->second;
 }
 
-void TRfDataStatsCollector::AddSample(int day, const QString& receiverId,
-                                      const TSondelSample& sample) {
+void TRfDataStatsCollector::AddSample(int day, const QString& receiverId, const TSondelSample& sample) {
   const TTHData& rec = sample.THData;
   auto titledByThis = [&](const TEntry* e) {
     return e->serial == rec.serialNumber && e->port == rec.Port &&
@@ -88,9 +87,8 @@ void TRfDataStatsCollector::AddSample(int day, const QString& receiverId,
       std::memcpy(entry.name, rec.name, sizeof rec.name);
       entry.receiver = receiverId;
       entry.section->Title = name + QStringLiteral(" (S/N:") + QString::number(rec.serialNumber) +
-                             QStringLiteral("), ") + gBiz->SensorName(rec.Port) +
-                             QStringLiteral(" on receiver ID: ") + receiverId +
-                             TitleSuffix(*l, Metric);
+                             QStringLiteral("), ") + gBiz->SensorName(rec.Port) + QStringLiteral(" on receiver ID: ") +
+                             receiverId + TitleSuffix(*l, Metric);
     }
     long double value;
     if (*l == 'Z')

@@ -31,9 +31,9 @@ class TRfDataStatsCollector {
   void AddSample(int day, const QString& receiverId, const TSondelSample& sample);
 
   int SectionCount() const { return int(fSections.size()); }
-  QString SectionTitle(int index) const;        // empty past the end
+  QString SectionTitle(int index) const;                   // empty past the end
   const TRFDataStats* StatsFor(int index, int day) const;  // null when absent
-  QString SectionKey(int index) const;          // empty past the end
+  QString SectionKey(int index) const;                     // empty past the end
 
  private:
   struct TKeyLess {
@@ -72,5 +72,4 @@ class TRfDataStatsCollector {
 
 // Walks the collector's time slots and adds every valid sample to stats, by
 // the day of the month of its slot and the receiver it was first seen on.
-void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& stats,
-                       TRfProgress* progress);
+void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& stats, TRfProgress* progress);

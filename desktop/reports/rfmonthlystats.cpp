@@ -76,8 +76,7 @@ void TRfMonthlyStats::DrawPage(TReportPage* page, int p, int c, int pageTotal) {
   const double h = double(ProbeTextHeight(page));
   const double sectionHeight = Rows.size() * kRowPitch + 0.03 + h;
   const double tableWidth = (days + 1) * kDayWidth + 0.95;
-  const QString monthName =
-      (Month >= 1 && Month <= 12) ? QString::fromLatin1(kMonthNames[Month - 1]) : QString();
+  const QString monthName = (Month >= 1 && Month <= 12) ? QString::fromLatin1(kMonthNames[Month - 1]) : QString();
 
   using J = TFontJustify;
   AddText(page, QStringLiteral("Monthly Temperature Summary"), J::pjCenter, 20, 3.5, 0.2, 6.5);
@@ -85,15 +84,13 @@ void TRfMonthlyStats::DrawPage(TReportPage* page, int p, int c, int pageTotal) {
   AddText(page, QStringLiteral("Day Of Month"), J::pjLeft, 6, 0.4, 1.0, 0.9);
   AddText(page, QStringLiteral("Sensor ID/SN"), J::pjLeft, 6, 0.2, 1.1, 0.9);
   for (int k = 0; k < c; ++k)
-    DrawSection(page, kSectionsPerPage * p + k, 0.2, 1.2 + k * sectionHeight, tableWidth,
-                sectionHeight, kRowPitch, int(Rows.size()), days);
+    DrawSection(page, kSectionsPerPage * p + k, 0.2, 1.2 + k * sectionHeight, tableWidth, sectionHeight, kRowPitch,
+                int(Rows.size()), days);
   for (int d = 1; d <= days; ++d) {
-    AddText(page, QString::number(d), J::pjCenter, 6, kCellsLeft + kDayWidth * (d - 1) + 0.05, 1.0,
-            kDayWidth);
+    AddText(page, QString::number(d), J::pjCenter, 6, kCellsLeft + kDayWidth * (d - 1) + 0.05, 1.0, kDayWidth);
     AddVLine(page, clGrey, kCellsLeft + kDayWidth * d + 0.01, 1.0, c * sectionHeight + h, 1.0);
   }
-  AddText(page, QStringLiteral("Total"), J::pjCenter, 6, kCellsLeft + kDayWidth * days + 0.05, 1.0,
-          kDayWidth);
+  AddText(page, QStringLiteral("Total"), J::pjCenter, 6, kCellsLeft + kDayWidth * days + 0.05, 1.0, kDayWidth);
   AddHLine(page, clBlack, 0.2, 1.0 + h + 0.025, tableWidth, 1.5);
   const TRfReportRect closing = AddHLine(page, clBlack, 0.2, 1.2 + c * sectionHeight, tableWidth, 3.0);
 
@@ -104,20 +101,22 @@ void TRfMonthlyStats::DrawPage(TReportPage* page, int p, int c, int pageTotal) {
   AddText(page, QStringLiteral("Report Generated: ") + FormatDateTime(QStringLiteral("yyyy-mmm-dd hh:nn"), when),
           J::pjLeft, 6, 0.2, double(footer.Top), 2.0);
   // Ties a signed printout to the bytes of the data files it was made from.
-  AddText(page, QStringLiteral("Data files: ") + DataDigest().left(16), J::pjLeft, 6, 2.4,
-          double(footer.Top), 3.0);
+  AddText(page, QStringLiteral("Data files: ") + DataDigest().left(16), J::pjLeft, 6, 2.4, double(footer.Top), 3.0);
 
   const TRfReportRect reviewed =
       AddText(page, QStringLiteral("Reviewed by:"), J::pjRight, 8, 0.2, double(closing.Bottom) + 0.1, 0.7);
-  const TRfReportRect signature =
-      AddHLine(page, clBlack, double(reviewed.Right), double(reviewed.Bottom), 3.0, 0.5);
-  const TRfReportRect on = AddText(page, QStringLiteral("on:"), J::pjRight, 8,
-                                   double(signature.Right) + 0.05, double(reviewed.Top), 0.3);
+  const TRfReportRect signature = AddHLine(page, clBlack, double(reviewed.Right), double(reviewed.Bottom), 3.0, 0.5);
+  const TRfReportRect on =
+      AddText(page, QStringLiteral("on:"), J::pjRight, 8, double(signature.Right) + 0.05, double(reviewed.Top), 0.3);
   AddHLine(page, clBlack, double(on.Right), double(on.Bottom), 3.0, 0.5);
-  const TRfReportRect problems = AddText(page, QStringLiteral("Problems found:"), J::pjRight, 6, 0.2,
-                                         double(signature.Bottom) + 0.02, 0.6);
+  const TRfReportRect problems =
+      AddText(page, QStringLiteral("Problems found:"), J::pjRight, 6, 0.2, double(signature.Bottom) + 0.02, 0.6);
 
-  struct TEntryPart { const char* text; double textWidth; double ruleWidth; };
+  struct TEntryPart {
+    const char* text;
+    double textWidth;
+    double ruleWidth;
+  };
   static const TEntryPart kEntry[] = {
       {"Sensor ID/sn:", 0.6, 1.0}, {"day:", 0.2, 0.5}, {"details:", 0.3, 2.5}, {"Resolution:", 0.5, 4.5}};
   double y = double(problems.Bottom);
@@ -125,8 +124,7 @@ void TRfMonthlyStats::DrawPage(TReportPage* page, int p, int c, int pageTotal) {
     double left = 0.2;
     TRfReportRect rule{};
     for (const TEntryPart& part : kEntry) {
-      const TRfReportRect text =
-          AddText(page, QString::fromLatin1(part.text), J::pjRight, 6, left, y, part.textWidth);
+      const TRfReportRect text = AddText(page, QString::fromLatin1(part.text), J::pjRight, 6, left, y, part.textWidth);
       rule = AddHLine(page, clBlack, double(text.Right), double(text.Bottom), part.ruleWidth, 0.5);
       left = double(rule.Right) + 0.05;
     }
@@ -134,8 +132,8 @@ void TRfMonthlyStats::DrawPage(TReportPage* page, int p, int c, int pageTotal) {
   }
 }
 
-void TRfMonthlyStats::DrawSection(TReportPage* page, int i, double left, double top, double width,
-                                  double height, double rowPitch, int rowCount, int days) {
+void TRfMonthlyStats::DrawSection(TReportPage* page, int i, double left, double top, double width, double height,
+                                  double rowPitch, int rowCount, int days) {
   if (Progress) {
     Progress->SetCaption(Stats->SectionTitle(i));
     Progress->SetPosition(++fProgressPosition);
@@ -143,8 +141,7 @@ void TRfMonthlyStats::DrawSection(TReportPage* page, int i, double left, double 
   if (i % 2 == 0) AddRect(page, kShade, left, top, width, height);
   double y0 = top + 0.01;
   if (i < Stats->SectionCount()) {
-    const TRfReportRect title =
-        AddText(page, Stats->SectionTitle(i), TFontJustify::pjLeft, 8, left, top + 0.01, 0.7);
+    const TRfReportRect title = AddText(page, Stats->SectionTitle(i), TFontJustify::pjLeft, 8, left, top + 0.01, 0.7);
     const double titleHeight = double(title.Bottom - title.Top);
     AddVLine(page, clBlack, kCellsLeft, double(title.Bottom), height - titleHeight, 1.5);
     y0 = double(title.Bottom) + 0.01;
@@ -159,8 +156,7 @@ void TRfMonthlyStats::DrawSection(TReportPage* page, int i, double left, double 
   auto cells = [&](const TRFDataStats* a, double x) {
     if (!a || a->Count <= 0) return;
     for (int s = 0; s < selectors.size(); ++s)
-      AddText(page, a->FormatValue(quint8(selectors[s])), TFontJustify::pjRight, 6, x,
-              y0 + rowPitch * s, kDayWidth);
+      AddText(page, a->FormatValue(quint8(selectors[s])), TFontJustify::pjRight, 6, x, y0 + rowPitch * s, kDayWidth);
   };
   for (int d = 1; d <= days; ++d) cells(Stats->StatsFor(i, d), kCellsLeft + kDayWidth * (d - 1));
   cells(Stats->StatsFor(i, 0), kCellsLeft + kDayWidth * days);

@@ -10,7 +10,7 @@ struct TTemplateEntry {
   QString FileName;  // as listed, e.g. "Sondel Data.xlsx"
   QString Path;
   bool Writable = false;
-  QString Note;      // why a listed template cannot be used; empty when it can
+  QString Note;  // why a listed template cannot be used; empty when it can
 };
 
 // GetApplicationPath() + "templates".

@@ -19,9 +19,7 @@ class TTextMeasurer {
 class TFixedTextMeasurer : public TTextMeasurer {
  public:
   double TextHeight(double fontSize) const override { return fontSize * 1.2 / 72.0; }
-  double TextWidth(const QString& text, double fontSize) const override {
-    return text.size() * fontSize * 0.5 / 72.0;
-  }
+  double TextWidth(const QString& text, double fontSize) const override { return text.size() * fontSize * 0.5 / 72.0; }
 };
 
 // Shared instance for projects created without a measurer.

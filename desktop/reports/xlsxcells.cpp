@@ -9,8 +9,7 @@ void TXlsxPendingCells::Set(int row, int col, const TXlsxCellValue& value) {
     cells.push_back({col, value});
     return;
   }
-  auto it = std::lower_bound(cells.begin(), cells.end(), col,
-                             [](const TXlsxCell& c, int k) { return c.col < k; });
+  auto it = std::lower_bound(cells.begin(), cells.end(), col, [](const TXlsxCell& c, int k) { return c.col < k; });
   if (it != cells.end() && it->col == col)
     it->value = value;
   else
@@ -52,7 +51,6 @@ bool ParseCellRef(const QString& ref, int& row, int& col) {
 
 QString CellColumnName(int col) {
   QString out;
-  for (int n = col + 1; n > 0; n = (n - 1) / 26)
-    out.prepend(QChar(char16_t('A' + (n - 1) % 26)));
+  for (int n = col + 1; n > 0; n = (n - 1) / 26) out.prepend(QChar(char16_t('A' + (n - 1) % 26)));
   return out;
 }

@@ -38,8 +38,7 @@ QString ResolveTarget(const QString& ownerPart, const QString& target) {
 
 QString RelsPartOf(const QString& part) {
   const int slash = part.lastIndexOf(QLatin1Char('/'));
-  return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) +
-         QStringLiteral(".rels");
+  return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
 }
 
 // Id -> (type, target) of a relationships part.
@@ -51,8 +50,7 @@ QHash<QString, QPair<QString, QString>> ReadRels(const QByteArray& xml) {
     if (r.isStartElement() && r.name() == u"Relationship") {
       const auto a = r.attributes();
       rels.insert(a.value(QLatin1String("Id")).toString(),
-                  {a.value(QLatin1String("Type")).toString(),
-                   a.value(QLatin1String("Target")).toString()});
+                  {a.value(QLatin1String("Type")).toString(), a.value(QLatin1String("Target")).toString()});
     }
   }
   return rels;
@@ -184,8 +182,7 @@ bool TXlsxPackage::SaveAs(const QString& fileName, QString* error) const {
       src.close();
       QuaZipNewInfo ni(info);
       ni.uncompressedSize = ulong(info.uncompressedSize);
-      if (!dst.open(QIODevice::WriteOnly, ni, nullptr, info.crc, method, level, true) ||
-          dst.write(raw) != raw.size()) {
+      if (!dst.open(QIODevice::WriteOnly, ni, nullptr, info.crc, method, level, true) || dst.write(raw) != raw.size()) {
         Fail(error, QStringLiteral("cannot copy part %1").arg(info.name));
         return false;
       }
@@ -221,8 +218,7 @@ bool TXlsxPackage::SaveAs(const QString& fileName, QString* error) const {
     return false;
   }
   QSaveFile save(fileName);
-  if (!save.open(QIODevice::WriteOnly) || save.write(outBytes) != outBytes.size() ||
-      !save.commit()) {
+  if (!save.open(QIODevice::WriteOnly) || save.write(outBytes) != outBytes.size() || !save.commit()) {
     Fail(error, QStringLiteral("cannot write %1: %2").arg(fileName, save.errorString()));
     return false;
   }

@@ -36,6 +36,6 @@ class TXlsxPackage {
   QString fFileName;
   QByteArray fBytes;
   QStringList fSheetNames;
-  QHash<QString, QString> fSheetParts;             // sheet name -> part path in the package
-  QHash<QString, TXlsxPendingCells> fPending;      // part path -> cells to write
+  QHash<QString, QString> fSheetParts;         // sheet name -> part path in the package
+  QHash<QString, TXlsxPendingCells> fPending;  // part path -> cells to write
 };

@@ -142,8 +142,8 @@ bool ReadSheetData(QXmlStreamReader& r, std::map<int, TOrigRow>& rows) {
 
 QString NumberText(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
 
-void WriteNewCell(QXmlStreamWriter& w, const QString& prefix, int row, int col,
-                  const TXlsxCellValue& v, const TOrigCell* orig) {
+void WriteNewCell(QXmlStreamWriter& w, const QString& prefix, int row, int col, const TXlsxCellValue& v,
+                  const TOrigCell* orig) {
   const QString style = orig ? orig->attrs.value(QLatin1String("s")).toString() : QString();
   const bool number = v.kind == TXlsxCellValue::ckNumber && std::isfinite(v.number);
   const bool text = v.kind == TXlsxCellValue::ckText && !v.text.isEmpty();
@@ -179,12 +179,9 @@ void WriteSheetData(QXmlStreamWriter& w, const QString& prefix, std::map<int, TO
   auto oi = rows.begin();
   auto ni = newRows.begin();
   while (oi != rows.end() || ni != newRows.end()) {
-    const int rowNo = (ni == newRows.end() || (oi != rows.end() && oi->first < ni->first))
-                          ? oi->first
-                          : ni->first;
+    const int rowNo = (ni == newRows.end() || (oi != rows.end() && oi->first < ni->first)) ? oi->first : ni->first;
     TOrigRow* orig = (oi != rows.end() && oi->first == rowNo) ? &oi->second : nullptr;
-    const std::vector<TXlsxCell>* added =
-        (ni != newRows.end() && ni->first == rowNo) ? &ni->second : nullptr;
+    const std::vector<TXlsxCell>* added = (ni != newRows.end() && ni->first == rowNo) ? &ni->second : nullptr;
 
     w.writeStartElement(prefix + QStringLiteral("row"));
     if (orig) {
@@ -235,14 +232,12 @@ QString UnionRef(const QString& ref, const TXlsxPendingCells& pending) {
     r2 = std::max(r2, a);
     c2 = std::max(c2, b);
   }
-  return CellColumnName(c1) + QString::number(r1) + QLatin1Char(':') + CellColumnName(c2) +
-         QString::number(r2);
+  return CellColumnName(c1) + QString::number(r1) + QLatin1Char(':') + CellColumnName(c2) + QString::number(r2);
 }
 
 }  // namespace
 
-QByteArray MergeSheetXml(const QByteArray& original, const TXlsxPendingCells& cells,
-                         QString* error) {
+QByteArray MergeSheetXml(const QByteArray& original, const TXlsxPendingCells& cells, QString* error) {
   QXmlStreamReader r(original);
   r.setNamespaceProcessing(false);
   QByteArray out;
@@ -253,8 +248,7 @@ QByteArray MergeSheetXml(const QByteArray& original, const TXlsxPendingCells& ce
     r.readNext();
     switch (r.tokenType()) {
       case QXmlStreamReader::StartDocument:
-        w.writeStartDocument(r.documentVersion().isEmpty() ? QStringLiteral("1.0")
-                                                           : r.documentVersion().toString(),
+        w.writeStartDocument(r.documentVersion().isEmpty() ? QStringLiteral("1.0") : r.documentVersion().toString(),
                              r.isStandaloneDocument());
         break;
       case QXmlStreamReader::StartElement: {
@@ -275,8 +269,8 @@ QByteArray MergeSheetXml(const QByteArray& original, const TXlsxPendingCells& ce
         } else if (depth == 2 && local == u"dimension") {
           w.writeStartElement(r.qualifiedName().toString());
           for (const auto& a : r.attributes()) {
-            const QString v = a.qualifiedName() == u"ref" ? UnionRef(a.value().toString(), cells)
-                                                          : a.value().toString();
+            const QString v =
+                a.qualifiedName() == u"ref" ? UnionRef(a.value().toString(), cells) : a.value().toString();
             w.writeAttribute(a.qualifiedName().toString(), v);
           }
         } else {
@@ -299,10 +293,7 @@ QByteArray MergeSheetXml(const QByteArray& original, const TXlsxPendingCells& ce
     }
   }
   if (r.hasError()) {
-    if (error)
-      *error = QStringLiteral("worksheet XML error at line %1: %2")
-                   .arg(r.lineNumber())
-                   .arg(r.errorString());
+    if (error) *error = QStringLiteral("worksheet XML error at line %1: %2").arg(r.lineNumber()).arg(r.errorString());
     return {};
   }
   if (!sawSheetData && !cells.IsEmpty()) {

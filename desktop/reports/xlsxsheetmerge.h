@@ -12,5 +12,4 @@
 
 // Answers the new part, or an empty array with *error set when the part is
 // not a worksheet this code can read.
-QByteArray MergeSheetXml(const QByteArray& original, const TXlsxPendingCells& cells,
-                         QString* error);
+QByteArray MergeSheetXml(const QByteArray& original, const TXlsxPendingCells& cells, QString* error);

@@ -8,7 +8,7 @@
 namespace {
 // Bounds what the socket buffers on our behalf while a long line arrives.
 constexpr qint64 kSocketBufferBytes = 256 * 1024;
-}
+}  // namespace
 
 TRfLineSocket::TRfLineSocket() = default;
 TRfLineSocket::~TRfLineSocket() { Close(); }
@@ -37,9 +37,7 @@ void TRfLineSocket::Close() {
   fTooLong = false;
 }
 
-bool TRfLineSocket::IsOpen() const {
-  return fSocket && !fLost && fSocket->state() == QAbstractSocket::ConnectedState;
-}
+bool TRfLineSocket::IsOpen() const { return fSocket && !fLost && fSocket->state() == QAbstractSocket::ConnectedState; }
 
 void TRfLineSocket::MarkLost() {
   fLost = true;
@@ -73,8 +71,7 @@ QString TRfLineSocket::ReadLine() {
       return FromAnsi(rest);
     }
     if (fSocket->bytesAvailable() == 0) {
-      if (fSocket->state() != QAbstractSocket::ConnectedState ||
-          deadline.hasExpired() ||
+      if (fSocket->state() != QAbstractSocket::ConnectedState || deadline.hasExpired() ||
           !fSocket->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
         MarkLost();
         continue;  // hand out what was collected

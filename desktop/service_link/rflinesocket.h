@@ -7,7 +7,7 @@
 class QTcpSocket;
 
 class TRfLineSocket {
-public:
+ public:
   // Longest reply line accepted; anything longer is a protocol error.
   static constexpr qsizetype kMaxLineBytes = 1024 * 1024;
 
@@ -36,7 +36,7 @@ public:
   // Still connected and nothing went wrong during the exchange.
   bool IsOpen() const;
 
-private:
+ private:
   void MarkLost();
 
   std::unique_ptr<QTcpSocket> fSocket;

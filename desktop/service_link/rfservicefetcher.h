@@ -6,13 +6,13 @@
 class TRfTCPClientConnection;
 
 class TRfServiceFetcher : public TRfDataFetcher {
-public:
+ public:
   // Without a client, gTcpClient at the time of each call.
   explicit TRfServiceFetcher(TRfTCPClientConnection* client = nullptr) : fClient(client) {}
   void FetchDataFile(const QString& fileName, QString& localPath) override;
   bool GetFileList(QStringList& names) override;
 
-private:
+ private:
   TRfTCPClientConnection* Client() const;
   TRfTCPClientConnection* fClient;
 };

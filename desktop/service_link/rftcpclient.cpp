@@ -387,11 +387,11 @@ bool TRfTCPClientConnection::SendTestAlarm(const QString& addresses) {
   return closed;
 }
 
-void TRfTCPClientConnection::SendTransmitterCommand(const QString& receiver, const QString& operation,
-                                                    const TTxMod& tx, int channel, int& replyNumber) {
+void TRfTCPClientConnection::SendTransmitterCommand(const QString& receiver, const QString& operation, const TTxMod& tx,
+                                                    int channel, int& replyNumber) {
   if (!Connect(GetServiceIP())) return;
-  QString line = QStringLiteral("TX ") + OneLine(receiver) + QLatin1Char(' ') + OneLine(operation) +
-                 QLatin1Char(' ') + QString::number(quint32(tx.sn)) + QLatin1Char(' ');
+  QString line = QStringLiteral("TX ") + OneLine(receiver) + QLatin1Char(' ') + OneLine(operation) + QLatin1Char(' ') +
+                 QString::number(quint32(tx.sn)) + QLatin1Char(' ');
   if (channel >= 0) line += QString::number(channel) + QLatin1Char(' ');
   SendCommand(line);
   if (SameText(operation, "add") || SameText(operation, "drop")) replyNumber = WholeNumber(ReadLine());

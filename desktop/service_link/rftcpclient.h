@@ -11,7 +11,7 @@
 struct TTxMod;
 
 class TRfTCPClientConnection {
-public:
+ public:
   // Settings keys of the time limits, in seconds.
   static inline const QString kConnectTimeoutKey = QStringLiteral("ServiceConnectTimeout");
   static inline const QString kLineTimeoutKey = QStringLiteral("ServiceLineTimeout");
@@ -33,8 +33,8 @@ public:
   bool StopLogging();
   bool StartLogging();
   bool SendTestAlarm(const QString& addresses);
-  void SendTransmitterCommand(const QString& receiver, const QString& operation, const TTxMod& tx,
-                              int channel, int& replyNumber);
+  void SendTransmitterCommand(const QString& receiver, const QString& operation, const TTxMod& tx, int channel,
+                              int& replyNumber);
 
   QString LastReply;
   QString LastState;
@@ -44,7 +44,10 @@ public:
   quint16 GetSystemPort() const { return fPort; }
 
   // Used by tools and tests instead of the settings.
-  void SetServer(const QString& host, quint16 port) { fHostOverride = host; fPort = port; }
+  void SetServer(const QString& host, quint16 port) {
+    fHostOverride = host;
+    fPort = port;
+  }
   void SetTimeouts(int connectMs, int lineMs);
   // Where downloads go; the system temporary folder unless set.
   void SetDownloadFolder(const QString& folder) { fDownloadFolder = folder; }
@@ -54,7 +57,7 @@ public:
   // absolute or climbs out of the folder.
   static QString SafeDownloadPath(const QString& folder, const QString& fileName);
 
-private:
+ private:
   bool Connect(const QString& host);
   bool SendCommand(const QString& line);
   QString ReadLine() { return fSocket.ReadLine(); }
@@ -73,7 +76,7 @@ extern TRfTCPClientConnection* gTcpClient;
 // Creates gTcpClient for the lifetime of a program's main() or a test, and
 // lets the data collector download through it.
 class TTcpClientScope {
-public:
+ public:
   TTcpClientScope();
   ~TTcpClientScope();
   TTcpClientScope(const TTcpClientScope&) = delete;

@@ -7,10 +7,14 @@
 namespace {
 TMsgDlgType DlgTypeOf(TMsgIcon icon) {
   switch (icon) {
-    case TMsgIcon::Error: return mtError;
-    case TMsgIcon::Warning: return mtWarning;
-    case TMsgIcon::Information: return mtInformation;
-    case TMsgIcon::Confirmation: return mtConfirmation;
+    case TMsgIcon::Error:
+      return mtError;
+    case TMsgIcon::Warning:
+      return mtWarning;
+    case TMsgIcon::Information:
+      return mtInformation;
+    case TMsgIcon::Confirmation:
+      return mtConfirmation;
   }
   return mtInformation;
 }

@@ -4,7 +4,7 @@
 #include "desktop/data/rfnotifier.h"
 
 class TDesktopNotifier : public TRfNotifier {
-public:
+ public:
   void ShowMessage(const QString& text, TMsgIcon icon, int helpContext) override;
   void BeginWait() override;
   void EndWait() override;
@@ -12,12 +12,12 @@ public:
 
 // Installs a desktop notifier for its lifetime.
 class TDesktopNotifierScope {
-public:
+ public:
   TDesktopNotifierScope();
   ~TDesktopNotifierScope();
   TDesktopNotifierScope(const TDesktopNotifierScope&) = delete;
   TDesktopNotifierScope& operator=(const TDesktopNotifierScope&) = delete;
 
-private:
+ private:
   TDesktopNotifier fNotifier;
 };

@@ -12,15 +12,15 @@ class QVBoxLayout;
 
 class TExplorerItem : public QToolButton {
   Q_OBJECT
-public:
+ public:
   TExplorerItem(QAction* action, const QString& caption, const QIcon& icon, int tag, QWidget* parent);
   QAction* Action() const { return fAction; }
   int Tag() const { return fTag; }
 
-signals:
+ signals:
   void ItemClicked(TExplorerItem* item);
 
-private:
+ private:
   void FollowAction();
   QAction* fAction;
   int fTag;
@@ -28,7 +28,7 @@ private:
 
 class TExplorerSection : public QWidget {
   Q_OBJECT
-public:
+ public:
   TExplorerSection(const QString& name, const QString& caption, QWidget* parent);
 
   QString Caption() const;
@@ -41,11 +41,11 @@ public:
   void Clear();
   QList<TExplorerItem*> Items() const;
 
-signals:
+ signals:
   void ExpandedChanged(bool expanded);
   void ItemClicked(TExplorerItem* item);
 
-private:
+ private:
   QToolButton* fHeader;
   QWidget* fBody;
   QVBoxLayout* fBodyLayout;
@@ -53,12 +53,12 @@ private:
 
 class TExplorerBar : public QScrollArea {
   Q_OBJECT
-public:
+ public:
   explicit TExplorerBar(QWidget* parent = nullptr);
   TExplorerSection* AddSection(const QString& name, const QString& caption);
   TExplorerSection* Section(const QString& name) const;
 
-private:
+ private:
   QWidget* fPane;
   QVBoxLayout* fLayout;
 };

@@ -26,10 +26,10 @@ void TframeBase::Finalize() {}
 bool TframeBase::CanHide() {
   bool result = true;
   if (fModified) {
-    const auto answer = MessageDlg(
-        QStringLiteral("Changes have been made on this screen. Click \"Cancel\" to go back and save them. "
-                       "Click \"OK\" to discard your changes"),
-        mtWarning, QMessageBox::Ok | QMessageBox::Cancel);
+    const auto answer =
+        MessageDlg(QStringLiteral("Changes have been made on this screen. Click \"Cancel\" to go back and save them. "
+                                  "Click \"OK\" to discard your changes"),
+                   mtWarning, QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok)
       SetModified(false);
     else

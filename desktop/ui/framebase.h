@@ -10,7 +10,7 @@ class TfrmConfiguration;
 
 class TframeBase : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit TframeBase(QWidget* owner = nullptr);
   ~TframeBase() override;
 
@@ -41,11 +41,11 @@ public:
   TfrmConfiguration* Desktop() const { return fDesktop; }
   void SetDesktop(TfrmConfiguration* desktop) { fDesktop = desktop; }
 
-protected:
+ protected:
   // Puts text into the window's caption strip, when the page has a window.
   void SetWindowCaption(const QString& text);
 
-private:
+ private:
   TStatusPanels* fStatusBar = nullptr;  // not owned
   bool fPageFlag = false;
   bool fModified = false;

@@ -30,10 +30,10 @@
 namespace {
 // Pages fill the whole area, one on top of the other, as client-aligned forms do.
 class TPageArea : public QWidget {
-public:
+ public:
   using QWidget::QWidget;
 
-protected:
+ protected:
   void resizeEvent(QResizeEvent*) override {
     for (QWidget* page : findChildren<TframeBase*>(QString(), Qt::FindDirectChildrenOnly)) page->setGeometry(rect());
   }
@@ -110,7 +110,8 @@ TfrmConfiguration::TfrmConfiguration(TfrmSysTray* tray, QWidget* parent) : QMain
   auto* storeSplitter = new QTimer(this);
   storeSplitter->setSingleShot(true);
   storeSplitter->setInterval(300);
-  connect(storeSplitter, &QTimer::timeout, this, [this] { gSondelSettings->SetSplitterSetting(fSplitter->sizes().value(0)); });
+  connect(storeSplitter, &QTimer::timeout, this,
+          [this] { gSondelSettings->SetSplitterSetting(fSplitter->sizes().value(0)); });
   connect(fSplitter, &QSplitter::splitterMoved, storeSplitter, qOverload<>(&QTimer::start));
 
   sbStatus = new TStatusPanels({100, 50, 50}, this);
@@ -157,9 +158,8 @@ QAction* TfrmConfiguration::MakePageAction(const char* name, const QString& capt
   action->setProperty("pageNumber", pageNumber);
   action->setProperty("designVisible", visible);
   if (!pageClass.isEmpty() && pageNumber >= 0)
-    connect(action, &QAction::triggered, this, [this, pageClass, pageNumber] {
-      ShowFrame(pageClass, pageNumber, QString(), true);
-    });
+    connect(action, &QAction::triggered, this,
+            [this, pageClass, pageNumber] { ShowFrame(pageClass, pageNumber, QString(), true); });
   return action;
 }
 
@@ -168,29 +168,29 @@ void TfrmConfiguration::CreateActions() {
   // their actions stay hidden until their page classes are registered.
   actViewDataLive = MakePageAction("actViewDataLive", QStringLiteral("View Live Data"), 4, QString(), -1);
   actViewDataLive->setProperty("pageClass", QStringLiteral("TframeChartView"));
-  actViewDataLocal = MakePageAction("actViewDataLocal", QStringLiteral("View Stored Data"), 5,
-                                    QStringLiteral("TfrmDataView"), 9);
-  actLogStatus = MakePageAction("actLogStatus", QStringLiteral("Logging Status"), 13,
-                                QStringLiteral("TframeStatusView"), 2);
-  actConfigLog = MakePageAction("actConfigLog", QStringLiteral("Configure Logging"), 15,
-                                QStringLiteral("TframeLogging"), 1);
+  actViewDataLocal =
+      MakePageAction("actViewDataLocal", QStringLiteral("View Stored Data"), 5, QStringLiteral("TfrmDataView"), 9);
+  actLogStatus =
+      MakePageAction("actLogStatus", QStringLiteral("Logging Status"), 13, QStringLiteral("TframeStatusView"), 2);
+  actConfigLog =
+      MakePageAction("actConfigLog", QStringLiteral("Configure Logging"), 15, QStringLiteral("TframeLogging"), 1);
   actConfigReceiver = MakePageAction("actConfigReceiver", QStringLiteral("actConfigReceiver"), -1, QString(), -1);
   actConfigReceiver->setProperty("pageClass", QStringLiteral("TframeReceiverSet"));
   actViewAlarmHistory = MakePageAction("actViewAlarmHistory", QStringLiteral("History"), -1,
                                        QStringLiteral("TframeAlarmHistoryView"), 5, false);
-  actConfigAlarm = MakePageAction("actConfigAlarm", QStringLiteral("Configure Alarms"), 14,
-                                  QStringLiteral("TframeAlarms"), 3);
-  actAlarmStatus = MakePageAction("actAlarmStatus", QStringLiteral("Alarm Status"), 2,
-                                  QStringLiteral("TframeAlarmView"), 4);
-  actExportToExcel = MakePageAction("actExportToExcel", QStringLiteral("Export to Excel"), 6,
-                                    QStringLiteral("TfrmDataView"), 6);
+  actConfigAlarm =
+      MakePageAction("actConfigAlarm", QStringLiteral("Configure Alarms"), 14, QStringLiteral("TframeAlarms"), 3);
+  actAlarmStatus =
+      MakePageAction("actAlarmStatus", QStringLiteral("Alarm Status"), 2, QStringLiteral("TframeAlarmView"), 4);
+  actExportToExcel =
+      MakePageAction("actExportToExcel", QStringLiteral("Export to Excel"), 6, QStringLiteral("TfrmDataView"), 6);
   actReportSelector = MakePageAction("actReportSelector", QStringLiteral("Report Selector"), 12,
                                      QStringLiteral("TFrameReportSelectorView"), 12);
   actDebugView = MakePageAction("actDebugView", QStringLiteral("Debug"), -1, QStringLiteral("TfrmDebugView"), 6);
   actConfigureReceiverList = MakePageAction("actConfigureReceiverList", QStringLiteral("Configure Receivers"), 3,
                                             QStringLiteral("TframeReceiver"), 14, false);
-  actExportToCSV = MakePageAction("actExportToCSV", QStringLiteral("Export To CSV"), 11,
-                                  QStringLiteral("TfrmDataView"), 6);
+  actExportToCSV =
+      MakePageAction("actExportToCSV", QStringLiteral("Export To CSV"), 11, QStringLiteral("TfrmDataView"), 6);
   miConfigCheck = MakePageAction("miConfigCheck", QStringLiteral("Configuration Check"), -1,
                                  QStringLiteral("TframeAlarmConfigTest"), 13);
 }
@@ -516,8 +516,8 @@ void TfrmConfiguration::closeEvent(QCloseEvent* event) {
   if (fStandalone && !fQuitting) {
     // Without a tray icon nothing would be left to reopen the window.
     event->ignore();
-    if (MessageDlg(QStringLiteral("There is no system tray icon to return to.\r\nQuit Sondel Desktop?"),
-                   mtConfirmation, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
+    if (MessageDlg(QStringLiteral("There is no system tray icon to return to.\r\nQuit Sondel Desktop?"), mtConfirmation,
+                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
         fTray)
       QTimer::singleShot(0, fTray, [tray = fTray] {
         if (tray) tray->Quit();

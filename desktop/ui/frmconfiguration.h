@@ -21,7 +21,7 @@ class TfrmSysTray;
 
 class TfrmConfiguration : public QMainWindow {
   Q_OBJECT
-public:
+ public:
   // tray: the controller that owns the connection commands (may be nullptr).
   explicit TfrmConfiguration(TfrmSysTray* tray, QWidget* parent = nullptr);
   ~TfrmConfiguration() override;
@@ -30,7 +30,8 @@ public:
   TframeBase* ShowFrame(const QString& pageClass, int pageNumber, const QString& itemKey, bool activate);
   template <class T>
   T* ShowFrame(int pageNumber, const QString& itemKey, bool activate) {
-    return qobject_cast<T*>(ShowFrame(QString::fromLatin1(T::staticMetaObject.className()), pageNumber, itemKey, activate));
+    return qobject_cast<T*>(
+        ShowFrame(QString::fromLatin1(T::staticMetaObject.className()), pageNumber, itemKey, activate));
   }
   void FlipToPage(TframeBase* page);
   void ResetPages();
@@ -77,17 +78,17 @@ public:
   QAction* miRefresh;
   QMenu* miRemoteServer;
 
-protected:
+ protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool event(QEvent* event) override;
 
-private:
+ private:
   void CreateActions();
   void CreateMenus();
   void CreateExplorer();
-  QAction* MakePageAction(const char* name, const QString& caption, int image, const QString& pageClass,
-                          int pageNumber, bool visible = true);
+  QAction* MakePageAction(const char* name, const QString& caption, int image, const QString& pageClass, int pageNumber,
+                          bool visible = true);
   void UpdatePageActions();
   void RebuildReceivers();
   void BuildServerHistory();

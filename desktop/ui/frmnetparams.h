@@ -6,7 +6,7 @@ class QLineEdit;
 
 class TfrmNetParams : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfrmNetParams(QWidget* parent = nullptr);
   // The typed address with every blank removed (the mask pads each number to three places).
   QString Address() const;

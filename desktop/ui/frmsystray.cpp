@@ -112,7 +112,11 @@ void TfrmSysTray::UpdateServiceStatus(const QString& address) {
   switch (fState) {
     case csConnected:
       SetIcon(icoConnected);
-      tip += QStringLiteral("Server version: %1.%2.%3.%4").arg(fVersion[0]).arg(fVersion[1]).arg(fVersion[2]).arg(fVersion[3]);
+      tip += QStringLiteral("Server version: %1.%2.%3.%4")
+                 .arg(fVersion[0])
+                 .arg(fVersion[1])
+                 .arg(fVersion[2])
+                 .arg(fVersion[3]);
       break;
     case csOutOfDate:
       SetIcon(icoOutOfDate);

@@ -18,7 +18,7 @@ class TfrmConfiguration;
 
 class TfrmSysTray : public QWidget {
   Q_OBJECT
-public:
+ public:
   enum { csConnected = 1, csOutOfDate = 2, csNotConnected = 3 };
   // Icon indices.
   enum { icoNotConnected = 0, icoConnected = 1, icoOutOfDate = 2, icoClosing = 3, icoChecking = 4 };
@@ -67,13 +67,13 @@ public:
   QAction* miSystemQuit;
   QAction* miAbout;
 
-signals:
+ signals:
   // The tray form closed: the program ends.
   void Closed();
   // "Remote Server" was clicked for the user (after a failed connect).
   void RemoteServerMenuShown();
 
-private:
+ private:
   void SetIcon(int index);
   void SetToolTip(const QString& text);
   void ShowRemoteServerMenu();

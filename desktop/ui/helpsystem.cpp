@@ -21,18 +21,30 @@ const char* const kDefaultPage = "welcome.html";
 
 QString HelpPageForContext(int context) {
   switch (context) {
-    case 101: return QStringLiteral("welcome.html");
-    case 102: return QStringLiteral("main.html");
-    case 201: return QStringLiteral("rcvrconf.html");
-    case 202: return QStringLiteral("rcvrreset.html");
-    case 386: return QStringLiteral("dltrouble.html");
-    case 387: return QStringLiteral("dlnotinstalled.html");
-    case 601: return QStringLiteral("dataexport.html");
-    case 620: return QStringLiteral("datanetwork.html");
-    case 621: return QStringLiteral("networkconnect.html");
-    case 681: return QStringLiteral("tamperresist.html");
-    case 682: return QStringLiteral("oldformat.html");
-    default: return QString();
+    case 101:
+      return QStringLiteral("welcome.html");
+    case 102:
+      return QStringLiteral("main.html");
+    case 201:
+      return QStringLiteral("rcvrconf.html");
+    case 202:
+      return QStringLiteral("rcvrreset.html");
+    case 386:
+      return QStringLiteral("dltrouble.html");
+    case 387:
+      return QStringLiteral("dlnotinstalled.html");
+    case 601:
+      return QStringLiteral("dataexport.html");
+    case 620:
+      return QStringLiteral("datanetwork.html");
+    case 621:
+      return QStringLiteral("networkconnect.html");
+    case 681:
+      return QStringLiteral("tamperresist.html");
+    case 682:
+      return QStringLiteral("oldformat.html");
+    default:
+      return QString();
   }
 }
 

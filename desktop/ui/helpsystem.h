@@ -21,11 +21,11 @@ void CloseHelpWindows();
 
 class THelpWindow : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit THelpWindow(QWidget* parent = nullptr);
   void OpenPage(const QString& filePath);
   QString CurrentPage() const;
 
-private:
+ private:
   QTextBrowser* fBrowser;
 };

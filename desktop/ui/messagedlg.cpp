@@ -17,22 +17,32 @@ TInputQueryHook& InputHook() {
 
 QMessageBox::Icon IconFor(TMsgDlgType type) {
   switch (type) {
-    case mtWarning: return QMessageBox::Warning;
-    case mtError: return QMessageBox::Critical;
-    case mtInformation: return QMessageBox::Information;
-    case mtConfirmation: return QMessageBox::Question;
-    case mtCustom: break;
+    case mtWarning:
+      return QMessageBox::Warning;
+    case mtError:
+      return QMessageBox::Critical;
+    case mtInformation:
+      return QMessageBox::Information;
+    case mtConfirmation:
+      return QMessageBox::Question;
+    case mtCustom:
+      break;
   }
   return QMessageBox::NoIcon;
 }
 
 QString TitleFor(TMsgDlgType type) {
   switch (type) {
-    case mtWarning: return QStringLiteral("Warning");
-    case mtError: return QStringLiteral("Error");
-    case mtInformation: return QStringLiteral("Information");
-    case mtConfirmation: return QStringLiteral("Confirm");
-    case mtCustom: break;
+    case mtWarning:
+      return QStringLiteral("Warning");
+    case mtError:
+      return QStringLiteral("Error");
+    case mtInformation:
+      return QStringLiteral("Information");
+    case mtConfirmation:
+      return QStringLiteral("Confirm");
+    case mtCustom:
+      break;
   }
   return QApplication::applicationDisplayName();
 }
@@ -50,8 +60,8 @@ TInputQueryHook SetInputQueryHook(TInputQueryHook hook) {
   return old;
 }
 
-QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type,
-                                       QMessageBox::StandardButtons buttons, int helpContext) {
+QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
+                                       int helpContext) {
   if (Hook()) {
     TMessageDlgCall call{text, type, buttons, helpContext};
     return Hook()(call);
@@ -72,8 +82,8 @@ QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type,
 bool InputQuery(const QString& caption, const QString& prompt, QString& value) {
   if (InputHook()) return InputHook()(caption, prompt, value);
   bool ok = false;
-  const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt,
-                                             QLineEdit::Normal, value, &ok);
+  const QString text =
+      QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
   if (ok) value = text;
   return ok;
 }

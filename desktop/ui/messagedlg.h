@@ -17,8 +17,8 @@ struct TMessageDlgCall {
 
 // Returns the button the user chose. Help buttons open the context's help page
 // and leave the box open; they are never returned.
-QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type,
-                                       QMessageBox::StandardButtons buttons, int helpContext = 0);
+QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
+                                       int helpContext = 0);
 
 // Text prompt ("InputQuery"): true when the user confirmed; value is in/out.
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);

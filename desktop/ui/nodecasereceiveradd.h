@@ -6,11 +6,11 @@ class QLineEdit;
 
 class TNodecaseReceiverAdd : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TNodecaseReceiverAdd(QWidget* parent = nullptr);
   QLineEdit* fldSerialNumber;
   QLineEdit* fldWebAddress;
 
-public slots:
+ public slots:
   void accept() override;
 };

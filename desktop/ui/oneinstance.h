@@ -11,7 +11,7 @@ class QLocalServer;
 
 class TOneInstance : public QObject {
   Q_OBJECT
-public:
+ public:
   // name: the guard's name, one per program and user (DefaultName()).
   explicit TOneInstance(const QString& name, QObject* parent = nullptr);
   ~TOneInstance() override;
@@ -23,11 +23,11 @@ public:
   bool Acquire();
   bool Owner() const { return fOwner; }
 
-signals:
+ signals:
   // Another start asked this instance to show itself.
   void RaiseRequested();
 
-private:
+ private:
   bool SignalPriorInstance();
   QString fName;
   std::unique_ptr<QLockFile> fLock;

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 class IServiceProbe {
-public:
+ public:
   virtual ~IServiceProbe() = default;
   // True when the service at host answered with a version of exactly four parts.
   virtual bool GetVersion(QStringList& parts, const QString& host) = 0;
@@ -13,6 +13,6 @@ public:
 
 // Asks through gTcpClient.
 class TTcpServiceProbe : public IServiceProbe {
-public:
+ public:
   bool GetVersion(QStringList& parts, const QString& host) override;
 };

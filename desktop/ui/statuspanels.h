@@ -8,7 +8,7 @@ class QLabel;
 
 class TStatusPanels : public QStatusBar {
   Q_OBJECT
-public:
+ public:
   // widths: one entry per panel; the last panel takes the remaining width.
   explicit TStatusPanels(const QVector<int>& widths, QWidget* parent = nullptr);
 
@@ -16,6 +16,6 @@ public:
   QString PanelText(int index) const;
   void SetPanelText(int index, const QString& text);
 
-private:
+ private:
   QVector<QLabel*> fPanels;
 };

@@ -11,8 +11,7 @@
 #include "desktop/data/rfvalues.h"
 
 namespace {
-TRFScanChannel Ch(int ch, int32_t sn, uint8_t port, double t, double rh, uint8_t size)
-{
+TRFScanChannel Ch(int ch, int32_t sn, uint8_t port, double t, double rh, uint8_t size) {
   TRFScanChannel c;
   c.Channel = ch;
   c.SerialNumber = sn;
@@ -25,23 +24,20 @@ TRFScanChannel Ch(int ch, int32_t sn, uint8_t port, double t, double rh, uint8_t
   return c;
 }
 
-TRFScan Scan(double t, QList<TRFScanChannel> c)
-{
+TRFScan Scan(double t, QList<TRFScanChannel> c) {
   TRFScan s;
   s.Time = t;
   s.Channels = std::move(c);
   return s;
 }
 
-void Put(const QString& dir, const char* name, const QByteArray& bytes)
-{
+void Put(const QString& dir, const char* name, const QByteArray& bytes) {
   QFile f(dir + "/" + name);
   if (f.open(QIODevice::WriteOnly)) f.write(bytes);
 }
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_seeds OUTDIR\n");
     return 2;
@@ -64,8 +60,8 @@ int main(int argc, char** argv)
         o.Extended = layout == 3;
         QByteArray bytes = TRFDataEncoder::Header(day, 3, uint8_t(layout), layout == 4 ? 1 : 2, "raw");
         for (const TRFScan& s : scans) bytes += enc.Scan(s, o);
-        const QByteArray name = "valid_l" + QByteArray::number(layout) + "_k" + QByteArray::number(kind) +
-                                (sizes ? "_sizes" : "") + ".drc";
+        const QByteArray name =
+            "valid_l" + QByteArray::number(layout) + "_k" + QByteArray::number(kind) + (sizes ? "_sizes" : "") + ".drc";
         Put(dir, name.constData(), bytes);
         if (layout == 2 && kind == 3) {
           QByteArray damaged = bytes;

@@ -13,12 +13,11 @@
 
 namespace {
 class TQuietNotifier final : public TRfNotifier {
-public:
+ public:
   void ShowMessage(const QString&, TMsgIcon, int) override {}
 };
 
-void ReadAll(const QByteArray& bytes, uint8_t layoutWithoutHeader)
-{
+void ReadAll(const QByteArray& bytes, uint8_t layoutWithoutHeader) {
   TRFDataStream stream;
   try {
     stream.OpenData(bytes);
@@ -28,9 +27,8 @@ void ReadAll(const QByteArray& bytes, uint8_t layoutWithoutHeader)
   if (!stream.HasHeader() || stream.ChannelLayout() == 0) stream.SetChannelLayout(layoutWithoutHeader);
   TSondelSampleBufferSingle single;
   TSondelSampleBufferMulti multi;
-  TSondelSampleBuffer& buf = (stream.ChannelLayout() == 1 || stream.ChannelLayout() == 3)
-                                 ? static_cast<TSondelSampleBuffer&>(single)
-                                 : multi;
+  TSondelSampleBuffer& buf =
+      (stream.ChannelLayout() == 1 || stream.ChannelLayout() == 3) ? static_cast<TSondelSampleBuffer&>(single) : multi;
   int64_t last = -1;
   while (stream.ReadScan(buf)) {
     if (stream.Position() <= last) __builtin_trap();  // must always move forward
@@ -40,8 +38,7 @@ void ReadAll(const QByteArray& bytes, uint8_t layoutWithoutHeader)
 }
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TQuietNotifier quiet;
   SetNotifier(&quiet);
   const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));

@@ -23,35 +23,50 @@ using Bytes = std::vector<uint8_t>;
 
 void Run(const Bytes& b) { LLVMFuzzerTestOneInput(b.data(), b.size()); }
 
-Bytes Mutate(const std::vector<Bytes>& corpus, std::mt19937_64& rng)
-{
+Bytes Mutate(const std::vector<Bytes>& corpus, std::mt19937_64& rng) {
   Bytes b = corpus[rng() % corpus.size()];
   static const uint8_t kTags[] = {2, 3, 4, 5, 6, 12, 17, 18, 19, 20, 21, 0, 0x7F, 0xFF};
   const int edits = 1 + int(rng() % 4);
   for (int e = 0; e < edits; ++e) {
     const size_t at = b.empty() ? 0 : rng() % b.size();
     switch (rng() % 7) {
-      case 0: if (!b.empty()) b[at] ^= uint8_t(1u << (rng() % 8)); break;
-      case 1: if (!b.empty()) b[at] = kTags[rng() % sizeof kTags]; break;
-      case 2: b.insert(b.begin() + ptrdiff_t(at), uint8_t(rng())); break;
-      case 3: if (!b.empty()) b.erase(b.begin() + ptrdiff_t(at), b.begin() + ptrdiff_t(std::min(b.size(), at + 1 + rng() % 16))); break;
-      case 4: b.resize(at); break;
+      case 0:
+        if (!b.empty()) b[at] ^= uint8_t(1u << (rng() % 8));
+        break;
+      case 1:
+        if (!b.empty()) b[at] = kTags[rng() % sizeof kTags];
+        break;
+      case 2:
+        b.insert(b.begin() + ptrdiff_t(at), uint8_t(rng()));
+        break;
+      case 3:
+        if (!b.empty())
+          b.erase(b.begin() + ptrdiff_t(at), b.begin() + ptrdiff_t(std::min(b.size(), at + 1 + rng() % 16)));
+        break;
+      case 4:
+        b.resize(at);
+        break;
       case 5: {  // splice another seed in
         const Bytes& o = corpus[rng() % corpus.size()];
         if (o.empty()) break;
         const size_t from = rng() % o.size();
-        b.insert(b.begin() + ptrdiff_t(at), o.begin() + ptrdiff_t(from), o.begin() + ptrdiff_t(std::min(o.size(), from + 1 + rng() % 200)));
+        b.insert(b.begin() + ptrdiff_t(at), o.begin() + ptrdiff_t(from),
+                 o.begin() + ptrdiff_t(std::min(o.size(), from + 1 + rng() % 200)));
         break;
       }
-      case 6: if (b.size() >= 4) { const uint32_t v = uint32_t(rng()); std::memcpy(&b[at > b.size() - 4 ? b.size() - 4 : at], &v, 4); } break;
+      case 6:
+        if (b.size() >= 4) {
+          const uint32_t v = uint32_t(rng());
+          std::memcpy(&b[at > b.size() - 4 ? b.size() - 4 : at], &v, 4);
+        }
+        break;
     }
   }
   return b;
 }
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   double seconds = 3;
   uint64_t seed = 1;
   std::vector<Bytes> corpus;

@@ -8,29 +8,27 @@
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString text = QString::fromLatin1(bytes);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+  const QString text = QString::fromLatin1(bytes);
 
-    TRpcCallRequest call;
-    QString error;
-    if (ParseRpcCall(bytes, call, error)) {
-        for (const QString& p : std::as_const(call.Params))
-            UnescapePayload(p);
-    }
-    TLineRequest request;
-    ParseLineRequest(text, request, error);
+  TRpcCallRequest call;
+  QString error;
+  if (ParseRpcCall(bytes, call, error)) {
+    for (const QString& p : std::as_const(call.Params)) UnescapePayload(p);
+  }
+  TLineRequest request;
+  ParseLineRequest(text, request, error);
 
-    static const bool keyed = (NvXMLRPCSecure::SetCryptoKey(QStringLiteral("fuzz")), true);
-    (void)keyed;
-    TXMLRPCSecure secure;
-    secure.ProcessResponse(text);
-    secure.Responses(0);
-    secure.Responses(7);
+  static const bool keyed = (NvXMLRPCSecure::SetCryptoKey(QStringLiteral("fuzz")), true);
+  (void)keyed;
+  TXMLRPCSecure secure;
+  secure.ProcessResponse(text);
+  secure.Responses(0);
+  secure.Responses(7);
 
-    TXMLRPCVerify verify;
-    verify.ProcessResponse(text);
-    verify.GetTags(QStringLiteral("res_code"));
-    return 0;
+  TXMLRPCVerify verify;
+  verify.ProcessResponse(text);
+  verify.GetTags(QStringLiteral("res_code"));
+  return 0;
 }

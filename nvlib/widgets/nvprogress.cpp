@@ -7,8 +7,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-TNVProgressBar::TNVProgressBar(QWidget* parent) : QFrame(parent)
-{
+TNVProgressBar::TNVProgressBar(QWidget* parent) : QFrame(parent) {
   setFixedHeight(66);
   setMinimumWidth(100);
   auto* layout = new QVBoxLayout(this);
@@ -31,52 +30,31 @@ TNVProgressBar::TNVProgressBar(QWidget* parent) : QFrame(parent)
   layout->addWidget(lblPercentage);
 }
 
-QString TNVProgressBar::Caption() const
-{
-  return lblCaption->text();
-}
+QString TNVProgressBar::Caption() const { return lblCaption->text(); }
 
-void TNVProgressBar::SetCaption(const QString& text)
-{
+void TNVProgressBar::SetCaption(const QString& text) {
   lblCaption->setText(text);
   QCoreApplication::processEvents();
 }
 
-int TNVProgressBar::Min() const
-{
-  return pbProgressBar->minimum();
-}
+int TNVProgressBar::Min() const { return pbProgressBar->minimum(); }
 
-void TNVProgressBar::SetMin(int value)
-{
-  pbProgressBar->setMinimum(value);
-}
+void TNVProgressBar::SetMin(int value) { pbProgressBar->setMinimum(value); }
 
-int TNVProgressBar::Max() const
-{
-  return pbProgressBar->maximum();
-}
+int TNVProgressBar::Max() const { return pbProgressBar->maximum(); }
 
-void TNVProgressBar::SetMax(int value)
-{
-  pbProgressBar->setMaximum(value);
-}
+void TNVProgressBar::SetMax(int value) { pbProgressBar->setMaximum(value); }
 
-int TNVProgressBar::Position() const
-{
-  return pbProgressBar->value();
-}
+int TNVProgressBar::Position() const { return pbProgressBar->value(); }
 
-void TNVProgressBar::SetPosition(int value)
-{
+void TNVProgressBar::SetPosition(int value) {
   // Out-of-range positions are clamped rather than ignored.
   pbProgressBar->setValue(qBound(pbProgressBar->minimum(), value, pbProgressBar->maximum()));
   ShowPercentage();
   QCoreApplication::processEvents();
 }
 
-void TNVProgressBar::ShowPercentage()
-{
+void TNVProgressBar::ShowPercentage() {
   const int max = pbProgressBar->maximum();
   // No maximum yet: nothing sensible to divide by.
   const double percent = max != 0 ? pbProgressBar->value() * 100.0 / max : 0.0;

@@ -9,7 +9,7 @@ class QProgressBar;
 
 class TNVProgressBar : public QFrame {
   Q_OBJECT
-public:
+ public:
   explicit TNVProgressBar(QWidget* parent = nullptr);
 
   QString Caption() const;
@@ -27,6 +27,6 @@ public:
   QProgressBar* pbProgressBar;
   QLabel* lblPercentage;
 
-private:
+ private:
   void ShowPercentage();
 };

@@ -8,16 +8,16 @@
 #include <stdexcept>
 
 class ENvHttpError : public std::runtime_error {
-public:
-    ENvHttpError(const QString& aMessage, int aStatus = 0);
-    int Status() const { return fStatus; } // HTTP status, 0 for connection-level failures
-private:
-    int fStatus;
+ public:
+  ENvHttpError(const QString& aMessage, int aStatus = 0);
+  int Status() const { return fStatus; }  // HTTP status, 0 for connection-level failures
+ private:
+  int fStatus;
 };
 
 struct TNvHttpOptions {
-    int ConnectTimeoutMs = 10000;
-    int CallTimeoutMs = 30000;
+  int ConnectTimeoutMs = 10000;
+  int CallTimeoutMs = 30000;
 };
 
 // The body the form post sends for these lines: in a line holding "=", the

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 struct TNvXMLRPCFault {
-    int32_t faultCode = 0;
-    QString faultString;
+  int32_t faultCode = 0;
+  QString faultString;
 };
 
 namespace NvXMLRPC {
@@ -17,53 +17,53 @@ extern QStringList gServerList;
 inline const QString kDefaultURI = QStringLiteral("/system_sondel/api");
 inline const QString kValidationFailed = QStringLiteral("Inbound parameter validation failed");
 inline const QString kIndexError = QStringLiteral("XML_RPC::Response List Index Error");
-} // namespace NvXMLRPC
+}  // namespace NvXMLRPC
 
 class TNvXMLRPC {
-public:
-    explicit TNvXMLRPC(const QString& aURI = QString());
-    virtual ~TNvXMLRPC();
-    TNvXMLRPC(const TNvXMLRPC&) = delete;
-    TNvXMLRPC& operator=(const TNvXMLRPC&) = delete;
+ public:
+  explicit TNvXMLRPC(const QString& aURI = QString());
+  virtual ~TNvXMLRPC();
+  TNvXMLRPC(const TNvXMLRPC&) = delete;
+  TNvXMLRPC& operator=(const TNvXMLRPC&) = delete;
 
-    virtual bool Validate() = 0;
-    virtual bool Params();
-    virtual QString GetMethodName() = 0;
-    virtual bool ProcessResponse(const QString& aResponse);
-    virtual bool Deliver(const QString& aHost);
+  virtual bool Validate() = 0;
+  virtual bool Params();
+  virtual QString GetMethodName() = 0;
+  virtual bool ProcessResponse(const QString& aResponse);
+  virtual bool Deliver(const QString& aHost);
 
-    void ParamsClear();
-    bool AddParam(const QString& aValue);
-    bool Header(const QString& aHost);
-    bool Request();
-    bool PrepareRequest(QString aHost, QStringList& aRequestEnv);
-    bool SubmitRequest(const QString& aHost);
+  void ParamsClear();
+  bool AddParam(const QString& aValue);
+  bool Header(const QString& aHost);
+  bool Request();
+  bool PrepareRequest(QString aHost, QStringList& aRequestEnv);
+  bool SubmitRequest(const QString& aHost);
 
-    static bool TagToValueEx(const QString& aTagIn, const QString& aTagOut, QString& aValue, const QString& aTag);
-    static bool TagToValue(const QString& aTag, int& aValue);
-    static bool TagToValue(const QString& aTag, QString& aValue);
+  static bool TagToValueEx(const QString& aTagIn, const QString& aTagOut, QString& aValue, const QString& aTag);
+  static bool TagToValue(const QString& aTag, int& aValue);
+  static bool TagToValue(const QString& aTag, QString& aValue);
 
-    QString GetResponses(int aIndex) const;
-    QString Responses(int aIndex) const { return GetResponses(aIndex); }
-    QString RPCMethod() { return GetMethodName(); }
+  QString GetResponses(int aIndex) const;
+  QString Responses(int aIndex) const { return GetResponses(aIndex); }
+  QString RPCMethod() { return GetMethodName(); }
 
-    // Read access for callers and tests.
-    const QString& Response() const { return fResponse; }
-    const QString& ErrorCode() const { return fErrorCode; }
-    const TNvXMLRPCFault& RPCFault() const { return fRPCFault; }
-    const QStringList& RequestLines() const { return fRequest; }
-    const QStringList& HeaderLines() const { return fHeader; }
-    const QStringList& ParamLines() const { return Fparams; }
-    const QStringList& ResponseList() const { return FResponseList; }
-    const QString& URI() const { return fURI; }
+  // Read access for callers and tests.
+  const QString& Response() const { return fResponse; }
+  const QString& ErrorCode() const { return fErrorCode; }
+  const TNvXMLRPCFault& RPCFault() const { return fRPCFault; }
+  const QStringList& RequestLines() const { return fRequest; }
+  const QStringList& HeaderLines() const { return fHeader; }
+  const QStringList& ParamLines() const { return Fparams; }
+  const QStringList& ResponseList() const { return FResponseList; }
+  const QString& URI() const { return fURI; }
 
-protected:
-    QStringList fRequest;
-    QString fResponse;
-    QString fErrorCode;
-    QStringList Fparams;
-    QStringList FResponseList;
-    QStringList fHeader;
-    TNvXMLRPCFault fRPCFault;
-    QString fURI;
+ protected:
+  QStringList fRequest;
+  QString fResponse;
+  QString fErrorCode;
+  QStringList Fparams;
+  QStringList FResponseList;
+  QStringList fHeader;
+  TNvXMLRPCFault fRPCFault;
+  QString fURI;
 };

@@ -19,27 +19,27 @@ QString EscapeRPC(const QString& aText);
 // The answer decoder: positions 1 to length-1 only (a final plain character
 // is dropped), escaped line feeds are skipped. Returns the raw bytes.
 QByteArray UnescapeRPC(const QString& aData);
-} // namespace NvXMLRPCSecure
+}  // namespace NvXMLRPCSecure
 
 class TXMLRPCSecure : public TNvXMLRPC {
-public:
-    explicit TXMLRPCSecure(const QString& aURI = QString());
+ public:
+  explicit TXMLRPCSecure(const QString& aURI = QString());
 
-    bool Validate() override;
-    bool Params() override;
-    QString GetMethodName() override;
-    bool ProcessResponse(const QString& aResponse) override;
+  bool Validate() override;
+  bool Params() override;
+  QString GetMethodName() override;
+  bool ProcessResponse(const QString& aResponse) override;
 
-    // Enciphers aText under the current key of gCrypto. With no key set the
-    // payload stays empty, so the call fails validation and sends nothing.
-    void SetRPC(const QString& aText);
-    void SetSID(const QString& aText) { fSID = aText; }
-    const QString& RPC() const { return fRPC; }
-    const QString& SID() const { return fSID; }
-    const QString& Res() const { return fRes; }
+  // Enciphers aText under the current key of gCrypto. With no key set the
+  // payload stays empty, so the call fails validation and sends nothing.
+  void SetRPC(const QString& aText);
+  void SetSID(const QString& aText) { fSID = aText; }
+  const QString& RPC() const { return fRPC; }
+  const QString& SID() const { return fSID; }
+  const QString& Res() const { return fRes; }
 
-protected:
-    QString fRPC;
-    QString fRes;
-    QString fSID;
+ protected:
+  QString fRPC;
+  QString fRes;
+  QString fSID;
 };

@@ -6,21 +6,16 @@
 
 namespace NvText {
 
-inline int PosEx(const QString& aSub, const QString& aText, int aOffset = 1)
-{
-    if (aOffset < 1 || aOffset > aText.size())
-        return 0;
-    const qsizetype p = aText.indexOf(aSub, aOffset - 1, Qt::CaseSensitive);
-    return p < 0 ? 0 : int(p) + 1;
+inline int PosEx(const QString& aSub, const QString& aText, int aOffset = 1) {
+  if (aOffset < 1 || aOffset > aText.size()) return 0;
+  const qsizetype p = aText.indexOf(aSub, aOffset - 1, Qt::CaseSensitive);
+  return p < 0 ? 0 : int(p) + 1;
 }
 
-inline QString Copy(const QString& aText, int aIndex, int aCount)
-{
-    if (aIndex < 1)
-        aIndex = 1;
-    if (aCount <= 0 || aIndex > aText.size())
-        return QString();
-    return aText.mid(aIndex - 1, aCount);
+inline QString Copy(const QString& aText, int aIndex, int aCount) {
+  if (aIndex < 1) aIndex = 1;
+  if (aCount <= 0 || aIndex > aText.size()) return QString();
+  return aText.mid(aIndex - 1, aCount);
 }
 
-} // namespace NvText
+}  // namespace NvText

@@ -10,7 +10,7 @@ namespace {
 TComModuleState gModule;
 
 class TSondelLoggerEngineObject final : public ISondelServer, public TComObjectBase {
-public:
+ public:
   explicit TSondelLoggerEngineObject(TComModuleState& module) : TComObjectBase(module) {}
 
   HRESULT QueryInterface(const TGUID& iid, void** out) override {
@@ -47,7 +47,7 @@ public:
     return S_OK;
   }
 
-private:
+ private:
   TSondelLoggerEngine fEngine;
 };
 

@@ -20,9 +20,9 @@ struct TKindWord {
   TSimKind kind;
   const char* word;
 };
-constexpr TKindWord kKinds[] = {{TSimKind::Red, "red"},           {TSimKind::Blue, "blue"},
-                                {TSimKind::TempHumidity, "th"},   {TSimKind::Pressure, "pressure"},
-                                {TSimKind::Voltage, "voltage"},   {TSimKind::Rtd, "rtd"}};
+constexpr TKindWord kKinds[] = {{TSimKind::Red, "red"},         {TSimKind::Blue, "blue"},
+                                {TSimKind::TempHumidity, "th"}, {TSimKind::Pressure, "pressure"},
+                                {TSimKind::Voltage, "voltage"}, {TSimKind::Rtd, "rtd"}};
 }  // namespace
 
 QString KindWord(TSimKind kind) {
@@ -42,9 +42,17 @@ bool KindFromWord(const QString& word, TSimKind& kind) {
 
 int TSimReceiver::SlotCount() const {
   switch (type) {
-    case 1: case 4: case 8: return 8;
-    case 2: case 3: case 5: case 9: return 32;
-    default: return 0;
+    case 1:
+    case 4:
+    case 8:
+      return 8;
+    case 2:
+    case 3:
+    case 5:
+    case 9:
+      return 32;
+    default:
+      return 0;
   }
 }
 
@@ -62,25 +70,25 @@ TSimReceiver* TEngineConfig::Receiver(const QString& name) {
 
 QString TEngineConfig::DefaultConfigText() {
   return QString::fromLatin1(kHeader) + QStringLiteral(
-      "scan_seconds 60\n"
-      "history_days 7\n"
-      "\n"
-      "receiver USB8-0417 1\n"
-      "tx 1 1101 red Cold room\n"
-      "tx 2 1102 blue Freezer A\n"
-      "tx 3 1103 th Office\n"
-      "tx 4 1104 red lowbattery Loading dock\n"
-      "tx 6 1106 pressure Compressor\n"
-      "\n"
-      "receiver USB32-2290 2\n"
-      "tx 1 2201 th Lab bench\n"
-      "tx 2 2202 th Clean room\n"
-      "tx 3 2203 blue Freezer B\n"
-      "tx 5 2205 voltage Mains monitor\n"
-      "tx 7 2207 rtd Oven\n"
-      "tx 8 2208 red flaky Walk-in cooler\n"
-      "tx 12 2212 pressure Gas line\n"
-      "tx 20 2220 th Archive\n");
+                                            "scan_seconds 60\n"
+                                            "history_days 7\n"
+                                            "\n"
+                                            "receiver USB8-0417 1\n"
+                                            "tx 1 1101 red Cold room\n"
+                                            "tx 2 1102 blue Freezer A\n"
+                                            "tx 3 1103 th Office\n"
+                                            "tx 4 1104 red lowbattery Loading dock\n"
+                                            "tx 6 1106 pressure Compressor\n"
+                                            "\n"
+                                            "receiver USB32-2290 2\n"
+                                            "tx 1 2201 th Lab bench\n"
+                                            "tx 2 2202 th Clean room\n"
+                                            "tx 3 2203 blue Freezer B\n"
+                                            "tx 5 2205 voltage Mains monitor\n"
+                                            "tx 7 2207 rtd Oven\n"
+                                            "tx 8 2208 red flaky Walk-in cooler\n"
+                                            "tx 12 2212 pressure Gas line\n"
+                                            "tx 20 2220 th Archive\n");
 }
 
 TEngineConfig TEngineConfig::Default() {
@@ -136,15 +144,19 @@ bool TEngineConfig::Parse(const QString& text, TEngineConfig& out, QString& erro
       TSimReceiver& r = cfg.receivers.last();
       TSimTransmitter t;
       t.channel = w[1].toInt(&ok);
-      if (!ok || t.channel < 1 || t.channel > r.SlotCount()) return fail(QStringLiteral("bad channel \"%1\"").arg(w[1]));
+      if (!ok || t.channel < 1 || t.channel > r.SlotCount())
+        return fail(QStringLiteral("bad channel \"%1\"").arg(w[1]));
       t.serial = w[2].toUInt(&ok);
       if (!ok || t.serial == 0 || t.serial > 0x7fffffffu) return fail(QStringLiteral("bad serial \"%1\"").arg(w[2]));
       if (!KindFromWord(w[3], t.kind)) return fail(QStringLiteral("unknown kind \"%1\"").arg(w[3]));
       int next = 4;
       for (; next < w.size(); ++next) {
-        if (w[next] == QLatin1String("lowbattery")) t.lowBattery = true;
-        else if (w[next] == QLatin1String("flaky")) t.flaky = true;
-        else break;
+        if (w[next] == QLatin1String("lowbattery"))
+          t.lowBattery = true;
+        else if (w[next] == QLatin1String("flaky"))
+          t.flaky = true;
+        else
+          break;
       }
       t.name = next < w.size() ? line.mid(at[next]).left(19) : QString();
       if (r.OnChannel(t.channel)) return fail(QStringLiteral("channel %1 used twice").arg(t.channel));

@@ -7,11 +7,11 @@
 enum class TSimKind { Red, Blue, TempHumidity, Pressure, Voltage, Rtd };
 
 struct TSimTransmitter {
-  int channel = 0;        // 1-based slot on its receiver
+  int channel = 0;  // 1-based slot on its receiver
   quint32 serial = 0;
   TSimKind kind = TSimKind::Red;
   bool lowBattery = false;
-  bool flaky = false;     // goes silent now and then
+  bool flaky = false;  // goes silent now and then
   QString name;
 };
 

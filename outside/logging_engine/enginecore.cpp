@@ -36,9 +36,12 @@ QString When(TDateTime t) { return FormatDateTime(QStringLiteral("yyyy-mmm-dd hh
 
 QString Unit(TSimKind k) {
   switch (k) {
-    case TSimKind::Pressure: return QStringLiteral("psi");
-    case TSimKind::Voltage: return QStringLiteral("V");
-    default: return QStringLiteral("C");
+    case TSimKind::Pressure:
+      return QStringLiteral("psi");
+    case TSimKind::Voltage:
+      return QStringLiteral("V");
+    default:
+      return QStringLiteral("C");
   }
 }
 
@@ -211,17 +214,26 @@ QStringList TEngineCore::Status(TDateTime now) const {
                 fServiceVersion.isEmpty() ? QStringLiteral("-") : fServiceVersion);
   s << QStringLiteral("Logging: %1").arg(fLogging ? QStringLiteral("running") : QStringLiteral("stopped"));
   if (!fLastError.isEmpty()) s << QStringLiteral("Last error: %1").arg(fLastError);
-  s << QStringLiteral("Started: %1 (up %2 d %3 h %4 min)").arg(When(fStarted)).arg(days).arg(minutes / 60).arg(minutes % 60);
+  s << QStringLiteral("Started: %1 (up %2 d %3 h %4 min)")
+           .arg(When(fStarted))
+           .arg(days)
+           .arg(minutes / 60)
+           .arg(minutes % 60);
   s << QStringLiteral("Scan interval: %1 s, scans written: %2").arg(fConfig.scanSeconds).arg(fScansWritten);
   s << QStringLiteral("Data folder: %1").arg(fEnv.dataFolder);
   for (const TSimReceiver& rx : fConfig.receivers) {
     int live = 0;
     for (const TSimTransmitter& tx : rx.transmitters) live += SimulateReading(tx, now).HasReading() ? 1 : 0;
     s << QStringLiteral("Receiver %1 (type %2, %3 slots): %4 transmitters, %5 reporting")
-             .arg(rx.name).arg(rx.type).arg(rx.SlotCount()).arg(rx.transmitters.size()).arg(live);
+             .arg(rx.name)
+             .arg(rx.type)
+             .arg(rx.SlotCount())
+             .arg(rx.transmitters.size())
+             .arg(live);
     for (const TSimTransmitter& tx : rx.transmitters) {
       const TSimReading r = SimulateReading(tx, now);
-      QString line = QStringLiteral("  ch %1 %2 %3: %4").arg(tx.channel, 2).arg(tx.serial).arg(tx.name, ReadingText(tx, r));
+      QString line =
+          QStringLiteral("  ch %1 %2 %3: %4").arg(tx.channel, 2).arg(tx.serial).arg(tx.name, ReadingText(tx, r));
       if (tx.lowBattery) line += QStringLiteral(", battery low (%1 V)").arg(r.battery, 0, 'f', 2);
       s << line;
     }
@@ -236,7 +248,9 @@ QStringList TEngineCore::Status(TDateTime now) const {
 
 QStringList TEngineCore::ConfigTest() const {
   QStringList s;
-  auto check = [&](bool ok, const QString& what) { s << (ok ? QStringLiteral("OK    ") : QStringLiteral("FAIL  ")) + what; };
+  auto check = [&](bool ok, const QString& what) {
+    s << (ok ? QStringLiteral("OK    ") : QStringLiteral("FAIL  ")) + what;
+  };
   const QFileInfo data(fEnv.dataFolder);
   check(!fEnv.dataFolder.isEmpty() && data.isDir() && data.isWritable(),
         QStringLiteral("data folder %1 exists and is writable").arg(fEnv.dataFolder));
@@ -248,7 +262,9 @@ QStringList TEngineCore::ConfigTest() const {
   check(!fConfig.receivers.isEmpty(), QStringLiteral("%1 receiver(s) configured").arg(fConfig.receivers.size()));
   for (const TSimReceiver& rx : fConfig.receivers)
     check(!rx.transmitters.isEmpty(), QStringLiteral("receiver %1: %2 of %3 slots used")
-                                          .arg(rx.name).arg(rx.transmitters.size()).arg(rx.SlotCount()));
+                                          .arg(rx.name)
+                                          .arg(rx.transmitters.size())
+                                          .arg(rx.SlotCount()));
   check(true, fEnv.smtpHost.isEmpty() ? QStringLiteral("no SMTP host configured: alarm mails are not sent")
                                       : QStringLiteral("SMTP host %1").arg(fEnv.smtpHost));
   check(fEnv.alarmIntervalMinutes >= 0, QStringLiteral("alarm interval %1 min").arg(fEnv.alarmIntervalMinutes));
@@ -284,7 +300,9 @@ void LogAlarmTest(const QString& folder, const QString& line) {
 QStringList TEngineCore::AlarmTest(const QString& addresses) {
   ++fAlarmTests;
   QStringList out;
-  out << QStringLiteral("Test alarm %1 recorded for %2").arg(fAlarmTests).arg(addresses.isEmpty() ? QStringLiteral("(no address)") : addresses);
+  out << QStringLiteral("Test alarm %1 recorded for %2")
+             .arg(fAlarmTests)
+             .arg(addresses.isEmpty() ? QStringLiteral("(no address)") : addresses);
   LogAlarmTest(fEnv.logsFolder, When(Now()) + QStringLiteral(" test alarm to ") + addresses);
   if (fEnv.smtpHost.isEmpty()) {
     out << QStringLiteral("No SMTP host configured: no mail was sent");
@@ -304,8 +322,9 @@ QStringList TEngineCore::AlarmTest(const QString& addresses) {
   fMail->start([mail, server, logs] {
     QString error;
     const bool sent = SendMail(server, mail, error);
-    LogAlarmTest(logs, sent ? QStringLiteral("  mail to %1 accepted by %2").arg(mail.to.join(QStringLiteral(", ")), server)
-                            : QStringLiteral("  mail to %1 failed: %2").arg(mail.to.join(QStringLiteral(", ")), error));
+    LogAlarmTest(logs,
+                 sent ? QStringLiteral("  mail to %1 accepted by %2").arg(mail.to.join(QStringLiteral(", ")), server)
+                      : QStringLiteral("  mail to %1 failed: %2").arg(mail.to.join(QStringLiteral(", ")), error));
   });
   out << QStringLiteral("Sending the test mail to %1 via %2; the outcome goes to alarmtests.log")
              .arg(mail.to.join(QStringLiteral(", ")), server);
@@ -363,7 +382,8 @@ QStringList TEngineCore::TxCommand(const QString& args, int& number, bool& numbe
     numbered = false;
     return {QStringLiteral("Unknown operation %1").arg(op.left(16))};
   }
-  if (!fConfig.Save(fEnv.configPath)) return {QStringLiteral("Changed, but %1 could not be saved").arg(fEnv.configPath)};
+  if (!fConfig.Save(fEnv.configPath))
+    return {QStringLiteral("Changed, but %1 could not be saved").arg(fEnv.configPath)};
   return {QStringLiteral("Saved to %1").arg(fEnv.configPath)};
 }
 
@@ -438,21 +458,28 @@ void TEngineCore::TrackAlarms(const TSimReceiver& rx, TDateTime when) {
     const TTxLimits lim = fEnv.limits(tx.serial);
     QString what;
     if (HasTemperature(tx.kind) && lim.highTemp > lim.lowTemp) {
-      if (r.value1 > lim.highTemp) what = QStringLiteral("temperature %1 above %2").arg(r.value1, 0, 'f', 1).arg(lim.highTemp, 0, 'f', 1);
-      else if (r.value1 < lim.lowTemp) what = QStringLiteral("temperature %1 below %2").arg(r.value1, 0, 'f', 1).arg(lim.lowTemp, 0, 'f', 1);
+      if (r.value1 > lim.highTemp)
+        what = QStringLiteral("temperature %1 above %2").arg(r.value1, 0, 'f', 1).arg(lim.highTemp, 0, 'f', 1);
+      else if (r.value1 < lim.lowTemp)
+        what = QStringLiteral("temperature %1 below %2").arg(r.value1, 0, 'f', 1).arg(lim.lowTemp, 0, 'f', 1);
     }
     if (what.isEmpty() && tx.kind == TSimKind::TempHumidity && lim.highRH > lim.lowRH) {
-      if (r.value2 > lim.highRH) what = QStringLiteral("humidity %1 above %2").arg(r.value2, 0, 'f', 1).arg(lim.highRH, 0, 'f', 1);
-      else if (r.value2 < lim.lowRH) what = QStringLiteral("humidity %1 below %2").arg(r.value2, 0, 'f', 1).arg(lim.lowRH, 0, 'f', 1);
+      if (r.value2 > lim.highRH)
+        what = QStringLiteral("humidity %1 above %2").arg(r.value2, 0, 'f', 1).arg(lim.highRH, 0, 'f', 1);
+      else if (r.value2 < lim.lowRH)
+        what = QStringLiteral("humidity %1 below %2").arg(r.value2, 0, 'f', 1).arg(lim.lowRH, 0, 'f', 1);
     }
     if (what.isEmpty()) {
       fOutOfRange.remove(tx.serial);
       continue;
     }
-    const QString text = QStringLiteral("%1 %2 %3 %4: %5").arg(rx.name).arg(tx.channel).arg(tx.serial).arg(tx.name, what);
+    const QString text =
+        QStringLiteral("%1 %2 %3 %4: %5").arg(rx.name).arg(tx.channel).arg(tx.serial).arg(tx.name, what);
     auto it = fOutOfRange.find(tx.serial);
-    if (it == fOutOfRange.end()) fOutOfRange.insert(tx.serial, {when, text});
-    else it->what = text;  // the alarm keeps its start, the text follows the reading
+    if (it == fOutOfRange.end())
+      fOutOfRange.insert(tx.serial, {when, text});
+    else
+      it->what = text;  // the alarm keeps its start, the text follows the reading
   }
 }
 

@@ -19,11 +19,11 @@ struct TTxLimits {
 };
 
 struct TEngineEnvironment {
-  QString dataFolder;      // where data files are written and served from
-  QString logsFolder;      // alarm test records
-  QString configPath;      // the simulated receivers; TX changes persist here
+  QString dataFolder;  // where data files are written and served from
+  QString logsFolder;  // alarm test records
+  QString configPath;  // the simulated receivers; TX changes persist here
   int alarmIntervalMinutes = 0;
-  QString smtpHost;          // host or host:port; empty: no mail
+  QString smtpHost;  // host or host:port; empty: no mail
   QString senderAddress;
   std::function<TTxLimits(quint32 serial)> limits;
   // Full path of the data file of a receiver for a scan time (naming rule).
@@ -32,7 +32,7 @@ struct TEngineEnvironment {
 };
 
 class TEngineCore {
-public:
+ public:
   static constexpr const char* kEngineVersion = "3.4.0.1460";
 
   TEngineCore(TEngineEnvironment env, TEngineConfig config);
@@ -67,7 +67,7 @@ public:
   // One line per transmitter, as "TXS" sends them.
   QStringList TransmitterLines(TDateTime now) const;
 
-private:
+ private:
   QStringList Status(TDateTime now) const;
   QStringList ConfigTest() const;
   QStringList ArchiveTest(const QString& folder, bool& pass) const;

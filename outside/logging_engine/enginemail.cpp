@@ -30,7 +30,9 @@ bool Step(QTcpSocket& s, const QByteArray& command, int expected, int timeoutMs,
   const int code = Reply(s, timeoutMs, text);
   if (code / 100 == expected / 100) return true;
   error = QStringLiteral("%1 answered \"%2\"")
-              .arg(command.isEmpty() ? QStringLiteral("greeting") : QString::fromLatin1(command.left(command.indexOf(' ') < 0 ? command.size() : command.indexOf(' '))),
+              .arg(command.isEmpty() ? QStringLiteral("greeting")
+                                     : QString::fromLatin1(command.left(
+                                           command.indexOf(' ') < 0 ? command.size() : command.indexOf(' '))),
                    text.isEmpty() ? QStringLiteral("nothing") : text);
   return false;
 }

@@ -9,7 +9,7 @@
 namespace {
 // Per-connection progress, kept on the socket itself.
 enum class TPhase { Command, AfterReply };
-}
+}  // namespace
 
 TEngineServer::TEngineServer(TEngineCore& core, QObject* parent) : QObject(parent), fCore(core) {
   connect(&fServer, &QTcpServer::newConnection, this, &TEngineServer::OnNewConnection);

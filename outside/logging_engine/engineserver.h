@@ -11,7 +11,7 @@ class TEngineCore;
 
 class TEngineServer : public QObject {
   Q_OBJECT
-public:
+ public:
   static constexpr qsizetype kMaxCommandBytes = 4096;
   static constexpr int kMaxConnections = 64;
 
@@ -22,7 +22,7 @@ public:
   void SetIdleTimeoutMs(int ms) { fIdleMs = ms; }
   int Connections() const { return fOpen; }
 
-private:
+ private:
   void OnNewConnection();
   void Serve(QTcpSocket* socket);
 

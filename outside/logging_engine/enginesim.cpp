@@ -24,12 +24,18 @@ struct TKindModel {
 
 TKindModel Model(TSimKind k) {
   switch (k) {
-    case TSimKind::Red: return {4.0, 1.5, 0, 0};
-    case TSimKind::Blue: return {-20.0, 1.5, 0, 0};
-    case TSimKind::TempHumidity: return {21.0, 2.0, 45.0, 8.0};
-    case TSimKind::Pressure: return {14.7, 0.3, 0, 0};
-    case TSimKind::Voltage: return {12.2, 0.2, 0, 0};
-    case TSimKind::Rtd: return {85.0, 5.0, 0, 0};
+    case TSimKind::Red:
+      return {4.0, 1.5, 0, 0};
+    case TSimKind::Blue:
+      return {-20.0, 1.5, 0, 0};
+    case TSimKind::TempHumidity:
+      return {21.0, 2.0, 45.0, 8.0};
+    case TSimKind::Pressure:
+      return {14.7, 0.3, 0, 0};
+    case TSimKind::Voltage:
+      return {12.2, 0.2, 0, 0};
+    case TSimKind::Rtd:
+      return {85.0, 5.0, 0, 0};
   }
   return {};
 }
@@ -43,12 +49,24 @@ void Put16(QByteArray& b, int at, int v) {
 quint8 SimTypeCode(const TSimTransmitter& tx) {
   quint8 code = 0;
   switch (tx.kind) {
-    case TSimKind::Red: code = 16; break;
-    case TSimKind::Blue: code = 48; break;
-    case TSimKind::TempHumidity: code = 40; break;
-    case TSimKind::Pressure: code = 64; break;
-    case TSimKind::Voltage: code = 56; break;
-    case TSimKind::Rtd: code = 36; break;
+    case TSimKind::Red:
+      code = 16;
+      break;
+    case TSimKind::Blue:
+      code = 48;
+      break;
+    case TSimKind::TempHumidity:
+      code = 40;
+      break;
+    case TSimKind::Pressure:
+      code = 64;
+      break;
+    case TSimKind::Voltage:
+      code = 56;
+      break;
+    case TSimKind::Rtd:
+      code = 36;
+      break;
   }
   if (tx.lowBattery && tx.kind != TSimKind::Voltage) code |= 1;
   return code;
@@ -58,11 +76,26 @@ TSimReading SimulateReading(const TSimTransmitter& tx, TDateTime when) {
   TSimReading r;
   r.typeCode = SimTypeCode(tx);
   switch (r.typeCode) {  // the size byte the receiver reports per type code
-    case 16: case 48: r.size = 2; break;
-    case 17: case 49: case 36: case 37: r.size = 4; break;
-    case 40: r.size = 6; break;
-    case 41: case 56: r.size = 8; break;
-    default: r.size = 0; break;
+    case 16:
+    case 48:
+      r.size = 2;
+      break;
+    case 17:
+    case 49:
+    case 36:
+    case 37:
+      r.size = 4;
+      break;
+    case 40:
+      r.size = 6;
+      break;
+    case 41:
+    case 56:
+      r.size = 8;
+      break;
+    default:
+      r.size = 0;
+      break;
   }
   const qint64 minute = qint64(std::floor(when * 1440.0));
   const quint64 h = Hash(tx.serial, minute, 1);
@@ -83,8 +116,8 @@ TSimReading SimulateReading(const TSimTransmitter& tx, TDateTime when) {
   const double offset = double(tx.serial % 7) * 0.4;
   const double wave = std::sin(2.0 * M_PI * (day - 0.3));
   // Now and then a door stays open for an hour: a real excursion to alarm on.
-  const bool excursion = (tx.kind == TSimKind::Red || tx.kind == TSimKind::TempHumidity) &&
-                         Hash(tx.serial, minute / 60, 3) % 23 == 0;
+  const bool excursion =
+      (tx.kind == TSimKind::Red || tx.kind == TSimKind::TempHumidity) && Hash(tx.serial, minute / 60, 3) % 23 == 0;
   r.value1 = Tenths(m.base1 + offset + m.swing1 * wave + (Unit(h >> 24) - 0.5) * 0.4 + (excursion ? 7.5 : 0));
   if (tx.kind == TSimKind::TempHumidity)
     r.value2 = Tenths(m.base2 - m.swing2 * wave + (Unit(h >> 32) - 0.5) * 2.0 + (excursion ? 12 : 0));

@@ -14,9 +14,9 @@ struct TSimReading {
   quint8 size = 0;
   quint8 snr = 0;
   quint8 noise = 0;
-  double value1 = 0;    // temperature, or the primary quantity
-  double value2 = 0;    // relative humidity for temperature/humidity sensors
-  double battery = 0;   // volts
+  double value1 = 0;   // temperature, or the primary quantity
+  double value2 = 0;   // relative humidity for temperature/humidity sensors
+  double battery = 0;  // volts
   bool HasReading() const { return state == 1; }
 };
 

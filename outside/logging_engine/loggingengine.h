@@ -20,7 +20,7 @@ struct TEngineOptions {
 };
 
 class TSondelLoggerEngine {
-public:
+ public:
   // Settings key of the engine configuration file (text); its default is
   // "sondelengine.conf" in the program folder.
   static inline const QString kConfigKey = QStringLiteral("EngineConfig");
@@ -38,7 +38,7 @@ public:
   bool Running() const { return fThread != nullptr; }
   quint16 Port() const { return fPort; }
 
-private:
+ private:
   TEngineOptions fOptions;
   QString fServiceVersion, fEngineVersion;
   std::unique_ptr<QThread> fThread;

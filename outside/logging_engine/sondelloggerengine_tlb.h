@@ -17,7 +17,7 @@ struct ISondelServer : IUnknown {
   virtual HRESULT SetServiceVersion(const char* version) = 0;  // 8-bit, zero-terminated
   virtual HRESULT SetEngineVersion(const char* version) = 0;
 
-protected:
+ protected:
   ~ISondelServer() = default;
 };
 

@@ -7,9 +7,9 @@ inline constexpr TGUID CLSID_SondelLog = {0xB6F18DE0, 0xB62D, 0x4876, {0xBF, 0x9
 inline constexpr TGUID IID_ISondelLog = {0x6DAFD975, 0xE1D5, 0x4869, {0xB2, 0xE7, 0x25, 0xDF, 0xE5, 0x91, 0xA3, 0xFA}};
 
 struct ISondelLog : IUnknown {
-    // Appends "yyyy-mm-dd hh:nn:ss text" to the named log; S_FALSE when the
-    // log was never opened, E_FAIL when the file cannot be written.
-    virtual HRESULT LogText(const char* aLogName, const char* aText) = 0;
-    // Opens (or creates) the named log in that file, creating its folder.
-    virtual HRESULT OpenLog(const char* aLogName, const char* aFilePath) = 0;
+  // Appends "yyyy-mm-dd hh:nn:ss text" to the named log; S_FALSE when the
+  // log was never opened, E_FAIL when the file cannot be written.
+  virtual HRESULT LogText(const char* aLogName, const char* aText) = 0;
+  // Opens (or creates) the named log in that file, creating its folder.
+  virtual HRESULT OpenLog(const char* aLogName, const char* aFilePath) = 0;
 };

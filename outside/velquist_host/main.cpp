@@ -16,60 +16,58 @@ namespace {
 
 int gSignalPipe[2] = {-1, -1};
 
-void OnSignal(int)
-{
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &c, 1);
+void OnSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &c, 1);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    QTextStream err(stderr);
-    QTextStream out(stdout);
-    if (app.arguments().size() > 1) {
-        err << "usage: velquist-host\n"
-               "Runs the registered engine library until SIGTERM or SIGINT.\n";
-        return 2;
-    }
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTextStream err(stderr);
+  QTextStream out(stdout);
+  if (app.arguments().size() > 1) {
+    err << "usage: velquist-host\n"
+           "Runs the registered engine library until SIGTERM or SIGINT.\n";
+    return 2;
+  }
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) {
-        err << "velquist-host: cannot set up signal handling\n";
-        return 1;
-    }
-    struct sigaction sa = {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) {
+    err << "velquist-host: cannot set up signal handling\n";
+    return 1;
+  }
+  struct sigaction sa = {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
 
-    ComPtr<IVelquist> engine;
-    const HRESULT hr = CoCreateInstance(CLSID_Velquist, IID_IVelquist, engine.PutVoid());
-    if (FAILED(hr) || !engine) {
-        err << "velquist-host: cannot create " << kVelquistProgId << " " << CLSID_Velquist.ToString() << ": "
-            << ComErrorText(hr) << "\n";
-        return 1;
-    }
+  ComPtr<IVelquist> engine;
+  const HRESULT hr = CoCreateInstance(CLSID_Velquist, IID_IVelquist, engine.PutVoid());
+  if (FAILED(hr) || !engine) {
+    err << "velquist-host: cannot create " << kVelquistProgId << " " << CLSID_Velquist.ToString() << ": "
+        << ComErrorText(hr) << "\n";
+    return 1;
+  }
 
-    QSocketNotifier notifier(gSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
-        notifier.setEnabled(false);
-        engine->Stop();
-        engine.Reset();
-        QCoreApplication::quit();
-    });
+  QSocketNotifier notifier(gSignalPipe[0], QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+    notifier.setEnabled(false);
+    engine->Stop();
+    engine.Reset();
+    QCoreApplication::quit();
+  });
 
-    engine->Start();
-    out << "velquist-host: engine started\n";
-    out.flush();
-    const int rc = app.exec();
-    if (engine) {
-        engine->Stop();
-        engine.Reset();
-    }
-    out << "velquist-host: engine stopped\n";
-    return rc;
+  engine->Start();
+  out << "velquist-host: engine started\n";
+  out.flush();
+  const int rc = app.exec();
+  if (engine) {
+    engine->Stop();
+    engine.Reset();
+  }
+  out << "velquist-host: engine stopped\n";
+  return rc;
 }

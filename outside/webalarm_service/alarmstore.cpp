@@ -10,197 +10,167 @@
 
 namespace {
 
-QJsonArray ToArray(const QStringList& aList)
-{
-    return QJsonArray::fromStringList(aList);
+QJsonArray ToArray(const QStringList& aList) { return QJsonArray::fromStringList(aList); }
+
+QStringList FromArray(const QJsonValue& aValue) {
+  QStringList out;
+  for (const QJsonValue& v : aValue.toArray()) out << v.toString();
+  return out;
 }
 
-QStringList FromArray(const QJsonValue& aValue)
-{
-    QStringList out;
-    for (const QJsonValue& v : aValue.toArray())
-        out << v.toString();
-    return out;
+QString Stamp(const QDateTime& aTime) { return aTime.toUTC().toString(Qt::ISODate); }
+
+QDateTime ParseStamp(const QJsonValue& aValue) {
+  QDateTime t = QDateTime::fromString(aValue.toString(), Qt::ISODate);
+  t.setTimeSpec(Qt::UTC);
+  return t;
 }
 
-QString Stamp(const QDateTime& aTime)
-{
-    return aTime.toUTC().toString(Qt::ISODate);
+}  // namespace
+
+TWebAlarmStore::TWebAlarmStore(const QString& aFolder) : fFolder(aFolder) {}
+
+QString TWebAlarmStore::FileName() const { return QDir(fFolder).filePath(QStringLiteral("webalarm-store.json")); }
+
+bool TWebAlarmStore::Load(QString* aError) {
+  fBeacons.clear();
+  fAlarms.clear();
+  fNextId = 1;
+  QFile file(FileName());
+  if (!file.exists()) return true;
+  if (!file.open(QIODevice::ReadOnly)) {
+    if (aError) *aError = QStringLiteral("cannot read %1: %2").arg(FileName(), file.errorString());
+    return false;
+  }
+  QJsonParseError parseError;
+  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+  if (!doc.isObject()) {
+    if (aError) *aError = QStringLiteral("%1 is not a store file: %2").arg(FileName(), parseError.errorString());
+    return false;
+  }
+  const QJsonObject root = doc.object();
+  fNextId = qMax<qint64>(1, root.value(QStringLiteral("next_id")).toInteger(1));
+  for (const QJsonValue& v : root.value(QStringLiteral("systems")).toArray()) {
+    const QJsonObject o = v.toObject();
+    TBeaconRecord b;
+    b.SID = o.value(QStringLiteral("sid")).toString();
+    b.Name = o.value(QStringLiteral("bn")).toString();
+    b.LastBeacon = ParseStamp(o.value(QStringLiteral("last_beacon")));
+    b.Mark = o.value(QStringLiteral("mark")).toString();
+    b.Receivers = FromArray(o.value(QStringLiteral("receivers")));
+    b.Transmitters = FromArray(o.value(QStringLiteral("transmitters")));
+    fBeacons << b;
+  }
+  for (const QJsonValue& v : root.value(QStringLiteral("alarms")).toArray()) {
+    const QJsonObject o = v.toObject();
+    TAlarmRecord a;
+    a.Id = o.value(QStringLiteral("id")).toString();
+    a.SID = o.value(QStringLiteral("sid")).toString();
+    a.SerialNumber = o.value(QStringLiteral("sn")).toString();
+    a.BeaconName = o.value(QStringLiteral("bn")).toString();
+    a.Name = o.value(QStringLiteral("name")).toString();
+    a.AlertType = o.value(QStringLiteral("alert_type")).toInt();
+    a.RangeLo = o.value(QStringLiteral("range_lo")).toString();
+    a.RangeHi = o.value(QStringLiteral("range_hi")).toString();
+    a.Current = o.value(QStringLiteral("current")).toString();
+    a.Elapsed = o.value(QStringLiteral("elapsed_time")).toString();
+    a.EventTime = o.value(QStringLiteral("event_time")).toString();
+    a.Opened = ParseStamp(o.value(QStringLiteral("opened")));
+    fAlarms << a;
+  }
+  return true;
 }
 
-QDateTime ParseStamp(const QJsonValue& aValue)
-{
-    QDateTime t = QDateTime::fromString(aValue.toString(), Qt::ISODate);
-    t.setTimeSpec(Qt::UTC);
-    return t;
-}
-
-} // namespace
-
-TWebAlarmStore::TWebAlarmStore(const QString& aFolder)
-    : fFolder(aFolder)
-{
-}
-
-QString TWebAlarmStore::FileName() const
-{
-    return QDir(fFolder).filePath(QStringLiteral("webalarm-store.json"));
-}
-
-bool TWebAlarmStore::Load(QString* aError)
-{
-    fBeacons.clear();
-    fAlarms.clear();
-    fNextId = 1;
-    QFile file(FileName());
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (aError)
-            *aError = QStringLiteral("cannot read %1: %2").arg(FileName(), file.errorString());
-        return false;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (!doc.isObject()) {
-        if (aError)
-            *aError = QStringLiteral("%1 is not a store file: %2").arg(FileName(), parseError.errorString());
-        return false;
-    }
-    const QJsonObject root = doc.object();
-    fNextId = qMax<qint64>(1, root.value(QStringLiteral("next_id")).toInteger(1));
-    for (const QJsonValue& v : root.value(QStringLiteral("systems")).toArray()) {
-        const QJsonObject o = v.toObject();
-        TBeaconRecord b;
-        b.SID = o.value(QStringLiteral("sid")).toString();
-        b.Name = o.value(QStringLiteral("bn")).toString();
-        b.LastBeacon = ParseStamp(o.value(QStringLiteral("last_beacon")));
-        b.Mark = o.value(QStringLiteral("mark")).toString();
-        b.Receivers = FromArray(o.value(QStringLiteral("receivers")));
-        b.Transmitters = FromArray(o.value(QStringLiteral("transmitters")));
-        fBeacons << b;
-    }
-    for (const QJsonValue& v : root.value(QStringLiteral("alarms")).toArray()) {
-        const QJsonObject o = v.toObject();
-        TAlarmRecord a;
-        a.Id = o.value(QStringLiteral("id")).toString();
-        a.SID = o.value(QStringLiteral("sid")).toString();
-        a.SerialNumber = o.value(QStringLiteral("sn")).toString();
-        a.BeaconName = o.value(QStringLiteral("bn")).toString();
-        a.Name = o.value(QStringLiteral("name")).toString();
-        a.AlertType = o.value(QStringLiteral("alert_type")).toInt();
-        a.RangeLo = o.value(QStringLiteral("range_lo")).toString();
-        a.RangeHi = o.value(QStringLiteral("range_hi")).toString();
-        a.Current = o.value(QStringLiteral("current")).toString();
-        a.Elapsed = o.value(QStringLiteral("elapsed_time")).toString();
-        a.EventTime = o.value(QStringLiteral("event_time")).toString();
-        a.Opened = ParseStamp(o.value(QStringLiteral("opened")));
-        fAlarms << a;
-    }
-    return true;
-}
-
-bool TWebAlarmStore::Save(QString* aError)
-{
-    QJsonArray systems;
-    for (const TBeaconRecord& b : std::as_const(fBeacons)) {
-        systems.append(QJsonObject{
-            {QStringLiteral("sid"), b.SID},
-            {QStringLiteral("bn"), b.Name},
-            {QStringLiteral("last_beacon"), Stamp(b.LastBeacon)},
-            {QStringLiteral("mark"), b.Mark},
-            {QStringLiteral("receivers"), ToArray(b.Receivers)},
-            {QStringLiteral("transmitters"), ToArray(b.Transmitters)},
-        });
-    }
-    QJsonArray alarms;
-    for (const TAlarmRecord& a : std::as_const(fAlarms)) {
-        alarms.append(QJsonObject{
-            {QStringLiteral("id"), a.Id},
-            {QStringLiteral("sid"), a.SID},
-            {QStringLiteral("sn"), a.SerialNumber},
-            {QStringLiteral("bn"), a.BeaconName},
-            {QStringLiteral("name"), a.Name},
-            {QStringLiteral("alert_type"), a.AlertType},
-            {QStringLiteral("range_lo"), a.RangeLo},
-            {QStringLiteral("range_hi"), a.RangeHi},
-            {QStringLiteral("current"), a.Current},
-            {QStringLiteral("elapsed_time"), a.Elapsed},
-            {QStringLiteral("event_time"), a.EventTime},
-            {QStringLiteral("opened"), Stamp(a.Opened)},
-        });
-    }
-    const QJsonObject root{
-        {QStringLiteral("next_id"), fNextId},
-        {QStringLiteral("systems"), systems},
-        {QStringLiteral("alarms"), alarms},
-    };
-    QDir().mkpath(fFolder);
-    QSaveFile file(FileName());
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
-        if (aError)
-            *aError = QStringLiteral("cannot write %1: %2").arg(FileName(), file.errorString());
-        return false;
-    }
-    return true;
-}
-
-bool TWebAlarmStore::RecordBeacon(const TBeaconRecord& aBeacon, QString* aError)
-{
-    const QList<TBeaconRecord> before = fBeacons;
-    bool found = false;
-    for (TBeaconRecord& b : fBeacons) {
-        if (b.SID == aBeacon.SID && b.Name.compare(aBeacon.Name, Qt::CaseInsensitive) == 0) {
-            b = aBeacon;
-            found = true;
-            break;
-        }
-    }
-    if (!found)
-        fBeacons << aBeacon;
-    if (!Save(aError)) {
-        fBeacons = before;
-        return false;
-    }
-    return true;
-}
-
-const TAlarmRecord* TWebAlarmStore::FindOpenAlarm(const QString& aSID, const QString& aSerial, int aAlertType) const
-{
-    for (const TAlarmRecord& a : fAlarms) {
-        if (a.SID == aSID && a.SerialNumber == aSerial && a.AlertType == aAlertType)
-            return &a;
-    }
-    return nullptr;
-}
-
-QString TWebAlarmStore::OpenAlarm(const TAlarmRecord& aAlarm, QString* aError)
-{
-    if (const TAlarmRecord* open = FindOpenAlarm(aAlarm.SID, aAlarm.SerialNumber, aAlarm.AlertType))
-        return open->Id;
-    TAlarmRecord alarm = aAlarm;
-    alarm.Id = QString::number(fNextId);
-    ++fNextId;
-    fAlarms << alarm;
-    if (!Save(aError)) {
-        fAlarms.removeLast();
-        --fNextId;
-        return QString();
-    }
-    return alarm.Id;
-}
-
-int TWebAlarmStore::CloseAlarms(const QString& aSID, const QString& aSerial, int aAlertType, QString* aError)
-{
-    const QList<TAlarmRecord> before = fAlarms;
-    const auto removed = fAlarms.removeIf([&](const TAlarmRecord& a) {
-        return a.SID == aSID && a.SerialNumber == aSerial && a.AlertType == aAlertType;
+bool TWebAlarmStore::Save(QString* aError) {
+  QJsonArray systems;
+  for (const TBeaconRecord& b : std::as_const(fBeacons)) {
+    systems.append(QJsonObject{
+        {QStringLiteral("sid"), b.SID},
+        {QStringLiteral("bn"), b.Name},
+        {QStringLiteral("last_beacon"), Stamp(b.LastBeacon)},
+        {QStringLiteral("mark"), b.Mark},
+        {QStringLiteral("receivers"), ToArray(b.Receivers)},
+        {QStringLiteral("transmitters"), ToArray(b.Transmitters)},
     });
-    if (removed == 0)
-        return 0;
-    if (!Save(aError)) {
-        fAlarms = before;
-        return -1;
+  }
+  QJsonArray alarms;
+  for (const TAlarmRecord& a : std::as_const(fAlarms)) {
+    alarms.append(QJsonObject{
+        {QStringLiteral("id"), a.Id},
+        {QStringLiteral("sid"), a.SID},
+        {QStringLiteral("sn"), a.SerialNumber},
+        {QStringLiteral("bn"), a.BeaconName},
+        {QStringLiteral("name"), a.Name},
+        {QStringLiteral("alert_type"), a.AlertType},
+        {QStringLiteral("range_lo"), a.RangeLo},
+        {QStringLiteral("range_hi"), a.RangeHi},
+        {QStringLiteral("current"), a.Current},
+        {QStringLiteral("elapsed_time"), a.Elapsed},
+        {QStringLiteral("event_time"), a.EventTime},
+        {QStringLiteral("opened"), Stamp(a.Opened)},
+    });
+  }
+  const QJsonObject root{
+      {QStringLiteral("next_id"), fNextId},
+      {QStringLiteral("systems"), systems},
+      {QStringLiteral("alarms"), alarms},
+  };
+  QDir().mkpath(fFolder);
+  QSaveFile file(FileName());
+  if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
+    if (aError) *aError = QStringLiteral("cannot write %1: %2").arg(FileName(), file.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool TWebAlarmStore::RecordBeacon(const TBeaconRecord& aBeacon, QString* aError) {
+  const QList<TBeaconRecord> before = fBeacons;
+  bool found = false;
+  for (TBeaconRecord& b : fBeacons) {
+    if (b.SID == aBeacon.SID && b.Name.compare(aBeacon.Name, Qt::CaseInsensitive) == 0) {
+      b = aBeacon;
+      found = true;
+      break;
     }
-    return int(removed);
+  }
+  if (!found) fBeacons << aBeacon;
+  if (!Save(aError)) {
+    fBeacons = before;
+    return false;
+  }
+  return true;
+}
+
+const TAlarmRecord* TWebAlarmStore::FindOpenAlarm(const QString& aSID, const QString& aSerial, int aAlertType) const {
+  for (const TAlarmRecord& a : fAlarms) {
+    if (a.SID == aSID && a.SerialNumber == aSerial && a.AlertType == aAlertType) return &a;
+  }
+  return nullptr;
+}
+
+QString TWebAlarmStore::OpenAlarm(const TAlarmRecord& aAlarm, QString* aError) {
+  if (const TAlarmRecord* open = FindOpenAlarm(aAlarm.SID, aAlarm.SerialNumber, aAlarm.AlertType)) return open->Id;
+  TAlarmRecord alarm = aAlarm;
+  alarm.Id = QString::number(fNextId);
+  ++fNextId;
+  fAlarms << alarm;
+  if (!Save(aError)) {
+    fAlarms.removeLast();
+    --fNextId;
+    return QString();
+  }
+  return alarm.Id;
+}
+
+int TWebAlarmStore::CloseAlarms(const QString& aSID, const QString& aSerial, int aAlertType, QString* aError) {
+  const QList<TAlarmRecord> before = fAlarms;
+  const auto removed = fAlarms.removeIf(
+      [&](const TAlarmRecord& a) { return a.SID == aSID && a.SerialNumber == aSerial && a.AlertType == aAlertType; });
+  if (removed == 0) return 0;
+  if (!Save(aError)) {
+    fAlarms = before;
+    return -1;
+  }
+  return int(removed);
 }

@@ -8,8 +8,8 @@
 #include <QStringList>
 
 struct TRpcCallRequest {
-    QString Method;       // the XML-RPC method name
-    QStringList Params;   // the string parameters, in order
+  QString Method;      // the XML-RPC method name
+  QStringList Params;  // the string parameters, in order
 };
 
 // Splits the posted body into the lines the client joined with "&", undoing
@@ -26,10 +26,10 @@ QString EscapePayload(const QString& aBase64);
 // The line-based request: ":name: value" lines, list lines ":name:" followed
 // by "- value" items. Quoted values lose their quotes.
 struct TLineRequest {
-    QString Method;
-    QHash<QString, QString> Values;
-    QHash<QString, QStringList> Lists;
-    QString Value(const QString& aName) const { return Values.value(aName); }
+  QString Method;
+  QHash<QString, QString> Values;
+  QHash<QString, QStringList> Lists;
+  QString Value(const QString& aName) const { return Values.value(aName); }
 };
 bool ParseLineRequest(const QString& aText, TLineRequest& aOut, QString& aError);
 

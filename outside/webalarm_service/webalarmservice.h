@@ -14,26 +14,26 @@ struct TLineRequest;
 struct TWebAlarmSubscriber;
 
 class TWebAlarmService : public QObject {
-public:
-    TWebAlarmService(const QString& aSubscriberFile, const QString& aStoreFolder, QObject* aParent = nullptr);
-    ~TWebAlarmService() override;
+ public:
+  TWebAlarmService(const QString& aSubscriberFile, const QString& aStoreFolder, QObject* aParent = nullptr);
+  ~TWebAlarmService() override;
 
-    // Reads the subscribers and the store; false with aError when either fails.
-    bool Open(QString& aError);
-    // The bound port, or 0 when listening failed.
-    quint16 Listen(const QHostAddress& aAddress, quint16 aPort);
+  // Reads the subscribers and the store; false with aError when either fails.
+  bool Open(QString& aError);
+  // The bound port, or 0 when listening failed.
+  quint16 Listen(const QHostAddress& aAddress, quint16 aPort);
 
-    // One API call: the posted body in, the XML-RPC answer out.
-    QByteArray HandleApi(const QByteArray& aBody);
-    QString StatusPage() const;
+  // One API call: the posted body in, the XML-RPC answer out.
+  QByteArray HandleApi(const QByteArray& aBody);
+  QString StatusPage() const;
 
-    const TWebAlarmStore& Store() const { return fStore; }
+  const TWebAlarmStore& Store() const { return fStore; }
 
-private:
-    QList<QPair<QString, QString>> Dispatch(const TWebAlarmSubscriber& aSubscriber, const QString& aEnvelopeSID,
-                                            const TLineRequest& aRequest);
+ private:
+  QList<QPair<QString, QString>> Dispatch(const TWebAlarmSubscriber& aSubscriber, const QString& aEnvelopeSID,
+                                          const TLineRequest& aRequest);
 
-    TWebAlarmSubscribers fSubscribers;
-    TWebAlarmStore fStore;
-    std::unique_ptr<QHttpServer> fServer;
+  TWebAlarmSubscribers fSubscribers;
+  TWebAlarmStore fStore;
+  std::unique_ptr<QHttpServer> fServer;
 };

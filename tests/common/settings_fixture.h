@@ -14,9 +14,8 @@
 #include <memory>
 
 class SettingsFixture : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     ASSERT_TRUE(fRoot.isValid());
     QDir(fRoot.path()).mkpath("reg");
     QDir(fRoot.path()).mkpath("app");
@@ -27,8 +26,7 @@ protected:
     SetEnv("HOME", fRoot.filePath("home").toUtf8());
     SetEnv("XDG_CONFIG_HOME", fRoot.filePath("home/.config").toUtf8());
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     fScope.reset();
     for (auto it = fSaved.rbegin(); it != fSaved.rend(); ++it) {
       if (it->second.isNull())
@@ -39,15 +37,12 @@ protected:
   }
 
   // Creates the store (after the test has laid out its files).
-  TRfConfiguration& Store()
-  {
-    if (!fScope)
-      fScope = std::make_unique<TSondelSettingsScope>();
+  TRfConfiguration& Store() {
+    if (!fScope) fScope = std::make_unique<TSondelSettingsScope>();
     return *gSondelSettings;
   }
 
-  void SetEnv(const QByteArray& name, const QByteArray& value)
-  {
+  void SetEnv(const QByteArray& name, const QByteArray& value) {
     fSaved.emplace_back(name, qgetenv(name.constData()));
     if (value.isNull())
       qunsetenv(name.constData());
@@ -57,36 +52,30 @@ protected:
 
   QString AppFile(const QString& name) const { return fRoot.filePath("app/" + name); }
 
-  void WriteFile(const QString& path, const QByteArray& bytes)
-  {
+  void WriteFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
   }
-  QByteArray ReadFile(const QString& path) const
-  {
+  QByteArray ReadFile(const QString& path) const {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
 
-  void UseIni(int mode = 2)
-  {
+  void UseIni(int mode = 2) {
     WriteFile(AppFile("sondel.ini"), "[System]\r\nSettingsMode=" + QByteArray::number(mode) + "\r\n");
   }
 
   // Raw registry reads, bypassing the store.
-  static bool RegString(THive hive, const QString& key, const QString& name, QString& out)
-  {
+  static bool RegString(THive hive, const QString& key, const QString& name, QString& out) {
     TRegistry reg(hive);
-    if (!reg.OpenKeyReadOnly(key))
-      return false;
+    if (!reg.OpenKeyReadOnly(key)) return false;
     bool ok = false;
     out = reg.ReadString(name, &ok);
     return ok;
   }
-  static bool RegHasValue(THive hive, const QString& key, const QString& name)
-  {
+  static bool RegHasValue(THive hive, const QString& key, const QString& name) {
     TRegistry reg(hive);
     return reg.OpenKeyReadOnly(key) && reg.ValueExists(name);
   }

@@ -9,21 +9,19 @@ namespace {
 
 using ProtectedTest = SettingsFixture;
 
-TEST_F(ProtectedTest, RoundTripsInBothModesAsXPassText)
-{
+TEST_F(ProtectedTest, RoundTripsInBothModesAsXPassText) {
   const QString values[] = {QString(), QStringLiteral("p"), QStringLiteral("s3cr3t pass!"),
                             QStringLiteral("caf\u00e9 \u20ac"), QString(178, u'x')};
   for (bool ini : {false, true}) {
     SCOPED_TRACE(ini ? "INI" : "registry");
-    if (ini)
-      UseIni();
+    if (ini) UseIni();
     for (const QString& v : values) {
       SCOPED_TRACE(v.left(20).toStdString());
       ASSERT_TRUE(Store().SetAlarmgatePass(v));
       const QString stored = Store().GetStringValue("AGPass", "");
       EXPECT_TRUE(stored.startsWith("X-PASS:"));
-      EXPECT_EQ(stored.size() - 7, 4 * ((v.size() + 11 + 2) / 3)); // value, zero and two fillers
-      if (v.size() >= 6) { // shorter texts may turn up in any Base64 text by chance
+      EXPECT_EQ(stored.size() - 7, 4 * ((v.size() + 11 + 2) / 3));  // value, zero and two fillers
+      if (v.size() >= 6) {  // shorter texts may turn up in any Base64 text by chance
         EXPECT_FALSE(stored.contains(v));
       }
       EXPECT_EQ(Store().AlarmgatePass(), v);
@@ -31,8 +29,7 @@ TEST_F(ProtectedTest, RoundTripsInBothModesAsXPassText)
   }
 }
 
-TEST_F(ProtectedTest, PlainAndLowerCasePrefixedValues)
-{
+TEST_F(ProtectedTest, PlainAndLowerCasePrefixedValues) {
   auto& st = Store();
   st.SetStringValue("ArchiveUserPass", "typed in clear");
   EXPECT_EQ(st.ArchiveUserPass(), QStringLiteral("typed in clear"));
@@ -45,8 +42,7 @@ TEST_F(ProtectedTest, PlainAndLowerCasePrefixedValues)
   EXPECT_EQ(st.GetProtectedStringValue("Missing", "fallback"), QStringLiteral("fallback"));
 }
 
-TEST_F(ProtectedTest, RefusesValuesItCouldNotGiveBack)
-{
+TEST_F(ProtectedTest, RefusesValuesItCouldNotGiveBack) {
   auto& st = Store();
   ASSERT_TRUE(st.SetAlarmgatePass("kept"));
   const QString refused[] = {QString(179, u'y'), QString(500, u'z'), QString::fromLatin1("nul\0inside", 10),
@@ -55,19 +51,17 @@ TEST_F(ProtectedTest, RefusesValuesItCouldNotGiveBack)
     SCOPED_TRACE(v.left(20).toStdString());
     EXPECT_FALSE(TRfConfiguration::ProtectedValueError(v).isEmpty());
     EXPECT_FALSE(st.SetAlarmgatePass(v));
-    EXPECT_EQ(st.AlarmgatePass(), QStringLiteral("kept")); // nothing stored, nothing cut
+    EXPECT_EQ(st.AlarmgatePass(), QStringLiteral("kept"));  // nothing stored, nothing cut
   }
   EXPECT_TRUE(TRfConfiguration::ProtectedValueError(QString(178, u'y')).isEmpty());
 }
 
-TEST_F(ProtectedTest, DefaultKeyHasTheDocumentedFormAndIsUsedWithoutAFile)
-{
+TEST_F(ProtectedTest, DefaultKeyHasTheDocumentedFormAndIsUsedWithoutAFile) {
   const QString key = QString::fromLatin1(kDefaultStoreKey);
   ASSERT_EQ(key.size(), 60);
   EXPECT_EQ(key.left(20), key.mid(20, 20));
   EXPECT_EQ(key.left(20), key.mid(40, 20));
-  for (QChar c : key)
-    EXPECT_TRUE((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'));
+  for (QChar c : key) EXPECT_TRUE((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'));
 
   EXPECT_EQ(StoreKeyFilePath(), fRoot.filePath("reg") + "/store.key");
   QString warning;
@@ -81,8 +75,7 @@ TEST_F(ProtectedTest, DefaultKeyHasTheDocumentedFormAndIsUsedWithoutAFile)
   EXPECT_EQ(crypto.Decode(Store().GetStringValue("AGPass", "").mid(7)), QStringLiteral("shared"));
 }
 
-TEST_F(ProtectedTest, KeyFileChoosesTheKey)
-{
+TEST_F(ProtectedTest, KeyFileChoosesTheKey) {
   const QString other = QStringLiteral("0123456789abcdefghij0123456789abcdefghij0123456789abcdefghij");
   const QString keyFile = fRoot.filePath("reg/store.key");
   WriteFile(keyFile, other.toLatin1() + "\n");
@@ -103,8 +96,7 @@ TEST_F(ProtectedTest, KeyFileChoosesTheKey)
   EXPECT_NE(Store().AlarmgatePass(), QStringLiteral("under other key"));
 }
 
-TEST_F(ProtectedTest, KeyFileProblemsAreReported)
-{
+TEST_F(ProtectedTest, KeyFileProblemsAreReported) {
   const QString path = fRoot.filePath("custom.key");
   SetEnv("SONDEL_STORE_KEY_FILE", path.toUtf8());
   EXPECT_EQ(StoreKeyFilePath(), path);
@@ -120,4 +112,4 @@ TEST_F(ProtectedTest, KeyFileProblemsAreReported)
   EXPECT_TRUE(warning.contains("chmod 600")) << warning.toStdString();
 }
 
-} // namespace
+}  // namespace

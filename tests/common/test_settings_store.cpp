@@ -9,20 +9,17 @@
 namespace {
 
 class StoreTest : public SettingsFixture {
-protected:
-  bool Stored(const QString& key, bool ini)
-  {
+ protected:
+  bool Stored(const QString& key, bool ini) {
     const qsizetype slash = key.indexOf(u'\\');
     const QString section = slash < 0 ? QString() : key.left(slash);
     const QString name = key.mid(slash + 1);
-    if (ini)
-      return TIniFile(AppFile("sondel.ini")).ValueExists(section.isEmpty() ? "Desktop" : section, name);
+    if (ini) return TIniFile(AppFile("sondel.ini")).ValueExists(section.isEmpty() ? "Desktop" : section, name);
     return RegHasValue(gHiveRootSystem, section.isEmpty() ? kBase : kBase + u'\\' + section, name);
   }
 };
 
-TEST_F(StoreTest, StorageModeComesFromTheIniFile)
-{
+TEST_F(StoreTest, StorageModeComesFromTheIniFile) {
   const struct {
     const char* ini;  // nullptr: no file
     TRfSettingsMode mode;
@@ -38,27 +35,24 @@ TEST_F(StoreTest, StorageModeComesFromTheIniFile)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ini ? c.ini : "(none)");
     QFile::remove(AppFile("sondel.ini"));
-    if (c.ini)
-      WriteFile(AppFile("sondel.ini"), c.ini);
+    if (c.ini) WriteFile(AppFile("sondel.ini"), c.ini);
     EXPECT_EQ(Store().GetSettingsMode(), c.mode);
     EXPECT_EQ(Store().UsesRegistry(), c.registry);
   }
 }
 
-TEST_F(StoreTest, ShippedIniIsCopiedOnceAndNeverOverwrites)
-{
+TEST_F(StoreTest, ShippedIniIsCopiedOnceAndNeverOverwrites) {
   WriteFile(AppFile("redist/sondel.ini"), "[System]\r\nSettingsMode=2\r\n[Desktop]\r\nServiceIP=shipped\r\n");
   EXPECT_EQ(Store().GetSettingsMode(), smIni);
   EXPECT_EQ(Store().ServiceIP(), QStringLiteral("shipped"));
   Store().SetServiceIP("changed");
   fScope.reset();
-  EXPECT_EQ(Store().ServiceIP(), QStringLiteral("changed")); // second start keeps the local file
+  EXPECT_EQ(Store().ServiceIP(), QStringLiteral("changed"));  // second start keeps the local file
 }
 
 // The key Section\Name picks the subkey (registry) or section (INI); a key
 // without a section lives in the base key or in section "Desktop".
-TEST_F(StoreTest, KeysLandInTheirPlaceInBothModes)
-{
+TEST_F(StoreTest, KeysLandInTheirPlaceInBothModes) {
   Store().SetServiceIP("10.1.2.3");
   Store().SetLowLimitTemp(7, -12.5);
   QString s;
@@ -72,7 +66,7 @@ TEST_F(StoreTest, KeysLandInTheirPlaceInBothModes)
   reg.CloseKey();
 
   UseIni();
-  EXPECT_EQ(Store().ServiceIP(), QStringLiteral("localhost")); // the registry value is not seen any more
+  EXPECT_EQ(Store().ServiceIP(), QStringLiteral("localhost"));  // the registry value is not seen any more
   Store().SetServiceIP("10.9.9.9");
   Store().SetLowLimitTemp(7, 3.75);
   Store().SetAlarmRepeat(false);
@@ -80,11 +74,10 @@ TEST_F(StoreTest, KeysLandInTheirPlaceInBothModes)
   EXPECT_TRUE(ini.contains("[Desktop]\r\nServiceIP=10.9.9.9\r\nAlarmRepeat=0\r\n")) << ini.constData();
   EXPECT_TRUE(ini.contains("[Tx7]\r\nLowTemp=3.75\r\n")) << ini.constData();
   EXPECT_TRUE(RegString(gHiveRootSystem, kBase, "ServiceIP", s));
-  EXPECT_EQ(s, QStringLiteral("10.1.2.3")); // registry untouched in INI mode
+  EXPECT_EQ(s, QStringLiteral("10.1.2.3"));  // registry untouched in INI mode
 }
 
-TEST_F(StoreTest, ModeIsReadAgainOnEveryAccess)
-{
+TEST_F(StoreTest, ModeIsReadAgainOnEveryAccess) {
   Store().SetSystemPort(4000);
   UseIni();
   EXPECT_EQ(Store().SystemPort(), 2112);
@@ -93,8 +86,7 @@ TEST_F(StoreTest, ModeIsReadAgainOnEveryAccess)
   EXPECT_EQ(Store().SystemPort(), 4000);
 }
 
-TEST_F(StoreTest, FixedPlacesIgnoreTheMode)
-{
+TEST_F(StoreTest, FixedPlacesIgnoreTheMode) {
   UseIni();
   Store().SetLastActivePage(3);
   Store().SetLogChangeRate(1);
@@ -109,8 +101,7 @@ TEST_F(StoreTest, FixedPlacesIgnoreTheMode)
   EXPECT_EQ(Store().DocsPath(), QStringLiteral("/data/logs"));
 }
 
-TEST_F(StoreTest, LegacySubkeysAreReadWhenTheBaseKeyLacksTheValue)
-{
+TEST_F(StoreTest, LegacySubkeysAreReadWhenTheBaseKeyLacksTheValue) {
   {
     TRegistry reg(gHiveRootSystem);
     ASSERT_TRUE(reg.OpenKey(kBase + "\\LogRate", true));
@@ -120,7 +111,7 @@ TEST_F(StoreTest, LegacySubkeysAreReadWhenTheBaseKeyLacksTheValue)
   }
   EXPECT_EQ(Store().LogChangeRate(), 1);
   EXPECT_EQ(Store().DocsPath(), QStringLiteral("/legacy/docs"));
-  Store().SetLogChangeRate(0); // setters write the base key, which then wins
+  Store().SetLogChangeRate(0);  // setters write the base key, which then wins
   Store().SetDocsPath("/new/docs");
   EXPECT_EQ(Store().LogChangeRate(), 0);
   EXPECT_EQ(Store().DocsPath(), QStringLiteral("/new/docs"));
@@ -130,8 +121,7 @@ TEST_F(StoreTest, LegacySubkeysAreReadWhenTheBaseKeyLacksTheValue)
 }
 
 // Every named property: its default on a fresh store, and the key it uses.
-TEST_F(StoreTest, NamedPropertiesUseTheirKeysAndDefaults)
-{
+TEST_F(StoreTest, NamedPropertiesUseTheirKeysAndDefaults) {
   auto& st = Store();
   using Get = std::function<QString()>;
   using Set = std::function<void()>;
@@ -144,25 +134,30 @@ TEST_F(StoreTest, NamedPropertiesUseTheirKeysAndDefaults)
     Set set;
     const char* setValue;  // as the getter shows it after the setter ran
   } cases[] = {
-      {"ArchiveMoveOrCopy", [&] { return n(st.ArchiveMoveOrCopy()); }, "1", [&] { st.SetArchiveMoveOrCopy(aaCopy); }, "2"},
+      {"ArchiveMoveOrCopy", [&] { return n(st.ArchiveMoveOrCopy()); }, "1", [&] { st.SetArchiveMoveOrCopy(aaCopy); },
+       "2"},
       {"AlarmMaster", [&] { return b(st.AlarmMaster()); }, "true", [&] { st.SetAlarmMaster(false); }, "false"},
       {"AlarmMode", [&] { return n(st.AlarmMode()); }, "1", [&] { st.SetAlarmMode(amAlarmGate); }, "2"},
-      {"LogsPath", [&] { return st.LogsPath(); }, "c:\\temp\\", [&] { st.SetLogsPath("/var/log/sondel"); }, "/var/log/sondel/"},
+      {"LogsPath", [&] { return st.LogsPath(); }, "c:\\temp\\", [&] { st.SetLogsPath("/var/log/sondel"); },
+       "/var/log/sondel/"},
       {"SummaryColumns", [&] { return st.SummaryColumns(); }, "", [&] { st.SetSummaryColumns("1,2"); }, "1,2"},
       {"ArchivePath", [&] { return st.ArchivePath(); }, "", [&] { st.SetArchivePath("/a"); }, "/a"},
       {"NetworkAddresses", [&] { return st.NetworkAddresses(); }, "", [&] { st.SetNetworkAddresses("n"); }, "n"},
       {"DebugSound", [&] { return b(st.SoundSetting()); }, "false", [&] { st.SetSoundSetting(true); }, "true"},
       {"MetricMeasurement", [&] { return b(st.Metric()); }, "true", [&] { st.SetMetric(false); }, "false"},
       {"ShowSplash", [&] { return b(st.ShowSplash()); }, "true", [&] { st.SetShowSplash(false); }, "false"},
-      {"ShowChartNavBar", [&] { return b(st.ShowChartNavBar()); }, "true", [&] { st.SetShowChartNavBar(false); }, "false"},
+      {"ShowChartNavBar", [&] { return b(st.ShowChartNavBar()); }, "true", [&] { st.SetShowChartNavBar(false); },
+       "false"},
       {"ArchiveUserId", [&] { return st.ArchiveUserId(); }, "", [&] { st.SetArchiveUserId("arch"); }, "arch"},
       {"ArchiveUserDomain", [&] { return st.ArchiveUserDomain(); }, "", [&] { st.SetArchiveUserDomain("dom"); }, "dom"},
       {"ServiceIP", [&] { return st.ServiceIP(); }, "localhost", [&] { st.SetServiceIP("h"); }, "h"},
-      {"ServiceIPHistory", [&] { return st.ServiceIPHistory(); }, "", [&] { st.SetServiceIPHistory("x\r\n"); }, "x\r\n"},
+      {"ServiceIPHistory", [&] { return st.ServiceIPHistory(); }, "", [&] { st.SetServiceIPHistory("x\r\n"); },
+       "x\r\n"},
       {"SplitterSetting", [&] { return n(st.SplitterSetting()); }, "160", [&] { st.SetSplitterSetting(200); }, "200"},
       {"InstalledVersion", [&] { return n(st.InstalledVersion()); }, "1", [&] { st.SetInstalledVersion(3); }, "3"},
       {"AGSID", [&] { return st.AlarmgateSID(); }, "", [&] { st.SetAlarmgateSID("sid"); }, "sid"},
-      {"AGServers", [&] { return st.AlarmgateServers(); }, kDefaultAlarmServer, [&] { st.SetAlarmgateServers("s1,s2"); }, "s1,s2"},
+      {"AGServers", [&] { return st.AlarmgateServers(); }, kDefaultAlarmServer,
+       [&] { st.SetAlarmgateServers("s1,s2"); }, "s1,s2"},
       {"AGBeaconRate", [&] { return n(st.AlarmgateBeaconRate()); }, "60", [&] { st.SetAlarmgateBeaconRate(5); }, "5"},
       {"AGBeaconName", [&] { return st.AlarmgateBeaconName(); }, "", [&] { st.SetAlarmgateBeaconName("bn"); }, "bn"},
       {"AlarmAddresses", [&] { return st.AlarmAddresses(); }, "", [&] { st.SetAlarmAddresses("a;b"); }, "a;b"},
@@ -173,21 +168,25 @@ TEST_F(StoreTest, NamedPropertiesUseTheirKeysAndDefaults)
       {"SystemPort", [&] { return n(st.SystemPort()); }, "2112", [&] { st.SetSystemPort(2113); }, "2113"},
       {"NodecaseUser", [&] { return st.NodecaseUser(); }, "RFnodecase", [&] { st.SetNodecaseUser("u"); }, "u"},
       {"SingleAlarms", [&] { return b(st.SingleAlarms()); }, "false", [&] { st.SetSingleAlarms(true); }, "true"},
-      {"AlarmSenderAddress", [&] { return st.AlarmSenderAddress(); }, "", [&] { st.SetAlarmSenderAddress("f@x"); }, "f@x"},
+      {"AlarmSenderAddress", [&] { return st.AlarmSenderAddress(); }, "", [&] { st.SetAlarmSenderAddress("f@x"); },
+       "f@x"},
       {"ChartSplitterPos", [&] { return n(st.ChartSplitter()); }, "504", [&] { st.SetChartSplitter(400); }, "400"},
       {"LiveViewInterval", [&] { return n(st.LiveViewInterval()); }, "0", [&] { st.SetLiveViewInterval(5); }, "5"},
-      {"Tx42\\Contacts", [&] { return st.SensorAlarmContacts(42); }, "", [&] { st.SetSensorAlarmContacts(42, "c"); }, "c"},
-      {"Tx42\\Interval", [&] { return n(st.SensorAlarmInterval(42)); }, "0", [&] { st.SetSensorAlarmInterval(42, 30); }, "30"},
+      {"Tx42\\Contacts", [&] { return st.SensorAlarmContacts(42); }, "", [&] { st.SetSensorAlarmContacts(42, "c"); },
+       "c"},
+      {"Tx42\\Interval", [&] { return n(st.SensorAlarmInterval(42)); }, "0", [&] { st.SetSensorAlarmInterval(42, 30); },
+       "30"},
       {"Tx42\\LowTemp", [&] { return n(st.LowLimitTemp(42)); }, "0", [&] { st.SetLowLimitTemp(42, -5.5); }, "-5.5"},
-      {"Tx42\\HighTemp", [&] { return n(st.HighLimitTemp(42)); }, "0", [&] { st.SetHighLimitTemp(42, 30.25); }, "30.25"},
+      {"Tx42\\HighTemp", [&] { return n(st.HighLimitTemp(42)); }, "0", [&] { st.SetHighLimitTemp(42, 30.25); },
+       "30.25"},
       {"Tx42\\LowRH", [&] { return n(st.LowLimitRH(42)); }, "0", [&] { st.SetLowLimitRH(42, 10); }, "10"},
       {"Tx42\\HighRH", [&] { return n(st.HighLimitRH(42)); }, "0", [&] { st.SetHighLimitRH(42, 90.5); }, "90.5"},
-      {"Tx42\\Name", [&] { return st.GetStringValue("Tx42\\Name", "none"); }, "none", [&] { st.SetSensorName(42, "Freezer"); }, "Freezer"},
+      {"Tx42\\Name", [&] { return st.GetStringValue("Tx42\\Name", "none"); }, "none",
+       [&] { st.SetSensorName(42, "Freezer"); }, "Freezer"},
   };
   for (bool ini : {false, true}) {
     SCOPED_TRACE(ini ? "INI mode" : "registry mode");
-    if (ini)
-      UseIni();
+    if (ini) UseIni();
     for (const auto& c : cases) {
       SCOPED_TRACE(c.key);
       EXPECT_EQ(c.get(), QString::fromLatin1(c.def));
@@ -199,8 +198,7 @@ TEST_F(StoreTest, NamedPropertiesUseTheirKeysAndDefaults)
   }
 }
 
-TEST_F(StoreTest, MissingOrMistypedValuesGiveTheDefault)
-{
+TEST_F(StoreTest, MissingOrMistypedValuesGiveTheDefault) {
   auto& st = Store();
   {
     TRegistry reg(gHiveRootSystem);
@@ -211,13 +209,12 @@ TEST_F(StoreTest, MissingOrMistypedValuesGiveTheDefault)
   }
   EXPECT_EQ(st.SystemPort(), 2112);
   EXPECT_EQ(st.ServiceIP(), QStringLiteral("localhost"));
-  EXPECT_TRUE(st.GetBooleanValue("Flag", false)); // any non-zero integer is true
+  EXPECT_TRUE(st.GetBooleanValue("Flag", false));  // any non-zero integer is true
   EXPECT_EQ(st.GetIntegerValue("NoSuchSection\\Value", 77), 77);
   EXPECT_DOUBLE_EQ(st.GetFloatValue("Tx1\\LowTemp", 1.5), 1.5);
 }
 
-TEST_F(StoreTest, IniFloatsAreWrittenWithPointAndReadWithComma)
-{
+TEST_F(StoreTest, IniFloatsAreWrittenWithPointAndReadWithComma) {
   UseIni();
   WriteFile(AppFile("sondel.ini"), "[System]\r\nSettingsMode=2\r\n[Tx3]\r\nHighRH=55,5\r\n");
   EXPECT_DOUBLE_EQ(Store().HighLimitRH(3), 55.5);
@@ -226,8 +223,7 @@ TEST_F(StoreTest, IniFloatsAreWrittenWithPointAndReadWithComma)
   EXPECT_DOUBLE_EQ(Store().HighLimitRH(3), 0.1);
 }
 
-TEST_F(StoreTest, ScopesNestAndRestore)
-{
+TEST_F(StoreTest, ScopesNestAndRestore) {
   EXPECT_EQ(gSondelSettings, nullptr);
   {
     TSondelSettingsScope outer;
@@ -242,4 +238,4 @@ TEST_F(StoreTest, ScopesNestAndRestore)
   EXPECT_EQ(gSondelSettings, nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -11,12 +11,16 @@ struct TB64Case {
 
 // RFC 4648 test vectors.
 const TB64Case kVectors[] = {
-    {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-    {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+    {"", ""},
+    {"f", "Zg=="},
+    {"fo", "Zm8="},
+    {"foo", "Zm9v"},
+    {"foob", "Zm9vYg=="},
+    {"fooba", "Zm9vYmE="},
+    {"foobar", "Zm9vYmFy"},
 };
 
-TEST(NvBase64, EncodesAndDecodesStandardVectors)
-{
+TEST(NvBase64, EncodesAndDecodesStandardVectors) {
   for (const auto& c : kVectors) {
     SCOPED_TRACE(c.plain);
     EXPECT_EQ(TNvBase64::encode64(QByteArray(c.plain)), QString::fromLatin1(c.coded));
@@ -24,19 +28,18 @@ TEST(NvBase64, EncodesAndDecodesStandardVectors)
   }
 }
 
-TEST(NvBase64, DecodeSkipsCharactersOutsideTheAlphabetAnywhere)
-{
+TEST(NvBase64, DecodeSkipsCharactersOutsideTheAlphabetAnywhere) {
   const struct {
     const char* text;
     const char* bytes;
   } cases[] = {
       {"Zm9v\r\nYmFy", "foobar"},
-      {"Zm=9vYm=Fy", "foobar"},   // "=" in the middle is skipped, not the end
+      {"Zm=9vYm=Fy", "foobar"},  // "=" in the middle is skipped, not the end
       {" Z m 9 v ", "foo"},
       {"==Zm9v==", "foo"},
-      {"Zm9v*Yg", "foob"},        // incomplete group of two gives one byte
-      {"Zm9vYmE", "fooba"},       // three give two
-      {"Zm9vY", "foo"},           // a lone character gives nothing
+      {"Zm9v*Yg", "foob"},   // incomplete group of two gives one byte
+      {"Zm9vYmE", "fooba"},  // three give two
+      {"Zm9vY", "foo"},      // a lone character gives nothing
       {"!!!", ""},
   };
   for (const auto& c : cases) {
@@ -45,14 +48,12 @@ TEST(NvBase64, DecodeSkipsCharactersOutsideTheAlphabetAnywhere)
   }
 }
 
-TEST(NvBase64, AllByteValuesRoundTripWithoutLineBreaks)
-{
+TEST(NvBase64, AllByteValuesRoundTripWithoutLineBreaks) {
   QByteArray all;
-  for (int i = 0; i < 256; ++i)
-    all.append(char(i));
+  for (int i = 0; i < 256; ++i) all.append(char(i));
   const QString coded = TNvBase64::encode64(all);
   EXPECT_FALSE(coded.contains(u'\n'));
   EXPECT_EQ(TNvBase64::decode64(coded), all);
 }
 
-} // namespace
+}  // namespace

@@ -9,20 +9,17 @@
 namespace {
 
 class ProgressFixture : public ::testing::Test {
-protected:
-  static void SetUpTestSuite()
-  {
+ protected:
+  static void SetUpTestSuite() {
     static int argc = 1;
     static char name[] = "test_nvprogress";
     static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-      sApp = new QApplication(argc, argv);
+    if (!QApplication::instance()) sApp = new QApplication(argc, argv);
   }
   static inline QApplication* sApp = nullptr;
 };
 
-TEST_F(ProgressFixture, StartsReadyWithFixedHeight)
-{
+TEST_F(ProgressFixture, StartsReadyWithFixedHeight) {
   TNVProgressBar bar;
   EXPECT_EQ(bar.Caption(), QStringLiteral("Ready..."));
   EXPECT_EQ(bar.lblPercentage->text(), QStringLiteral("0 %"));
@@ -33,8 +30,7 @@ TEST_F(ProgressFixture, StartsReadyWithFixedHeight)
   EXPECT_EQ(bar.lblPercentage->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
 }
 
-TEST_F(ProgressFixture, PositionShowsRightAlignedPercent)
-{
+TEST_F(ProgressFixture, PositionShowsRightAlignedPercent) {
   TNVProgressBar bar;
   bar.SetMin(0);
   bar.SetMax(200);
@@ -46,20 +42,18 @@ TEST_F(ProgressFixture, PositionShowsRightAlignedPercent)
     bar.SetPosition(c.pos);
     EXPECT_EQ(bar.lblPercentage->text(), QString::fromLatin1(c.text)) << c.pos;
   }
-  EXPECT_EQ(bar.Position(), 200); // clamped to Max
+  EXPECT_EQ(bar.Position(), 200);  // clamped to Max
   EXPECT_EQ(bar.Max(), 200);
 }
 
-TEST_F(ProgressFixture, ZeroMaximumDoesNotDivideByZero)
-{
+TEST_F(ProgressFixture, ZeroMaximumDoesNotDivideByZero) {
   TNVProgressBar bar;
   bar.SetMax(0);
   bar.SetPosition(0);
   EXPECT_EQ(bar.lblPercentage->text(), QStringLiteral("  0 %"));
 }
 
-TEST_F(ProgressFixture, SettersLetPendingEventsRun)
-{
+TEST_F(ProgressFixture, SettersLetPendingEventsRun) {
   TNVProgressBar bar;
   bool ran = false;
   QTimer::singleShot(0, [&] { ran = true; });
@@ -73,4 +67,4 @@ TEST_F(ProgressFixture, SettersLetPendingEventsRun)
   EXPECT_TRUE(ran);
 }
 
-} // namespace
+}  // namespace

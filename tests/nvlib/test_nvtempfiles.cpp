@@ -14,15 +14,13 @@ namespace {
 
 // Points the system's temporary folder at a fresh folder for one test.
 class TempDirFixture : public ::testing::Test {
-protected:
-  void SetUp() override
-  {
+ protected:
+  void SetUp() override {
     ASSERT_TRUE(fDir.isValid());
     fOld = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(fDir.path()));
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     if (fOld.isNull())
       qunsetenv("TMPDIR");
     else
@@ -32,14 +30,12 @@ protected:
   QByteArray fOld;
 };
 
-TEST_F(TempDirFixture, TempDirectoryEndsWithSeparator)
-{
+TEST_F(TempDirFixture, TempDirectoryEndsWithSeparator) {
   EXPECT_EQ(QDir(GetTempDirectory()).canonicalPath(), QDir(fDir.path()).canonicalPath());
   EXPECT_TRUE(GetTempDirectory().endsWith(u'/'));
 }
 
-TEST_F(TempDirFixture, UniqueNamesAreCreatedEmptyAndOwnerOnly)
-{
+TEST_F(TempDirFixture, UniqueNamesAreCreatedEmptyAndOwnerOnly) {
   QSet<QString> seen;
   const QRegularExpression shape(QStringLiteral("^KVX[A-Za-z0-9]{6}\\.tmp$"));
   for (int i = 0; i < 20; ++i) {
@@ -59,16 +55,14 @@ TEST_F(TempDirFixture, UniqueNamesAreCreatedEmptyAndOwnerOnly)
   EXPECT_FALSE(QFileInfo(GetUniqueTempFileName(QStringLiteral("ABCDEF"))).fileName().startsWith("ABCD"));
 }
 
-TEST_F(TempDirFixture, MissingTempFolderGivesEmptyNames)
-{
+TEST_F(TempDirFixture, MissingTempFolderGivesEmptyNames) {
   qputenv("TMPDIR", QFile::encodeName(fDir.filePath("gone")));
   EXPECT_EQ(GetTempDirectory(), QString());
   EXPECT_EQ(GetUniqueTempFileName(QStringLiteral("KVX")), QString());
   EXPECT_FALSE(QFileInfo::exists(fDir.filePath("gone")));
 }
 
-TEST(TempFileList, ClearDeletesFilesAndSkipsMissingOnes)
-{
+TEST(TempFileList, ClearDeletesFilesAndSkipsMissingOnes) {
   QTemporaryDir dir;
   const QString a = dir.filePath("a.tmp"), b = dir.filePath("b.tmp");
   for (const QString& p : {a, b}) {
@@ -80,15 +74,14 @@ TEST(TempFileList, ClearDeletesFilesAndSkipsMissingOnes)
     list.Add(a);
     list.Add(dir.filePath("never-existed.tmp"));
     list.Add(b);
-    QFile::remove(b); // gone before the list is cleared
+    QFile::remove(b);  // gone before the list is cleared
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_FALSE(QFile::exists(a));
   }
 }
 
-TEST(TempFileList, FilesLiveAsLongAsTheList)
-{
+TEST(TempFileList, FilesLiveAsLongAsTheList) {
   QTemporaryDir dir;
   const QString a = dir.filePath("a.tmp");
   {
@@ -103,4 +96,4 @@ TEST(TempFileList, FilesLiveAsLongAsTheList)
   EXPECT_FALSE(QFile::exists(a));
 }
 
-} // namespace
+}  // namespace

@@ -6,21 +6,18 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& path)
-{
+QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
+void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(bytes);
 }
 
-TEST(TextFileStream, CreateEmptiesThenAppendsWithoutLineBreaks)
-{
+TEST(TextFileStream, CreateEmptiesThenAppendsWithoutLineBreaks) {
   QTemporaryDir dir;
   const QString path = dir.filePath("spool.txt");
   WriteFile(path, "old contents");
@@ -36,8 +33,7 @@ TEST(TextFileStream, CreateEmptiesThenAppendsWithoutLineBreaks)
   EXPECT_EQ(ReadAll(path), QByteArray("line one\r\ncaf\xe9"));
 }
 
-TEST(TextFileStream, OpenModesAppendToExistingFilesOnly)
-{
+TEST(TextFileStream, OpenModesAppendToExistingFilesOnly) {
   QTemporaryDir dir;
   const QString path = dir.filePath("log.txt");
   WriteFile(path, "abc");
@@ -56,12 +52,11 @@ TEST(TextFileStream, OpenModesAppendToExistingFilesOnly)
   EXPECT_FALSE(readOnly.WriteString("x"));
 }
 
-TEST(TextFileStream, UncreatableFileReportsFailureOnWrite)
-{
+TEST(TextFileStream, UncreatableFileReportsFailureOnWrite) {
   QTemporaryDir dir;
   TTextFileStream s(dir.filePath("no/such/folder/file.txt"), fmCreate);
   EXPECT_FALSE(s.IsOpen());
   EXPECT_FALSE(s.WriteString("data"));
 }
 
-} // namespace
+}  // namespace

@@ -7,8 +7,7 @@ namespace {
 // Compares at millisecond resolution, as the day numbers are stored.
 #define EXPECT_SAME_TIME(a, b) EXPECT_NEAR((a), (b), 0.5 / 86400000.0)
 
-TEST(NvUtilsDates, StripSecondsKeepsDateHourMinute)
-{
+TEST(NvUtilsDates, StripSecondsKeepsDateHourMinute) {
   const struct {
     TDateTime in, out;
   } cases[] = {
@@ -17,12 +16,10 @@ TEST(NvUtilsDates, StripSecondsKeepsDateHourMinute)
       {EncodeDateTime(2009, 12, 31, 23, 59, 30, 500), EncodeDateTime(2009, 12, 31, 23, 59, 0, 0)},
       {EncodeDate(2010, 6, 1), EncodeDate(2010, 6, 1)},
   };
-  for (const auto& c : cases)
-    EXPECT_SAME_TIME(StripSeconds(c.in), c.out);
+  for (const auto& c : cases) EXPECT_SAME_TIME(StripSeconds(c.in), c.out);
 }
 
-TEST(NvUtilsDates, MinutesToDateTime)
-{
+TEST(NvUtilsDates, MinutesToDateTime) {
   const TDateTime base = EncodeDate(2009, 3, 14);
   const struct {
     int minutes;
@@ -45,8 +42,7 @@ TEST(NvUtilsDates, MinutesToDateTime)
                    EncodeDateTime(2009, 3, 14, 10, 1, 0, 0));
 }
 
-TEST(NvUtilsDates, ReplaceHourAndMinuteTouchOnlyTheirField)
-{
+TEST(NvUtilsDates, ReplaceHourAndMinuteTouchOnlyTheirField) {
   const TDateTime t = EncodeDateTime(2008, 2, 29, 13, 45, 30, 250);
   EXPECT_SAME_TIME(ReplaceHour(0, t), EncodeDateTime(2008, 2, 29, 0, 45, 30, 250));
   EXPECT_SAME_TIME(ReplaceHour(23, t), EncodeDateTime(2008, 2, 29, 23, 45, 30, 250));
@@ -57,4 +53,4 @@ TEST(NvUtilsDates, ReplaceHourAndMinuteTouchOnlyTheirField)
   EXPECT_SAME_TIME(ReplaceMinute(-1, t), t);
 }
 
-} // namespace
+}  // namespace

@@ -11,9 +11,9 @@ inline const TGUID LIBID_TestCounter = {0x11111111, 0x2222, 0x4333, {0x84, 0x44,
 inline constexpr const char* kTestCounterProgId = "SondelTest.Counter";
 
 struct ITestCounter : IUnknown {
-    virtual HRESULT Add(int32_t delta) = 0;
-    virtual HRESULT GetValue(int32_t* value) = 0;
+  virtual HRESULT Add(int32_t delta) = 0;
+  virtual HRESULT GetValue(int32_t* value) = 0;
 
-protected:
-    ~ITestCounter() = default;
+ protected:
+  ~ITestCounter() = default;
 };

@@ -9,7 +9,7 @@
 #include "common/sondelsettings.h"
 
 class HostTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override;
   void TearDown() override;
 

@@ -40,7 +40,7 @@ bool WaitFor(F f, int ms = 30000) {
 }  // namespace
 
 class EndToEnd : public HostTest {
-protected:
+ protected:
   TCtl Ctl(const QStringList& args) {
     QProcess p;
     p.setProcessEnvironment(ChildEnvironment());
@@ -63,11 +63,13 @@ TEST_F(EndToEnd, HostEngineCtlAndCollectorTogether) {
   host.start(Bin("sondeldatalog"), {});
   ASSERT_TRUE(host.waitForStarted(30000));
   QByteArray said;
-  ASSERT_TRUE(WaitFor([&] {
-    host.waitForReadyRead(100);
-    said += host.readAllStandardOutput();
-    return said.contains("Sondel Data Service started") || host.state() != QProcess::Running;
-  }, 120000));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        host.waitForReadyRead(100);
+        said += host.readAllStandardOutput();
+        return said.contains("Sondel Data Service started") || host.state() != QProcess::Running;
+      },
+      120000));
   ASSERT_EQ(host.state(), QProcess::Running) << host.readAllStandardError().toStdString();
 
   const TCtl receivers = Ctl({"receivers"});
@@ -86,8 +88,10 @@ TEST_F(EndToEnd, HostEngineCtlAndCollectorTogether) {
   TRFDataStream stream;
   ASSERT_TRUE(stream.Open(fetched.lines.value(0)));
   std::unique_ptr<TSondelSampleBuffer> buffer;
-  if (stream.ChannelLayout() == 1) buffer = std::make_unique<TSondelSampleBufferSingle>();
-  else buffer = std::make_unique<TSondelSampleBufferMulti>();
+  if (stream.ChannelLayout() == 1)
+    buffer = std::make_unique<TSondelSampleBufferSingle>();
+  else
+    buffer = std::make_unique<TSondelSampleBufferMulti>();
   int scans = 0;
   while (stream.ReadScan(*buffer)) ++scans;
   EXPECT_EQ(stream.ErrorCode(), 0);

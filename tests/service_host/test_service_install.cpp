@@ -12,13 +12,14 @@ struct TRun {
 }  // namespace
 
 class InstallTest : public HostTest {
-protected:
+ protected:
   TRun Host(const QStringList& args) {
     QProcess p;
     p.setProcessEnvironment(ChildEnvironment());
     p.start(Bin("sondeldatalog"), args);
     EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()), QString::fromLocal8Bit(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
   }
   QString Unit() const { return dir.path() + "/units/RFDataLogService.service"; }
 };

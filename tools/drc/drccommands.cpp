@@ -23,14 +23,12 @@
 
 namespace {
 
-void Line(FILE* out, const QByteArray& json)
-{
+void Line(FILE* out, const QByteArray& json) {
   std::fwrite(json.constData(), 1, size_t(json.size()), out);
   std::fputc('\n', out);
 }
 
-void Message(FILE* err, const QString& text)
-{
+void Message(FILE* err, const QString& text) {
   const QByteArray bytes = ("drc: " + text + "\n").toLocal8Bit();
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), err);
 }
@@ -42,8 +40,7 @@ struct TArgs {
   QString error;
 };
 
-TArgs Parse(const QStringList& args, const QStringList& known)
-{
+TArgs Parse(const QStringList& args, const QStringList& known) {
   TArgs r;
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
@@ -67,16 +64,14 @@ TArgs Parse(const QStringList& args, const QStringList& known)
   return r;
 }
 
-std::unique_ptr<TSondelSampleBuffer> BufferFor(int layout)
-{
+std::unique_ptr<TSondelSampleBuffer> BufferFor(int layout) {
   if (layout == 1 || layout == 3) return std::make_unique<TSondelSampleBufferSingle>();
   if (layout == 2 || layout == 4) return std::make_unique<TSondelSampleBufferMulti>();
   return nullptr;
 }
 
 // Opens a file; on failure reports it and returns false.
-bool OpenStream(TRFDataStream& s, const QString& path, FILE* err)
-{
+bool OpenStream(TRFDataStream& s, const QString& path, FILE* err) {
   try {
     s.Open(path);
     return true;
@@ -87,15 +82,13 @@ bool OpenStream(TRFDataStream& s, const QString& path, FILE* err)
 }
 
 // The header's layout; --layout for files without one (or without a layout).
-int Layout(const TRFDataStream& s, const TArgs& a)
-{
+int Layout(const TRFDataStream& s, const TArgs& a) {
   int layout = s.ChannelLayout();
   if ((!s.HasHeader() || layout == 0) && a.options.contains("layout")) layout = a.options.value("layout");
   return layout;
 }
 
-QByteArray ScanJson(const TSondelSampleBuffer& buf)
-{
+QByteArray ScanJson(const TSondelSampleBuffer& buf) {
   QByteArray channels = "[";
   for (int i = 1; i <= buf.ChannelCount(); ++i) {
     const TTHData* r = buf.Channel(i);
@@ -120,8 +113,7 @@ QByteArray ScanJson(const TSondelSampleBuffer& buf)
 
 }  // namespace
 
-void DrcUsage(FILE* to)
-{
+void DrcUsage(FILE* to) {
   std::fputs(
       "usage: drc info FILE\n"
       "       drc dump [--layout N] FILE\n"
@@ -132,8 +124,7 @@ void DrcUsage(FILE* to)
       to);
 }
 
-int DrcInfo(const QStringList& args, FILE* out, FILE* err)
-{
+int DrcInfo(const QStringList& args, FILE* out, FILE* err) {
   if (args.size() != 1) {
     Message(err, "info needs exactly one file");
     return 2;
@@ -152,8 +143,7 @@ int DrcInfo(const QStringList& args, FILE* out, FILE* err)
   return 0;
 }
 
-int DrcDump(const QStringList& args, FILE* out, FILE* err)
-{
+int DrcDump(const QStringList& args, FILE* out, FILE* err) {
   const TArgs a = Parse(args, {"layout"});
   if (!a.error.isEmpty() || a.files.size() != 1) {
     Message(err, a.error.isEmpty() ? "dump needs exactly one file" : a.error);
@@ -174,12 +164,13 @@ int DrcDump(const QStringList& args, FILE* out, FILE* err)
     Line(out, ScanJson(*buf));
     ++scans;
   }
-  Line(out, TJsonLine().Add("scans", scans).Add("error_code", int(s.ErrorCode())).Add("offset", qint64(s.Position())).Text());
+  Line(
+      out,
+      TJsonLine().Add("scans", scans).Add("error_code", int(s.ErrorCode())).Add("offset", qint64(s.Position())).Text());
   return 0;
 }
 
-int DrcVerify(const QStringList& args, FILE* out, FILE* err)
-{
+int DrcVerify(const QStringList& args, FILE* out, FILE* err) {
   const TArgs a = Parse(args, {"layout"});
   if (!a.error.isEmpty() || a.files.isEmpty()) {
     Message(err, a.error.isEmpty() ? "verify needs at least one file" : a.error);
@@ -227,8 +218,7 @@ int DrcVerify(const QStringList& args, FILE* out, FILE* err)
   return unreadable ? 2 : failed ? 1 : 0;
 }
 
-int DrcCollect(const QStringList& args, FILE* out, FILE* err)
-{
+int DrcCollect(const QStringList& args, FILE* out, FILE* err) {
   const TArgs a = Parse(args, {"interval", "start-hour", "start-minute", "end-hour", "end-minute"});
   if (!a.error.isEmpty() || a.files.isEmpty()) {
     Message(err, a.error.isEmpty() ? "collect needs at least one file" : a.error);
@@ -295,8 +285,7 @@ int DrcCollect(const QStringList& args, FILE* out, FILE* err)
 }
 
 namespace {
-bool ByteField(const QJsonObject& o, const char* key, uint8_t& v, QString& error)
-{
+bool ByteField(const QJsonObject& o, const char* key, uint8_t& v, QString& error) {
   const QJsonValue j = o.value(QLatin1String(key));
   if (j.isUndefined()) {
     v = 0;
@@ -311,14 +300,12 @@ bool ByteField(const QJsonObject& o, const char* key, uint8_t& v, QString& error
   return true;
 }
 
-double RealField(const QJsonObject& o, const char* key)
-{
+double RealField(const QJsonObject& o, const char* key) {
   const QJsonValue j = o.value(QLatin1String(key));
   return j.isDouble() ? j.toDouble() : (j.isNull() ? NAN : 0.0);
 }
 
-bool ScanFromJson(const QJsonObject& o, TRFScan& scan, QString& error)
-{
+bool ScanFromJson(const QJsonObject& o, TRFScan& scan, QString& error) {
   if (!o.value("time").isDouble()) {
     error = "\"time\" must be a number";
     return false;
@@ -351,8 +338,7 @@ bool ScanFromJson(const QJsonObject& o, TRFScan& scan, QString& error)
 }
 }  // namespace
 
-int DrcWrite(const QStringList& args, FILE* in, FILE* out, FILE* err)
-{
+int DrcWrite(const QStringList& args, FILE* in, FILE* out, FILE* err) {
   const TArgs a = Parse(args, {"layout", "kind"});
   if (!a.error.isEmpty() || a.files.size() != 1) {
     Message(err, a.error.isEmpty() ? "write needs exactly one output file" : a.error);

@@ -5,7 +5,7 @@
 #include <QString>
 
 class TJsonLine {
-public:
+ public:
   TJsonLine& Add(const char* key, const QString& value);
   TJsonLine& Add(const char* key, const char* value) { return Add(key, QString::fromUtf8(value)); }
   TJsonLine& Add(const char* key, bool value);
@@ -19,7 +19,7 @@ public:
   static QByteArray Quote(const QString& text);
   static QByteArray Number(double value);
 
-private:
+ private:
   void Key(const char* key);
   QByteArray fBody;
 };

@@ -8,8 +8,7 @@
 #include "common/sondelsettings.h"
 #include "drccommands.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   if (args.isEmpty() || args.first() == "-h" || args.first() == "--help") {

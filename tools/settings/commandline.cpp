@@ -3,21 +3,16 @@
 namespace {
 
 // Options each command accepts.
-QStringList OptionsOf(const QString& command)
-{
-  if (command == QStringLiteral("get"))
-    return {QStringLiteral("--type"), QStringLiteral("--default")};
-  if (command == QStringLiteral("set"))
-    return {QStringLiteral("--type")};
-  if (command == QStringLiteral("logfile"))
-    return {QStringLiteral("--path")};
+QStringList OptionsOf(const QString& command) {
+  if (command == QStringLiteral("get")) return {QStringLiteral("--type"), QStringLiteral("--default")};
+  if (command == QStringLiteral("set")) return {QStringLiteral("--type")};
+  if (command == QStringLiteral("logfile")) return {QStringLiteral("--path")};
   return {};
 }
 
-} // namespace
+}  // namespace
 
-bool ParseCommandLine(const QStringList& words, TCommandLine& line, QString* error)
-{
+bool ParseCommandLine(const QStringList& words, TCommandLine& line, QString* error) {
   line = TCommandLine();
   bool optionsEnded = false;
   for (qsizetype i = 0; i < words.size(); ++i) {
@@ -53,8 +48,7 @@ bool ParseCommandLine(const QStringList& words, TCommandLine& line, QString* err
   return true;
 }
 
-QString UsageText()
-{
+QString UsageText() {
   return QStringLiteral(
       "Usage: sondel-settings COMMAND ...\n"
       "Reads and writes the settings shared by the programs in this folder.\n"

@@ -21,25 +21,18 @@ struct TFailure {
   QString message;
 };
 
-[[noreturn]] void Fail(const QString& message)
-{
-  throw TFailure{message};
-}
+[[noreturn]] void Fail(const QString& message) { throw TFailure{message}; }
 
-void Print(const QString& text)
-{
+void Print(const QString& text) {
   QTextStream out(stdout);
   out << text << '\n';
 }
 
-void ExpectOperands(const TCommandLine& line, int count, const char* shape)
-{
-  if (line.operands.size() != count)
-    Fail(QStringLiteral("usage: sondel-settings %1").arg(QString::fromLatin1(shape)));
+void ExpectOperands(const TCommandLine& line, int count, const char* shape) {
+  if (line.operands.size() != count) Fail(QStringLiteral("usage: sondel-settings %1").arg(QString::fromLatin1(shape)));
 }
 
-TValueKind KindOption(const TCommandLine& line)
-{
+TValueKind KindOption(const TCommandLine& line) {
   TValueKind kind = TValueKind::Text;
   const QString name = line.options.value(QStringLiteral("--type"), QStringLiteral("text"));
   if (!KindFromName(name, kind))
@@ -47,76 +40,69 @@ TValueKind KindOption(const TCommandLine& line)
   return kind;
 }
 
-QVariant ParseOrFail(TValueKind kind, const QString& text)
-{
+QVariant ParseOrFail(TValueKind kind, const QString& text) {
   QVariant value;
   QString error;
-  if (!ParseValue(kind, text, value, &error))
-    Fail(error);
+  if (!ParseValue(kind, text, value, &error)) Fail(error);
   return value;
 }
 
-QVariant GenericGet(TRfConfiguration& st, TValueKind kind, const QString& key, const QVariant& def)
-{
+QVariant GenericGet(TRfConfiguration& st, TValueKind kind, const QString& key, const QVariant& def) {
   switch (kind) {
-  case TValueKind::Integer:
-    return st.GetIntegerValue(key, def.toInt());
-  case TValueKind::Float:
-    return st.GetFloatValue(key, def.toDouble());
-  case TValueKind::Boolean:
-    return st.GetBooleanValue(key, def.toBool());
-  case TValueKind::Protected:
-    return st.GetProtectedStringValue(key, def.toString());
-  default:
-    return st.GetStringValue(key, def.toString());
+    case TValueKind::Integer:
+      return st.GetIntegerValue(key, def.toInt());
+    case TValueKind::Float:
+      return st.GetFloatValue(key, def.toDouble());
+    case TValueKind::Boolean:
+      return st.GetBooleanValue(key, def.toBool());
+    case TValueKind::Protected:
+      return st.GetProtectedStringValue(key, def.toString());
+    default:
+      return st.GetStringValue(key, def.toString());
   }
 }
 
-void GenericSet(TRfConfiguration& st, TValueKind kind, const QString& key, const QVariant& value)
-{
+void GenericSet(TRfConfiguration& st, TValueKind kind, const QString& key, const QVariant& value) {
   switch (kind) {
-  case TValueKind::Integer:
-    st.SetIntegerValue(key, value.toInt());
-    break;
-  case TValueKind::Float:
-    st.SetFloatValue(key, value.toDouble());
-    break;
-  case TValueKind::Boolean:
-    st.SetBooleanValue(key, value.toBool());
-    break;
-  case TValueKind::Protected:
-    if (!st.SetProtectedStringValue(key, value.toString()))
-      Fail(TRfConfiguration::ProtectedValueError(value.toString()));
-    break;
-  default:
-    st.SetStringValue(key, value.toString());
+    case TValueKind::Integer:
+      st.SetIntegerValue(key, value.toInt());
+      break;
+    case TValueKind::Float:
+      st.SetFloatValue(key, value.toDouble());
+      break;
+    case TValueKind::Boolean:
+      st.SetBooleanValue(key, value.toBool());
+      break;
+    case TValueKind::Protected:
+      if (!st.SetProtectedStringValue(key, value.toString()))
+        Fail(TRfConfiguration::ProtectedValueError(value.toString()));
+      break;
+    default:
+      st.SetStringValue(key, value.toString());
   }
 }
 
-QVariant DefaultOf(TValueKind kind)
-{
+QVariant DefaultOf(TValueKind kind) {
   switch (kind) {
-  case TValueKind::Integer:
-    return 0;
-  case TValueKind::Float:
-    return 0.0;
-  case TValueKind::Boolean:
-    return false;
-  default:
-    return QString();
+    case TValueKind::Integer:
+      return 0;
+    case TValueKind::Float:
+      return 0.0;
+    case TValueKind::Boolean:
+      return false;
+    default:
+      return QString();
   }
 }
 
-void CheckStored(const QString& what, TValueKind kind, const QVariant& readBack, const QVariant& written)
-{
+void CheckStored(const QString& what, TValueKind kind, const QVariant& readBack, const QVariant& written) {
   if (!ReadsBackAs(kind, readBack, written))
     Fail(QStringLiteral("%1 was not stored (it reads back as \"%2\"); is the settings store writable?")
              .arg(what, FormatValue(kind, readBack)));
 }
 
 // "LowLimitTemp:7" -> the entry and 7; checks the serial is given exactly when needed.
-const TPropertyEntry& PropertyOrFail(const QString& word, int& serial)
-{
+const TPropertyEntry& PropertyOrFail(const QString& word, int& serial) {
   QString name = word;
   QString serialText;
   const qsizetype colon = word.indexOf(u':');
@@ -125,8 +111,7 @@ const TPropertyEntry& PropertyOrFail(const QString& word, int& serial)
     serialText = word.mid(colon + 1);
   }
   const TPropertyEntry* e = FindProperty(name);
-  if (!e)
-    Fail(QStringLiteral("unknown property \"%1\" (see sondel-settings properties)").arg(name));
+  if (!e) Fail(QStringLiteral("unknown property \"%1\" (see sondel-settings properties)").arg(name));
   serial = 0;
   if (e->indexed) {
     bool ok = false;
@@ -139,26 +124,23 @@ const TPropertyEntry& PropertyOrFail(const QString& word, int& serial)
   return *e;
 }
 
-void RunLogfile(TRfConfiguration& st, const TCommandLine& line)
-{
+void RunLogfile(TRfConfiguration& st, const TCommandLine& line) {
   ExpectOperands(line, 3, "logfile TYPE NAME YYYY-MM-DD[Thh] [--path P]");
   bool ok = false;
   const int type = line.operands[0].toInt(&ok, 10);
-  if (!ok)
-    Fail(QStringLiteral("file type \"%1\" is not a number (1 .drf, 2 .drc)").arg(line.operands[0]));
+  if (!ok) Fail(QStringLiteral("file type \"%1\" is not a number (1 .drf, 2 .drc)").arg(line.operands[0]));
   static const QRegularExpression shape(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:T(\\d{2}))?$"));
   const auto m = shape.match(line.operands[2]);
   TDateTime date = 0;
   const int hour = m.hasMatch() && m.hasCaptured(4) ? m.captured(4).toInt() : 0;
-  if (!m.hasMatch() || !TryEncodeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), date)
-      || hour > 23)
+  if (!m.hasMatch() || !TryEncodeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), date) ||
+      hour > 23)
     Fail(QStringLiteral("\"%1\" is not a date of the form YYYY-MM-DD or YYYY-MM-DDThh").arg(line.operands[2]));
   date += EncodeTime(hour, 0, 0, 0);
   Print(st.GetLogFilename(type, line.operands[1], date, line.options.value(QStringLiteral("--path"))));
 }
 
-void Run(TRfConfiguration& st, const TCommandLine& line)
-{
+void Run(TRfConfiguration& st, const TCommandLine& line) {
   const QString& cmd = line.command;
   if (cmd == QStringLiteral("mode")) {
     ExpectOperands(line, 0, "mode");
@@ -181,55 +163,47 @@ void Run(TRfConfiguration& st, const TCommandLine& line)
     ExpectOperands(line, 1, "show PROPERTY[:SERIAL]");
     int serial = 0;
     const TPropertyEntry& e = PropertyOrFail(line.operands[0], serial);
-    if (!e.get)
-      Fail(QStringLiteral("%1 can only be written").arg(e.name));
+    if (!e.get) Fail(QStringLiteral("%1 can only be written").arg(e.name));
     Print(FormatValue(e.kind, e.get(st, serial)));
   } else if (cmd == QStringLiteral("put")) {
     ExpectOperands(line, 2, "put PROPERTY[:SERIAL] VALUE");
     int serial = 0;
     const TPropertyEntry& e = PropertyOrFail(line.operands[0], serial);
-    if (!e.set)
-      Fail(QStringLiteral("%1 can only be read").arg(e.name));
+    if (!e.set) Fail(QStringLiteral("%1 can only be read").arg(e.name));
     const QVariant value = ParseOrFail(e.kind, line.operands[1]);
     e.set(st, serial, value);
-    if (e.get)
-      CheckStored(e.name, e.kind, e.get(st, serial), value);
+    if (e.get) CheckStored(e.name, e.kind, e.get(st, serial), value);
   } else if (cmd == QStringLiteral("history-add")) {
     ExpectOperands(line, 1, "history-add ADDRESS");
-    if (line.operands[0].trimmed().isEmpty())
-      Fail(QStringLiteral("the address is empty"));
+    if (line.operands[0].trimmed().isEmpty()) Fail(QStringLiteral("the address is empty"));
     st.ManageRemoveServerList(line.operands[0]);
-    for (const QString& a : st.ServerHistory())
-      Print(a);
+    for (const QString& a : st.ServerHistory()) Print(a);
   } else if (cmd == QStringLiteral("logfile")) {
     RunLogfile(st, line);
   } else if (cmd == QStringLiteral("known-sensors")) {
     ExpectOperands(line, 0, "known-sensors");
     QStringList list;
     st.GetKnownSensorList(list);
-    for (const QString& s : list)
-      Print(s);
+    for (const QString& s : list) Print(s);
   } else if (cmd == QStringLiteral("properties")) {
     ExpectOperands(line, 0, "properties");
-    for (const QString& n : PropertyNames())
-      Print(n);
+    for (const QString& n : PropertyNames()) Print(n);
   } else {
     Fail(QStringLiteral("unknown command \"%1\"; sondel-settings --help lists them").arg(cmd));
   }
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList words = app.arguments().mid(1);
   if (words.isEmpty()) {
     QTextStream(stderr) << UsageText();
     return kExitError;
   }
-  if (words.first() == QStringLiteral("--help") || words.first() == QStringLiteral("-h")
-      || words.first() == QStringLiteral("help")) {
+  if (words.first() == QStringLiteral("--help") || words.first() == QStringLiteral("-h") ||
+      words.first() == QStringLiteral("help")) {
     QTextStream(stdout) << UsageText();
     return 0;
   }
@@ -238,8 +212,7 @@ int main(int argc, char** argv)
   try {
     TCommandLine line;
     QString error;
-    if (!ParseCommandLine(words, line, &error))
-      Fail(error);
+    if (!ParseCommandLine(words, line, &error)) Fail(error);
     Run(*gSondelSettings, line);
   } catch (const TFailure& f) {
     QTextStream(stderr) << "sondel-settings: " << f.message << '\n';

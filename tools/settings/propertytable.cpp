@@ -6,32 +6,38 @@ namespace {
 
 using S = TRfConfiguration;
 
-#define SONDEL_TEXT(Name)                                                                                \
-  TPropertyEntry{QStringLiteral(#Name), TValueKind::Text, false, [](S& s, int) { return QVariant(s.Name()); }, \
-                 [](S& s, int, const QVariant& v) { s.Set##Name(v.toString()); }}
-#define SONDEL_PROTECTED(Name)                                                                           \
-  TPropertyEntry{QStringLiteral(#Name), TValueKind::Protected, false,                                    \
-                 [](S& s, int) { return QVariant(s.Name()); },                                           \
-                 [](S& s, int, const QVariant& v) { s.Set##Name(v.toString()); }}
-#define SONDEL_INT(Name)                                                                                 \
-  TPropertyEntry{QStringLiteral(#Name), TValueKind::Integer, false,                                      \
-                 [](S& s, int) { return QVariant(int(s.Name())); },                                      \
-                 [](S& s, int, const QVariant& v) { s.Set##Name(v.toInt()); }}
-#define SONDEL_ENUM(Name, Type)                                                                          \
-  TPropertyEntry{QStringLiteral(#Name), TValueKind::Integer, false,                                      \
-                 [](S& s, int) { return QVariant(int(s.Name())); },                                      \
-                 [](S& s, int, const QVariant& v) { s.Set##Name(Type(v.toInt())); }}
-#define SONDEL_BOOL(Name)                                                                                \
-  TPropertyEntry{QStringLiteral(#Name), TValueKind::Boolean, false,                                      \
-                 [](S& s, int) { return QVariant(s.Name()); },                                           \
-                 [](S& s, int, const QVariant& v) { s.Set##Name(v.toBool()); }}
-#define SONDEL_TX(Name, Kind, Conv)                                                                      \
-  TPropertyEntry{QStringLiteral(#Name), TValueKind::Kind, true,                                          \
-                 [](S& s, int serial) { return QVariant(s.Name(serial)); },                              \
-                 [](S& s, int serial, const QVariant& v) { s.Set##Name(serial, v.Conv()); }}
+#define SONDEL_TEXT(Name)                                                                         \
+  TPropertyEntry {                                                                                \
+    QStringLiteral(#Name), TValueKind::Text, false, [](S& s, int) { return QVariant(s.Name()); }, \
+        [](S& s, int, const QVariant& v) { s.Set##Name(v.toString()); }                           \
+  }
+#define SONDEL_PROTECTED(Name)                                                                         \
+  TPropertyEntry {                                                                                     \
+    QStringLiteral(#Name), TValueKind::Protected, false, [](S& s, int) { return QVariant(s.Name()); }, \
+        [](S& s, int, const QVariant& v) { s.Set##Name(v.toString()); }                                \
+  }
+#define SONDEL_INT(Name)                                                                                  \
+  TPropertyEntry {                                                                                        \
+    QStringLiteral(#Name), TValueKind::Integer, false, [](S& s, int) { return QVariant(int(s.Name())); }, \
+        [](S& s, int, const QVariant& v) { s.Set##Name(v.toInt()); }                                      \
+  }
+#define SONDEL_ENUM(Name, Type)                                                                           \
+  TPropertyEntry {                                                                                        \
+    QStringLiteral(#Name), TValueKind::Integer, false, [](S& s, int) { return QVariant(int(s.Name())); }, \
+        [](S& s, int, const QVariant& v) { s.Set##Name(Type(v.toInt())); }                                \
+  }
+#define SONDEL_BOOL(Name)                                                                            \
+  TPropertyEntry {                                                                                   \
+    QStringLiteral(#Name), TValueKind::Boolean, false, [](S& s, int) { return QVariant(s.Name()); }, \
+        [](S& s, int, const QVariant& v) { s.Set##Name(v.toBool()); }                                \
+  }
+#define SONDEL_TX(Name, Kind, Conv)                                                                           \
+  TPropertyEntry {                                                                                            \
+    QStringLiteral(#Name), TValueKind::Kind, true, [](S& s, int serial) { return QVariant(s.Name(serial)); }, \
+        [](S& s, int serial, const QVariant& v) { s.Set##Name(serial, v.Conv()); }                            \
+  }
 
-const std::vector<TPropertyEntry>& Table()
-{
+const std::vector<TPropertyEntry>& Table() {
   static const std::vector<TPropertyEntry> table = {
       SONDEL_INT(LastActivePage),
       SONDEL_INT(LogChangeRate),
@@ -76,10 +82,13 @@ const std::vector<TPropertyEntry>& Table()
       SONDEL_TX(HighLimitTemp, Float, toDouble),
       SONDEL_TX(LowLimitRH, Float, toDouble),
       SONDEL_TX(HighLimitRH, Float, toDouble),
-      TPropertyEntry{QStringLiteral("SensorName"), TValueKind::Text, true, {},
+      TPropertyEntry{QStringLiteral("SensorName"),
+                     TValueKind::Text,
+                     true,
+                     {},
                      [](S& s, int serial, const QVariant& v) { s.SetSensorName(serial, v.toString()); }},
-      TPropertyEntry{QStringLiteral("DataPath"), TValueKind::Text, false,
-                     [](S& s, int) { return QVariant(s.DataPath()); }, {}},
+      TPropertyEntry{
+          QStringLiteral("DataPath"), TValueKind::Text, false, [](S& s, int) { return QVariant(s.DataPath()); }, {}},
   };
   return table;
 }
@@ -91,20 +100,16 @@ const std::vector<TPropertyEntry>& Table()
 #undef SONDEL_BOOL
 #undef SONDEL_TX
 
-} // namespace
+}  // namespace
 
-const TPropertyEntry* FindProperty(const QString& name)
-{
+const TPropertyEntry* FindProperty(const QString& name) {
   for (const TPropertyEntry& e : Table())
-    if (e.name.compare(name, Qt::CaseInsensitive) == 0)
-      return &e;
+    if (e.name.compare(name, Qt::CaseInsensitive) == 0) return &e;
   return nullptr;
 }
 
-QStringList PropertyNames()
-{
+QStringList PropertyNames() {
   QStringList names;
-  for (const TPropertyEntry& e : Table())
-    names << (e.indexed ? e.name + QStringLiteral(":SERIAL") : e.name);
+  for (const TPropertyEntry& e : Table()) names << (e.indexed ? e.name + QStringLiteral(":SERIAL") : e.name);
   return names;
 }

@@ -12,8 +12,8 @@ enum class TValueKind { Text, Integer, Float, Boolean, Protected };
 struct TPropertyEntry {
   QString name;
   TValueKind kind;
-  bool indexed;  // takes a transmitter serial number
-  std::function<QVariant(TRfConfiguration&, int)> get;      // empty: write only
+  bool indexed;                                                      // takes a transmitter serial number
+  std::function<QVariant(TRfConfiguration&, int)> get;               // empty: write only
   std::function<void(TRfConfiguration&, int, const QVariant&)> set;  // empty: read only
 };
 

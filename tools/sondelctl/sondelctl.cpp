@@ -86,8 +86,7 @@ int Raw(TRfTCPClientConnection& c, const TArgs& a, QTextStream& out) {
     c.GetReceiverList(rx);
     for (const QString& e : rx) {
       const qsizetype eq = e.indexOf(QStringLiteral("= "));
-      if (eq >= 0 && e.left(eq) == receiver)
-        slotCount = ReceiverSlotCount(TReceiverType(e.mid(eq + 2).toInt()));
+      if (eq >= 0 && e.left(eq) == receiver) slotCount = ReceiverSlotCount(TReceiverType(e.mid(eq + 2).toInt()));
     }
     if (slotCount == 0) slotCount = 32;
   }
@@ -168,17 +167,18 @@ int RunSondelCtl(const QStringList& args, QTextStream& out, QTextStream& err) {
     const char* name;
     int min, max;
   };
-  static const TArity kCommands[] = {{"alarm", 0, 0},     {"archtest", 1, 1}, {"conftest", 0, 0}, {"fetch", 1, 1},
-                                     {"files", 0, 0},     {"history", 0, 0},  {"raw", 1, 1},      {"receivers", 0, 0},
-                                     {"state", 0, 0},     {"status", 0, 0},   {"version", 0, 1},  {"start", 0, 0},
-                                     {"stop", 0, 0},      {"testalarm", 1, 1}, {"tx", 3, 3}};
+  static const TArity kCommands[] = {{"alarm", 0, 0}, {"archtest", 1, 1},  {"conftest", 0, 0}, {"fetch", 1, 1},
+                                     {"files", 0, 0}, {"history", 0, 0},   {"raw", 1, 1},      {"receivers", 0, 0},
+                                     {"state", 0, 0}, {"status", 0, 0},    {"version", 0, 1},  {"start", 0, 0},
+                                     {"stop", 0, 0},  {"testalarm", 1, 1}, {"tx", 3, 3}};
   const TArity* found = nullptr;
   for (const TArity& c : kCommands)
     if (cmd == QLatin1String(c.name)) found = &c;
   const int operands = int(a.words.size()) - 1;
   if (!found || operands < found->min || operands > found->max) {
-    err << "sondelctl: " << (found ? QStringLiteral("wrong arguments for ") + cmd : QStringLiteral("unknown command ") + cmd)
-        << '\n' << SondelCtlUsage();
+    err << "sondelctl: "
+        << (found ? QStringLiteral("wrong arguments for ") + cmd : QStringLiteral("unknown command ") + cmd) << '\n'
+        << SondelCtlUsage();
     return kBadArgs;
   }
 

@@ -23,174 +23,171 @@ constexpr int kDelivered = 0;
 constexpr int kNotDelivered = 1;
 constexpr int kBadArguments = 2;
 
-const QStringList kCommands = {QStringLiteral("verify"), QStringLiteral("beacon"), QStringLiteral("alarm-set"),
-                               QStringLiteral("alarm-clear"), QStringLiteral("alarm-query"),
-                               QStringLiteral("smtp-probe")};
+const QStringList kCommands = {QStringLiteral("verify"),      QStringLiteral("beacon"),
+                               QStringLiteral("alarm-set"),   QStringLiteral("alarm-clear"),
+                               QStringLiteral("alarm-query"), QStringLiteral("smtp-probe")};
 
 struct TArgError {
-    QString Text;
+  QString Text;
 };
 
-double NumberOption(const QCommandLineParser& aParser, const QString& aName)
-{
-    double value = 0;
-    if (aParser.isSet(aName) && !TryStrToFloat(aParser.value(aName), value))
-        throw TArgError{QStringLiteral("--%1 needs a number").arg(aName)};
-    return value;
+double NumberOption(const QCommandLineParser& aParser, const QString& aName) {
+  double value = 0;
+  if (aParser.isSet(aName) && !TryStrToFloat(aParser.value(aName), value))
+    throw TArgError{QStringLiteral("--%1 needs a number").arg(aName)};
+  return value;
 }
 
-int IntegerOption(const QCommandLineParser& aParser, const QString& aName, int aDefault, int aMin, int aMax)
-{
-    if (!aParser.isSet(aName))
-        return aDefault;
-    bool ok = false;
-    const int value = aParser.value(aName).toInt(&ok);
-    if (!ok || value < aMin || value > aMax)
-        throw TArgError{QStringLiteral("--%1 needs a whole number from %2 to %3").arg(aName).arg(aMin).arg(aMax)};
-    return value;
+int IntegerOption(const QCommandLineParser& aParser, const QString& aName, int aDefault, int aMin, int aMax) {
+  if (!aParser.isSet(aName)) return aDefault;
+  bool ok = false;
+  const int value = aParser.value(aName).toInt(&ok);
+  if (!ok || value < aMin || value > aMax)
+    throw TArgError{QStringLiteral("--%1 needs a whole number from %2 to %3").arg(aName).arg(aMin).arg(aMax)};
+  return value;
 }
 
-std::unique_ptr<TNvXMLRPCYAML> BuildCall(const QString& aCommand, const QCommandLineParser& aParser)
-{
-    const QString sid = aParser.isSet(QStringLiteral("sid")) ? aParser.value(QStringLiteral("sid"))
-                                                             : gSondelSettings->AlarmgateSID();
-    const QString bn = aParser.isSet(QStringLiteral("bn")) ? aParser.value(QStringLiteral("bn"))
-                                                           : gSondelSettings->AlarmgateBeaconName();
-    const QString sn = aParser.value(QStringLiteral("sn"));
-    const int alertType = IntegerOption(aParser, QStringLiteral("alert-type"), kAlertTypeUnset, 0, 255);
+std::unique_ptr<TNvXMLRPCYAML> BuildCall(const QString& aCommand, const QCommandLineParser& aParser) {
+  const QString sid =
+      aParser.isSet(QStringLiteral("sid")) ? aParser.value(QStringLiteral("sid")) : gSondelSettings->AlarmgateSID();
+  const QString bn = aParser.isSet(QStringLiteral("bn")) ? aParser.value(QStringLiteral("bn"))
+                                                         : gSondelSettings->AlarmgateBeaconName();
+  const QString sn = aParser.value(QStringLiteral("sn"));
+  const int alertType = IntegerOption(aParser, QStringLiteral("alert-type"), kAlertTypeUnset, 0, 255);
 
-    if (aCommand == QStringLiteral("verify")) {
-        auto call = std::make_unique<TXMLRPCVerify>();
-        call->SetSID(sid);
-        return call;
-    }
-    if (aCommand == QStringLiteral("beacon")) {
-        auto call = std::make_unique<TXMLRPCBeacon>();
-        call->FSID = sid;
-        call->FBN = bn;
-        if (aParser.isSet(QStringLiteral("receiver")))
-            call->FReceivers = aParser.values(QStringLiteral("receiver"));
-        call->FTransmitters = aParser.values(QStringLiteral("transmitter"));
-        return call;
-    }
-    if (aCommand == QStringLiteral("alarm-set")) {
-        auto call = std::make_unique<TXMLRPCAlarmSet>();
-        call->FSID = sid;
-        call->FSN = sn;
-        call->FBN = bn;
-        call->Fname = aParser.value(QStringLiteral("name"));
-        call->FRangeLo = NumberOption(aParser, QStringLiteral("lo"));
-        call->FRangeHi = NumberOption(aParser, QStringLiteral("hi"));
-        call->FCurrent = NumberOption(aParser, QStringLiteral("current"));
-        call->FElapsedMinutes = IntegerOption(aParser, QStringLiteral("elapsed"), 0, INT32_MIN, INT32_MAX);
-        call->fAlertType = uint8_t(alertType);
-        if (aParser.isSet(QStringLiteral("event-time"))) {
-            const QDateTime t = QDateTime::fromString(aParser.value(QStringLiteral("event-time")), Qt::ISODate);
-            if (!t.isValid())
-                throw TArgError{QStringLiteral("--event-time needs a date and time like 2024-03-01T14:30:00")};
-            call->fEventTime = DayNumberFromQDateTime(t);
-        }
-        return call;
-    }
-    if (aCommand == QStringLiteral("alarm-clear")) {
-        auto call = std::make_unique<TXMLRPCAlarmClear>();
-        call->FSID = sid;
-        call->FSN = sn;
-        call->FBN = bn;
-        call->FCurrent = NumberOption(aParser, QStringLiteral("current"));
-        call->FAlertType = uint8_t(alertType);
-        return call;
-    }
-    auto call = std::make_unique<TXMLRPCAlarmQuery>();
+  if (aCommand == QStringLiteral("verify")) {
+    auto call = std::make_unique<TXMLRPCVerify>();
+    call->SetSID(sid);
+    return call;
+  }
+  if (aCommand == QStringLiteral("beacon")) {
+    auto call = std::make_unique<TXMLRPCBeacon>();
+    call->FSID = sid;
+    call->FBN = bn;
+    if (aParser.isSet(QStringLiteral("receiver"))) call->FReceivers = aParser.values(QStringLiteral("receiver"));
+    call->FTransmitters = aParser.values(QStringLiteral("transmitter"));
+    return call;
+  }
+  if (aCommand == QStringLiteral("alarm-set")) {
+    auto call = std::make_unique<TXMLRPCAlarmSet>();
     call->FSID = sid;
     call->FSN = sn;
     call->FBN = bn;
+    call->Fname = aParser.value(QStringLiteral("name"));
+    call->FRangeLo = NumberOption(aParser, QStringLiteral("lo"));
+    call->FRangeHi = NumberOption(aParser, QStringLiteral("hi"));
+    call->FCurrent = NumberOption(aParser, QStringLiteral("current"));
+    call->FElapsedMinutes = IntegerOption(aParser, QStringLiteral("elapsed"), 0, INT32_MIN, INT32_MAX);
+    call->fAlertType = uint8_t(alertType);
+    if (aParser.isSet(QStringLiteral("event-time"))) {
+      const QDateTime t = QDateTime::fromString(aParser.value(QStringLiteral("event-time")), Qt::ISODate);
+      if (!t.isValid()) throw TArgError{QStringLiteral("--event-time needs a date and time like 2024-03-01T14:30:00")};
+      call->fEventTime = DayNumberFromQDateTime(t);
+    }
+    return call;
+  }
+  if (aCommand == QStringLiteral("alarm-clear")) {
+    auto call = std::make_unique<TXMLRPCAlarmClear>();
+    call->FSID = sid;
+    call->FSN = sn;
+    call->FBN = bn;
+    call->FCurrent = NumberOption(aParser, QStringLiteral("current"));
     call->FAlertType = uint8_t(alertType);
     return call;
+  }
+  auto call = std::make_unique<TXMLRPCAlarmQuery>();
+  call->FSID = sid;
+  call->FSN = sn;
+  call->FBN = bn;
+  call->FAlertType = uint8_t(alertType);
+  return call;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("sondel-webalarm"));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("sondel-webalarm"));
+  QTextStream out(stdout);
+  QTextStream err(stderr);
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Calls the web alarm service.\nCommands: verify, beacon, alarm-set, alarm-clear, alarm-query, smtp-probe.\n"
-        "Options not given come from the settings (AGSID, AGBeaconName, AGServers, AGPass, SMTPHost)."));
-    parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The call to make."));
-    parser.addOptions({
-        {QStringLiteral("server"), QStringLiteral("Alarm server address (default: first entry of AGServers)."), QStringLiteral("URL")},
-        {QStringLiteral("sid"), QStringLiteral("Subscriber identifier of the request (default: AGSID)."), QStringLiteral("S")},
-        {QStringLiteral("bn"), QStringLiteral("Beacon (system) name (default: AGBeaconName)."), QStringLiteral("NAME")},
-        {QStringLiteral("sn"), QStringLiteral("Transmitter serial number."), QStringLiteral("SERIAL")},
-        {QStringLiteral("alert-type"), QStringLiteral("Alert type 0-255 (2 temperature, 3 humidity, 9 voltage)."), QStringLiteral("N")},
-        {QStringLiteral("receiver"), QStringLiteral("Receiver of a beacon (repeatable)."), QStringLiteral("R")},
-        {QStringLiteral("transmitter"), QStringLiteral("Transmitter line of a beacon (repeatable)."), QStringLiteral("T")},
-        {QStringLiteral("name"), QStringLiteral("Transmitter name of an alarm."), QStringLiteral("TEXT")},
-        {QStringLiteral("lo"), QStringLiteral("Lower limit of the range."), QStringLiteral("X")},
-        {QStringLiteral("hi"), QStringLiteral("Upper limit of the range."), QStringLiteral("Y")},
-        {QStringLiteral("current"), QStringLiteral("Current value."), QStringLiteral("V")},
-        {QStringLiteral("elapsed"), QStringLiteral("Minutes the condition has lasted."), QStringLiteral("M")},
-        {QStringLiteral("event-time"), QStringLiteral("Event time of an alarm (ISO date and time)."), QStringLiteral("T")},
-    });
-    if (!parser.parse(app.arguments())) {
-        err << parser.errorText() << "\n";
-        return kBadArguments;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        out << parser.helpText();
-        return kDelivered;
-    }
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() != 1 || !kCommands.contains(positional.first())) {
-        err << "expected one command: " << kCommands.join(QStringLiteral(", ")) << "\n";
-        return kBadArguments;
-    }
-    const QString command = positional.first();
-    TSondelSettingsScope settings;
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Calls the web alarm service.\nCommands: verify, beacon, alarm-set, alarm-clear, alarm-query, smtp-probe.\n"
+      "Options not given come from the settings (AGSID, AGBeaconName, AGServers, AGPass, SMTPHost)."));
+  parser.addHelpOption();
+  parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The call to make."));
+  parser.addOptions({
+      {QStringLiteral("server"), QStringLiteral("Alarm server address (default: first entry of AGServers)."),
+       QStringLiteral("URL")},
+      {QStringLiteral("sid"), QStringLiteral("Subscriber identifier of the request (default: AGSID)."),
+       QStringLiteral("S")},
+      {QStringLiteral("bn"), QStringLiteral("Beacon (system) name (default: AGBeaconName)."), QStringLiteral("NAME")},
+      {QStringLiteral("sn"), QStringLiteral("Transmitter serial number."), QStringLiteral("SERIAL")},
+      {QStringLiteral("alert-type"), QStringLiteral("Alert type 0-255 (2 temperature, 3 humidity, 9 voltage)."),
+       QStringLiteral("N")},
+      {QStringLiteral("receiver"), QStringLiteral("Receiver of a beacon (repeatable)."), QStringLiteral("R")},
+      {QStringLiteral("transmitter"), QStringLiteral("Transmitter line of a beacon (repeatable)."),
+       QStringLiteral("T")},
+      {QStringLiteral("name"), QStringLiteral("Transmitter name of an alarm."), QStringLiteral("TEXT")},
+      {QStringLiteral("lo"), QStringLiteral("Lower limit of the range."), QStringLiteral("X")},
+      {QStringLiteral("hi"), QStringLiteral("Upper limit of the range."), QStringLiteral("Y")},
+      {QStringLiteral("current"), QStringLiteral("Current value."), QStringLiteral("V")},
+      {QStringLiteral("elapsed"), QStringLiteral("Minutes the condition has lasted."), QStringLiteral("M")},
+      {QStringLiteral("event-time"), QStringLiteral("Event time of an alarm (ISO date and time)."),
+       QStringLiteral("T")},
+  });
+  if (!parser.parse(app.arguments())) {
+    err << parser.errorText() << "\n";
+    return kBadArguments;
+  }
+  if (parser.isSet(QStringLiteral("help"))) {
+    out << parser.helpText();
+    return kDelivered;
+  }
+  const QStringList positional = parser.positionalArguments();
+  if (positional.size() != 1 || !kCommands.contains(positional.first())) {
+    err << "expected one command: " << kCommands.join(QStringLiteral(", ")) << "\n";
+    return kBadArguments;
+  }
+  const QString command = positional.first();
+  TSondelSettingsScope settings;
 
-    if (command == QStringLiteral("smtp-probe")) {
-        QString greeting;
-        const bool ok = CheckSMTPServer(greeting);
-        if (ok)
-            out << "greeting=" << greeting << "\n";
-        else
-            out << "failure=no connection to the SMTP server \"" << gSondelSettings->AlarmSMTPHost() << "\" on port 25\n";
-        return ok ? kDelivered : kNotDelivered;
-    }
+  if (command == QStringLiteral("smtp-probe")) {
+    QString greeting;
+    const bool ok = CheckSMTPServer(greeting);
+    if (ok)
+      out << "greeting=" << greeting << "\n";
+    else
+      out << "failure=no connection to the SMTP server \"" << gSondelSettings->AlarmSMTPHost() << "\" on port 25\n";
+    return ok ? kDelivered : kNotDelivered;
+  }
 
-    std::unique_ptr<TNvXMLRPCYAML> call;
-    try {
-        call = BuildCall(command, parser);
-    } catch (const TArgError& e) {
-        err << e.Text << "\n";
-        return kBadArguments;
-    }
+  std::unique_ptr<TNvXMLRPCYAML> call;
+  try {
+    call = BuildCall(command, parser);
+  } catch (const TArgError& e) {
+    err << e.Text << "\n";
+    return kBadArguments;
+  }
 
-    bool delivered = false;
-    try {
-        delivered = call->Deliver(parser.value(QStringLiteral("server")));
-    } catch (const std::exception& e) {
-        out << "transport error=" << QString::fromLocal8Bit(e.what()) << "\n";
-        return kNotDelivered;
-    }
-    for (const QString& tag : call->Tags())
-        out << tag << "\n";
-    if (!delivered) {
-        if (call->Tags().isEmpty() && call->TransportStatus().isEmpty() && call->ResponseList().isEmpty())
-            out << "failure=no alarm server configured (AGServers is empty)\n";
-        else if (call->Tags().isEmpty() && gSondelSettings->AlarmgatePass().isEmpty())
-            out << "failure=no passcode configured (AGPass is empty); nothing was sent\n";
-        else if (call->Tags().isEmpty())
-            out << "status=" << call->TransportStatus() << "\n";
-        for (int i = 0; i < call->ResponseList().size(); ++i)
-            out << "response" << i << "=" << call->ResponseList().at(i) << "\n";
-    }
-    return delivered ? kDelivered : kNotDelivered;
+  bool delivered = false;
+  try {
+    delivered = call->Deliver(parser.value(QStringLiteral("server")));
+  } catch (const std::exception& e) {
+    out << "transport error=" << QString::fromLocal8Bit(e.what()) << "\n";
+    return kNotDelivered;
+  }
+  for (const QString& tag : call->Tags()) out << tag << "\n";
+  if (!delivered) {
+    if (call->Tags().isEmpty() && call->TransportStatus().isEmpty() && call->ResponseList().isEmpty())
+      out << "failure=no alarm server configured (AGServers is empty)\n";
+    else if (call->Tags().isEmpty() && gSondelSettings->AlarmgatePass().isEmpty())
+      out << "failure=no passcode configured (AGPass is empty); nothing was sent\n";
+    else if (call->Tags().isEmpty())
+      out << "status=" << call->TransportStatus() << "\n";
+    for (int i = 0; i < call->ResponseList().size(); ++i)
+      out << "response" << i << "=" << call->ResponseList().at(i) << "\n";
+  }
+  return delivered ? kDelivered : kNotDelivered;
 }

@@ -34,6 +34,5 @@ double TQtTextMeasurer::TextHeight(double fontSize) const {
 
 double TQtTextMeasurer::TextWidth(const QString& text, double fontSize) const {
   const QImage& device = MeasureDevice();
-  return QFontMetricsF(ReportFont(fontSize), &device).horizontalAdvance(text) /
-         device.logicalDpiX();
+  return QFontMetricsF(ReportFont(fontSize), &device).horizontalAdvance(text) / device.logicalDpiX();
 }

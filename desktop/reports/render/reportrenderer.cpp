@@ -13,8 +13,7 @@ QColor ToColor(TReportColor c) { return QColor::fromRgb((c >> 16) & 0xFF, (c >> 
 
 QPageLayout LayoutFor(const TReportPage& page) {
   return QPageLayout(QPageSize(QPageSize::Letter),
-                     page.Orientation == TPageOrientation::poLandscape ? QPageLayout::Landscape
-                                                                       : QPageLayout::Portrait,
+                     page.Orientation == TPageOrientation::poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                      QMarginsF(0, 0, 0, 0));
 }
 
@@ -24,16 +23,21 @@ void RenderReportPage(QPainter& painter, const TReportPage& page, double dpiX, d
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   for (const auto& control : page.Controls()) {
-    const QRectF box(control->Left * dpiX, control->Top * dpiY, control->Width * dpiX,
-                     control->Height * dpiY);
+    const QRectF box(control->Left * dpiX, control->Top * dpiY, control->Width * dpiX, control->Height * dpiY);
     switch (control->Kind) {
       case TReportControlKind::rcText: {
         const auto* text = static_cast<const TReportText*>(control.get());
         int flags = Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip;
         switch (text->FontJustify) {
-          case TFontJustify::pjCenter: flags |= Qt::AlignHCenter; break;
-          case TFontJustify::pjRight: flags |= Qt::AlignRight; break;
-          case TFontJustify::pjLeft: flags |= Qt::AlignLeft; break;
+          case TFontJustify::pjCenter:
+            flags |= Qt::AlignHCenter;
+            break;
+          case TFontJustify::pjRight:
+            flags |= Qt::AlignRight;
+            break;
+          case TFontJustify::pjLeft:
+            flags |= Qt::AlignLeft;
+            break;
         }
         painter.setFont(ReportFont(text->FontSize));
         painter.setPen(Qt::black);
@@ -93,8 +97,7 @@ bool RenderReport(const TReportProject& project, QPagedPaintDevice& device, QStr
   return true;
 }
 
-bool RenderReportToPdf(const TReportProject& project, const QString& fileName,
-                       const QString& title, QString* error) {
+bool RenderReportToPdf(const TReportProject& project, const QString& fileName, const QString& title, QString* error) {
   QPdfWriter writer(fileName);
   writer.setResolution(1200);
   writer.setTitle(title);

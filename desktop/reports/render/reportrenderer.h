@@ -15,5 +15,4 @@ void RenderReportPage(QPainter& painter, const TReportPage& page, double dpiX, d
 bool RenderReport(const TReportProject& project, QPagedPaintDevice& device, QString* error);
 
 // Letter paper, no margins, each page in its own orientation.
-bool RenderReportToPdf(const TReportProject& project, const QString& fileName,
-                       const QString& title, QString* error);
+bool RenderReportToPdf(const TReportProject& project, const QString& fileName, const QString& title, QString* error);

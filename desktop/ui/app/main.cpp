@@ -55,9 +55,10 @@ int main(int argc, char** argv) {
   });
   tray.Start();
   if (!trayAvailable) {
-    std::fputs("sondel: no system tray on this desktop; the desktop window opens now and carries the tray "
-               "commands in its menus (closing it asks whether to quit)\n",
-               stderr);
+    std::fputs(
+        "sondel: no system tray on this desktop; the desktop window opens now and carries the tray "
+        "commands in its menus (closing it asks whether to quit)\n",
+        stderr);
     tray.OpenDesktop();
   }
   return app.exec();

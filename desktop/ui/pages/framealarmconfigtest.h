@@ -7,7 +7,7 @@ class QPushButton;
 
 class TframeAlarmConfigTest : public TframeBase {
   Q_OBJECT
-public:
+ public:
   explicit TframeAlarmConfigTest(QWidget* owner = nullptr);
   QString GetCaption() override;
   void Initialize() override;
@@ -16,6 +16,6 @@ public:
   QPlainTextEdit* memConfigTest;
   QPushButton* btnCopyToClipboard;
 
-private:
+ private:
   void LoadCheck();
 };

@@ -6,7 +6,7 @@ class QPlainTextEdit;
 
 class TframeAlarmHistoryView : public TframeBase {
   Q_OBJECT
-public:
+ public:
   explicit TframeAlarmHistoryView(QWidget* owner = nullptr);
   QString GetCaption() override;
 

@@ -6,7 +6,7 @@ class QPlainTextEdit;
 
 class TframeAlarmView : public TframeBase {
   Q_OBJECT
-public:
+ public:
   explicit TframeAlarmView(QWidget* owner = nullptr);
   QString GetCaption() override;
   void Initialize() override;
@@ -15,6 +15,6 @@ public:
 
   QPlainTextEdit* memAlarmStatus;
 
-private:
+ private:
   void LoadReport();
 };

@@ -4,7 +4,7 @@
 
 class TframeReceiver : public TframeBase {
   Q_OBJECT
-public:
+ public:
   explicit TframeReceiver(QWidget* owner = nullptr);
   QString GetCaption() override;
   void Initialize() override;

@@ -6,7 +6,7 @@ class QPlainTextEdit;
 
 class TframeStatusView : public TframeBase {
   Q_OBJECT
-public:
+ public:
   explicit TframeStatusView(QWidget* owner = nullptr);
   QString GetCaption() override;
   void Initialize() override;
@@ -14,6 +14,6 @@ public:
 
   QPlainTextEdit* memStatus;
 
-private:
+ private:
   void LoadStatus();
 };

@@ -11,28 +11,26 @@ using webalarm_test::ClosedPort;
 using webalarm_test::THermeticSettings;
 using webalarm_test::TScriptedServer;
 
-TEST(SmtpProbe, ReadsTheGreetingLine)
-{
-    TScriptedServer server([](QTcpSocket& s) { TScriptedServer::Send(s, "220 mail.example ESMTP ready\r\n250 more\r\n"); });
-    QString greeting = QStringLiteral("stale");
-    EXPECT_TRUE(ProbeSMTPServer(QStringLiteral("127.0.0.1"), server.Port(), greeting));
-    EXPECT_EQ(greeting, QStringLiteral("220 mail.example ESMTP ready"));
+TEST(SmtpProbe, ReadsTheGreetingLine) {
+  TScriptedServer server(
+      [](QTcpSocket& s) { TScriptedServer::Send(s, "220 mail.example ESMTP ready\r\n250 more\r\n"); });
+  QString greeting = QStringLiteral("stale");
+  EXPECT_TRUE(ProbeSMTPServer(QStringLiteral("127.0.0.1"), server.Port(), greeting));
+  EXPECT_EQ(greeting, QStringLiteral("220 mail.example ESMTP ready"));
 }
 
-TEST(SmtpProbe, RefusedConnectionIsFalseWithEmptyText)
-{
-    QString greeting = QStringLiteral("stale");
-    EXPECT_FALSE(ProbeSMTPServer(QStringLiteral("127.0.0.1"), ClosedPort(), greeting));
-    EXPECT_TRUE(greeting.isEmpty());
+TEST(SmtpProbe, RefusedConnectionIsFalseWithEmptyText) {
+  QString greeting = QStringLiteral("stale");
+  EXPECT_FALSE(ProbeSMTPServer(QStringLiteral("127.0.0.1"), ClosedPort(), greeting));
+  EXPECT_TRUE(greeting.isEmpty());
 }
 
-TEST(SmtpProbe, EmptyHostSettingIsFalse)
-{
-    THermeticSettings settings;
-    gSondelSettings->SetAlarmSMTPHost(QString());
-    QString greeting = QStringLiteral("stale");
-    EXPECT_FALSE(CheckSMTPServer(greeting));
-    EXPECT_TRUE(greeting.isEmpty());
+TEST(SmtpProbe, EmptyHostSettingIsFalse) {
+  THermeticSettings settings;
+  gSondelSettings->SetAlarmSMTPHost(QString());
+  QString greeting = QStringLiteral("stale");
+  EXPECT_FALSE(CheckSMTPServer(greeting));
+  EXPECT_TRUE(greeting.isEmpty());
 }
 
-} // namespace
+}  // namespace

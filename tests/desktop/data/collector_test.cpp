@@ -13,11 +13,10 @@
 namespace {
 
 class RecordingNotifier : public TRfNotifier {
-public:
+ public:
   QStringList messages;
   int waits = 0, depth = 0;
-  void ShowMessage(const QString& text, TMsgIcon icon, int) override
-  {
+  void ShowMessage(const QString& text, TMsgIcon icon, int) override {
     messages << text + (icon == TMsgIcon::Error ? " [error]" : "");
   }
   void BeginWait() override { ++waits, ++depth; }
@@ -25,7 +24,7 @@ public:
 };
 
 class RecordingProgress : public TRfProgress {
-public:
+ public:
   QStringList captions;
   int max = -1, position = -1;
   void SetCaption(const QString& text) override { captions << text; }
@@ -36,11 +35,10 @@ public:
 
 // Copies a prepared file into the temporary folder, as the service link does.
 class FakeFetcher : public TRfDataFetcher {
-public:
+ public:
   QString source, target;
   QStringList asked;
-  void FetchDataFile(const QString& name, QString& local) override
-  {
+  void FetchDataFile(const QString& name, QString& local) override {
     asked << name;
     local = target;
     if (!source.isEmpty()) QFile::copy(source, target);
@@ -49,7 +47,7 @@ public:
 };
 
 class CollectorTest : public testing::Test {
-protected:
+ protected:
   SettingsEnv env;
   QTemporaryDir dir;
   RecordingNotifier notifier;
@@ -58,15 +56,13 @@ protected:
   void SetUp() override { SetNotifier(&notifier); }
   void TearDown() override { SetNotifier(nullptr); }
 
-  QString Write(const QString& name, uint8_t layout, const QList<TRFScan>& scans)
-  {
+  QString Write(const QString& name, uint8_t layout, const QList<TRFScan>& scans) {
     const QString path = dir.filePath(name);
     PutFile(path, FileBytes(layout, scans));
     return path;
   }
   // "hh:nn" of every slot and whether it is a gap ("-").
-  QStringList Walk()
-  {
+  QStringList Walk() {
     QStringList seen;
     if (!c.First()) return seen;
     do {
@@ -76,8 +72,7 @@ protected:
   }
 };
 
-TEST_F(CollectorTest, ScansOfTheSameMinuteShareOneList)
-{
+TEST_F(CollectorTest, ScansOfTheSameMinuteShareOneList) {
   const QString a = Write("2008-Feb-29_RA.drc", 1, {Scan(At(10, 5, 10), {Ch(1, 100, 16, 20), Ch(2, 25, 16, 21)})});
   const QString b = Write("2008-Feb-29_RB.drc", 2, {Scan(At(10, 5, 50), {Ch(1, 7, 16, 22), Ch(5, 100, 16, 99)})});
   QStringList files{b, a};
@@ -101,10 +96,10 @@ TEST_F(CollectorTest, ScansOfTheSameMinuteShareOneList)
   EXPECT_EQ(notifier.depth, 0);
 }
 
-TEST_F(CollectorTest, WalkWithOneMinuteSteps)
-{
-  Write("d_R.drc", 1, {Scan(At(10, 0), {Ch(1, 1, 16, 20)}), Scan(At(10, 1), {Ch(1, 1, 16, 20)}),
-                       Scan(At(10, 3), {Ch(1, 1, 16, 20)})});
+TEST_F(CollectorTest, WalkWithOneMinuteSteps) {
+  Write(
+      "d_R.drc", 1,
+      {Scan(At(10, 0), {Ch(1, 1, 16, 20)}), Scan(At(10, 1), {Ch(1, 1, 16, 20)}), Scan(At(10, 3), {Ch(1, 1, 16, 20)})});
   c.ReadFile(dir.filePath("d_R.drc"));
   EXPECT_EQ(Walk(), (QStringList{"10:00", "10:01", "10:02-"}));  // 10:03 is the window end
   EXPECT_EQ(c.GapList()->ListTime, At(10, 2));
@@ -116,8 +111,7 @@ TEST_F(CollectorTest, WalkWithOneMinuteSteps)
   EXPECT_FALSE(c.IsValid(0, 0));
 }
 
-TEST_F(CollectorTest, WindowsAndIntervals)
-{
+TEST_F(CollectorTest, WindowsAndIntervals) {
   QList<TRFScan> scans;
   for (int m = 0; m <= 12; ++m) scans << Scan(At(10, m), {Ch(1, 1, 16, 20)});
   Write("d_R.drc", 1, scans);
@@ -168,16 +162,16 @@ TEST_F(CollectorTest, WindowsAndIntervals)
   EXPECT_FALSE(after.First());
 }
 
-TEST_F(CollectorTest, ValidityOfSamples)
-{
+TEST_F(CollectorTest, ValidityOfSamples) {
   QList<TRFScan> scans;
   for (int m = 0; m < 100; ++m) {
     // Serial 9 reads type 16 in 90 scans and 48 in 10.
     const uint8_t port9 = m < 90 ? 16 : 48;
-    scans << Scan(At(10, m % 60) + (m / 60) / 24.0,
-                  {Ch(1, 9, port9, 20), Ch(2, 16, 16, 20, 0, tmsLive, 0), Ch(3, 17, 16, 130),
-                   Ch(4, 597, 16, 20, 0, tmsNoSignal), Ch(5, 40, 40, 20, 50, tmsLive, 6), Ch(6, 41, 40, 20, 50, tmsLive, 8),
-                   Ch(7, 64, 64, 14, 0, tmsLive, 0), Ch(8, 18, 16, 20, 0, tmsNoSignal)});
+    scans << Scan(
+        At(10, m % 60) + (m / 60) / 24.0,
+        {Ch(1, 9, port9, 20), Ch(2, 16, 16, 20, 0, tmsLive, 0), Ch(3, 17, 16, 130), Ch(4, 597, 16, 20, 0, tmsNoSignal),
+         Ch(5, 40, 40, 20, 50, tmsLive, 6), Ch(6, 41, 40, 20, 50, tmsLive, 8), Ch(7, 64, 64, 14, 0, tmsLive, 0),
+         Ch(8, 18, 16, 20, 0, tmsNoSignal)});
   }
   Write("v_R.drc", 1, scans);
   ASSERT_EQ(c.ReadFile(dir.filePath("v_R.drc")), 100);
@@ -221,8 +215,7 @@ TEST_F(CollectorTest, ValidityOfSamples)
   EXPECT_EQ(invalid, 10);
 }
 
-TEST(FuzzyValueByte, VotesAreCountedWithoutWrapping)
-{
+TEST(FuzzyValueByte, VotesAreCountedWithoutWrapping) {
   TFuzzyValueByte v(240);
   EXPECT_EQ(v.MostFrequent(), 0);
   v.AddVote(0x31);
@@ -235,8 +228,7 @@ TEST(FuzzyValueByte, VotesAreCountedWithoutWrapping)
   EXPECT_EQ(v.Votes(), 135542u);
 }
 
-TEST_F(CollectorTest, FilesAreFoundByNameThenInTheDataPathThenFetched)
-{
+TEST_F(CollectorTest, FilesAreFoundByNameThenInTheDataPathThenFetched) {
   gSondelSettings->SetSessionDataPath(dir.path());
   gSondelSettings->SetServiceIP("192.0.2.7");
   Write("2008-02/2008-Feb-29_R12.drc", 1, {Scan(At(8, 0), {Ch(1, 1, 16, 20)})});
@@ -251,9 +243,9 @@ TEST_F(CollectorTest, FilesAreFoundByNameThenInTheDataPathThenFetched)
   const int scans = c.ReadFiles(QStringList{"2008-02\\2008-feb-29_r12.DRC", "2008-02\\2008-Feb-28_R12.drc"});
   EXPECT_EQ(scans, 2);
   EXPECT_EQ(fetcher.asked, QStringList{"2008-02\\2008-Feb-28_R12.drc"});
-  EXPECT_EQ(progress.captions, (QStringList{"Copying data file 2008-Feb-28_R12.drc from 192.0.2.7",
-                                           "Reading data from 2008-Feb-28_R12.drc",
-                                           "Reading data from 2008-feb-29_r12.DRC"}));
+  EXPECT_EQ(progress.captions,
+            (QStringList{"Copying data file 2008-Feb-28_R12.drc from 192.0.2.7",
+                         "Reading data from 2008-Feb-28_R12.drc", "Reading data from 2008-feb-29_r12.DRC"}));
   EXPECT_EQ(progress.max, 1);
   EXPECT_EQ(progress.position, 1);
   EXPECT_EQ(c.Width(), 1);
@@ -270,8 +262,7 @@ TEST_F(CollectorTest, FilesAreFoundByNameThenInTheDataPathThenFetched)
   EXPECT_TRUE(notifier.messages.isEmpty());
 }
 
-TEST_F(CollectorTest, DownloadsAreDeletedWithTheCollector)
-{
+TEST_F(CollectorTest, DownloadsAreDeletedWithTheCollector) {
   QTemporaryDir tmp;
   FakeFetcher fetcher;
   fetcher.source = Write("src.drc", 1, {Scan(At(9, 0), {Ch(1, 2, 16, 20)})});
@@ -285,8 +276,7 @@ TEST_F(CollectorTest, DownloadsAreDeletedWithTheCollector)
   EXPECT_FALSE(QFileInfo::exists(fetcher.target));
 }
 
-TEST_F(CollectorTest, EmptyUnreadableAndMissingFiles)
-{
+TEST_F(CollectorTest, EmptyUnreadableAndMissingFiles) {
   PutFile(dir.filePath("a_empty.drc"), QByteArray());
   Write("b_bad.drc", 7, {Scan(At(9, 0), {Ch(1, 2, 16, 20)})});  // layout 7
   Write("c_ok.drc", 1, {Scan(At(9, 0), {Ch(1, 2, 16, 20)})});
@@ -306,9 +296,10 @@ TEST_F(CollectorTest, EmptyUnreadableAndMissingFiles)
   none.Next();
 }
 
-TEST(CollectorNames, ReceiverFromFileName)
-{
-  const struct { const char* path, *receiver; } cases[] = {
+TEST(CollectorNames, ReceiverFromFileName) {
+  const struct {
+    const char *path, *receiver;
+  } cases[] = {
       {"C:\\data\\2008-02\\2008-Feb-29_R12.drc", "R12"},
       {"/data/2008-Feb-29_Lab_1.drc", "Lab_1"},
       {"2008-Feb-29_R12", ""},
@@ -316,7 +307,8 @@ TEST(CollectorNames, ReceiverFromFileName)
       {"a.b_c.drc", "c"},
   };
   for (const auto& k : cases)
-    EXPECT_EQ(TRfDataCollector::ReceiverFromFileName(QString::fromLatin1(k.path)), QString::fromLatin1(k.receiver)) << k.path;
+    EXPECT_EQ(TRfDataCollector::ReceiverFromFileName(QString::fromLatin1(k.path)), QString::fromLatin1(k.receiver))
+        << k.path;
 }
 
 }  // namespace

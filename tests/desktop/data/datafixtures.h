@@ -16,9 +16,8 @@
 #include "desktop/data/rfdatastreamwriter.h"
 #include "platform/daynumber.h"
 
-inline TRFScanChannel Ch(int channel, int32_t sn, uint8_t port, double t, double rh = 0,
-                         uint8_t state = tmsLive, uint8_t size = 2, const QByteArray& name = "Tx")
-{
+inline TRFScanChannel Ch(int channel, int32_t sn, uint8_t port, double t, double rh = 0, uint8_t state = tmsLive,
+                         uint8_t size = 2, const QByteArray& name = "Tx") {
   TRFScanChannel c;
   c.Channel = channel;
   c.Name = name;
@@ -33,8 +32,7 @@ inline TRFScanChannel Ch(int channel, int32_t sn, uint8_t port, double t, double
   return c;
 }
 
-inline TRFScan Scan(TDateTime time, QList<TRFScanChannel> channels)
-{
+inline TRFScan Scan(TDateTime time, QList<TRFScanChannel> channels) {
   TRFScan s;
   s.Time = time;
   s.Channels = std::move(channels);
@@ -44,16 +42,14 @@ inline TRFScan Scan(TDateTime time, QList<TRFScanChannel> channels)
 inline TDateTime At(int h, int n, int s = 0) { return EncodeDateTime(2008, 2, 29, h, n, s, 0); }
 
 // Header (version 2) and scans in memory.
-inline QByteArray FileBytes(uint8_t layout, const QList<TRFScan>& scans, const TRFScanOptions& o = {})
-{
+inline QByteArray FileBytes(uint8_t layout, const QList<TRFScan>& scans, const TRFScanOptions& o = {}) {
   TRFDataEncoder enc(layout);
   QByteArray out = TRFDataEncoder::Header(At(0, 0), int(scans.size()), layout);
   for (const TRFScan& s : scans) out += enc.Scan(s, o);
   return out;
 }
 
-inline void PutFile(const QString& path, const QByteArray& bytes)
-{
+inline void PutFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -62,15 +58,14 @@ inline void PutFile(const QString& path, const QByteArray& bytes)
 
 // A settings store in temporary folders for the lifetime of the fixture.
 class SettingsEnv {
-public:
-  SettingsEnv()
-  {
+ public:
+  SettingsEnv() {
     qputenv("SONDEL_REGISTRY_DIR", fRegistry.path().toUtf8());
     qputenv("SONDEL_APP_DIR", fApp.path().toUtf8());
     fScope = std::make_unique<TSondelSettingsScope>();
   }
 
-private:
+ private:
   QTemporaryDir fRegistry, fApp;
   std::unique_ptr<TSondelSettingsScope> fScope;
 };

@@ -7,8 +7,7 @@
 
 namespace {
 
-TTxMod Tx(uint8_t port, std::initializer_list<uint8_t> data = {}, uint8_t led = 1, uint32_t sn = 1000)
-{
+TTxMod Tx(uint8_t port, std::initializer_list<uint8_t> data = {}, uint8_t led = 1, uint32_t sn = 1000) {
   TTxMod t;
   std::memset(&t, 0, sizeof t);
   t.sn = sn;
@@ -19,17 +18,16 @@ TTxMod Tx(uint8_t port, std::initializer_list<uint8_t> data = {}, uint8_t led = 
   return t;
 }
 
-TEST(KVXBiz, SensorKindFollowsTheTypeTable)
-{
-  const struct { int code, kind; } cases[] = {
-      {8, 12}, {10, 1}, {16, 1}, {23, 1}, {24, 2}, {31, 2}, {32, 13}, {39, 13}, {40, 4}, {47, 4},
-      {48, 5}, {55, 5}, {56, 11}, {64, 7}, {71, 7}, {72, 8}, {79, 8}, {80, 9}, {87, 9}, {88, 10},
-      {95, 10}, {0, 0}, {9, 0}, {11, 0}, {15, 0}, {57, 0}, {63, 0}, {96, 0}, {128, 0}, {255, 0}};
+TEST(KVXBiz, SensorKindFollowsTheTypeTable) {
+  const struct {
+    int code, kind;
+  } cases[] = {{8, 12},  {10, 1}, {16, 1},  {23, 1}, {24, 2}, {31, 2}, {32, 13}, {39, 13}, {40, 4},  {47, 4},
+               {48, 5},  {55, 5}, {56, 11}, {64, 7}, {71, 7}, {72, 8}, {79, 8},  {80, 9},  {87, 9},  {88, 10},
+               {95, 10}, {0, 0},  {9, 0},   {11, 0}, {15, 0}, {57, 0}, {63, 0},  {96, 0},  {128, 0}, {255, 0}};
   for (const auto& c : cases) EXPECT_EQ(gBiz->SensorKind(uint8_t(c.code)), c.kind) << c.code;
 }
 
-TEST(KVXBiz, GroupsNamesAndTemperatureKinds)
-{
+TEST(KVXBiz, GroupsNamesAndTemperatureKinds) {
   const struct {
     int code;
     const char* name;
@@ -56,8 +54,7 @@ TEST(KVXBiz, GroupsNamesAndTemperatureKinds)
   }
 }
 
-TEST(KVXBiz, ValidityRanges)
-{
+TEST(KVXBiz, ValidityRanges) {
   const struct {
     int code;
     double t;
@@ -65,19 +62,14 @@ TEST(KVXBiz, ValidityRanges)
     double rh;
     bool rhValid;
   } cases[] = {
-      {16, -30, true, 500, true},    // red: humidity always passes
-      {16, 125, true, -5, true},
-      {16, 125.1, false, 0, true},
-      {16, -30.1, false, 0, true},
-      {40, 25, true, 100, true},     // temperature/humidity
-      {40, 25, true, 100.1, false},
-      {40, 25, true, -0.1, false},
-      {48, 21, false, 0, true},      // blue
-      {48, -85, true, 0, true},
-      {48, 20, true, 0, true},
-      {64, 0, false, 0, true},       // pressure never has a valid temperature
-      {56, 10, false, 0, true},
-      {32, 10, false, 0, true},      // RTD
+      {16, -30, true, 500, true},  // red: humidity always passes
+      {16, 125, true, -5, true},    {16, 125.1, false, 0, true},
+      {16, -30.1, false, 0, true},  {40, 25, true, 100, true},  // temperature/humidity
+      {40, 25, true, 100.1, false}, {40, 25, true, -0.1, false},
+      {48, 21, false, 0, true},  // blue
+      {48, -85, true, 0, true},     {48, 20, true, 0, true},
+      {64, 0, false, 0, true},                                 // pressure never has a valid temperature
+      {56, 10, false, 0, true},     {32, 10, false, 0, true},  // RTD
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.code << " " << c.t << " " << c.rh);
@@ -86,8 +78,7 @@ TEST(KVXBiz, ValidityRanges)
   }
 }
 
-TEST(KVXBiz, StatesAndLeds)
-{
+TEST(KVXBiz, StatesAndLeds) {
   const bool reading[] = {false, true, false, true, true, false, false, true};
   for (int s = 0; s < 8; ++s) EXPECT_EQ(gBiz->HasReading(s), reading[s]) << s;
   EXPECT_EQ(gBiz->StateFromLed(1, 16), tmsLive);
@@ -99,8 +90,7 @@ TEST(KVXBiz, StatesAndLeds)
   EXPECT_EQ(gBiz->TxState(Tx(17, {}, 2)), tmsBatteryLow);
 }
 
-TEST(KVXBiz, RawReadingsOfARecord)
-{
+TEST(KVXBiz, RawReadingsOfARecord) {
   const TTxMod red = Tx(16, {0xFF, 0x9C, 0x01, 0x2C});
   EXPECT_DOUBLE_EQ(gBiz->TxTemperature(red, ttCelsius), -10.0);
   EXPECT_DOUBLE_EQ(gBiz->TxTemperature(red, ttFahrenheit), 14.0);
@@ -135,8 +125,7 @@ TEST(KVXBiz, RawReadingsOfARecord)
   EXPECT_EQ(gBiz->TxNoise(noisy), -256);
 }
 
-TEST(KVXBiz, StatusTexts)
-{
+TEST(KVXBiz, StatusTexts) {
   const struct {
     int port, led;
     const char* text;
@@ -158,12 +147,11 @@ TEST(KVXBiz, StatusTexts)
 }
 
 class KVXBizSettings : public testing::Test {
-protected:
+ protected:
   SettingsEnv env;
 };
 
-TEST_F(KVXBizSettings, ReadingTexts)
-{
+TEST_F(KVXBizSettings, ReadingTexts) {
   const QString deg(QChar(0xB0));
   const TTxMod red = Tx(16, {0x00, 0xEB});
   const TTxMod th = Tx(40, {0x00, 0xEB, 0x01, 0xC2});
@@ -182,8 +170,7 @@ TEST_F(KVXBizSettings, ReadingTexts)
   EXPECT_EQ(gBiz->TxReadingText(red, false), "74.3 " + deg + "F ");
 }
 
-TEST_F(KVXBizSettings, LimitsAreKeptPerSerial)
-{
+TEST_F(KVXBizSettings, LimitsAreKeptPerSerial) {
   const TTxMod a = Tx(16, {}, 1, 4711), b = Tx(16, {}, 1, 4712), free = Tx(16, {}, 1, 0);
   gBiz->SetLowLimitTemp(a, -5.5);
   gBiz->SetHighLimitTemp(a, 30);

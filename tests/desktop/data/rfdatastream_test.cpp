@@ -21,8 +21,7 @@ struct Encoding {
   bool lowerCaseChecksum = false;
 };
 
-QByteArray HandScan3(uint8_t layout, const TRFScan& s, const Encoding& e, int count = -1)
-{
+QByteArray HandScan3(uint8_t layout, const TRFScan& s, const Encoding& e, int count = -1) {
   QByteArray out;
   RFValue::Integer(out, 3);
   e.date(out, s.Time);
@@ -43,29 +42,27 @@ QByteArray HandScan3(uint8_t layout, const TRFScan& s, const Encoding& e, int co
 }
 
 class StreamTest : public testing::Test {
-protected:
+ protected:
   TRFDataStream stream;
   TSondelSampleBufferSingle single;
   TSondelSampleBufferMulti multi;
 
   // Reads every scan; the scan times delivered.
-  QList<TDateTime> ReadAll(TSondelSampleBuffer& buf)
-  {
+  QList<TDateTime> ReadAll(TSondelSampleBuffer& buf) {
     QList<TDateTime> times;
     while (stream.ReadScan(buf)) times << buf.GetTime();
     return times;
   }
 };
 
-TEST_F(StreamTest, RoundTripOfEveryKindAndLayout)
-{
-  const TRFScan scan = Scan(At(10, 5, 30), {Ch(1, 100, 16, 21.25, 0, tmsLive, 2, "Fridge \xE9"),
-                                            Ch(3, 2000000, 40, -3.5, 55.5, tmsError, 6),
-                                            Ch(8, 7, 48, -80, 1e-300, tmsUpdating, 4)});
+TEST_F(StreamTest, RoundTripOfEveryKindAndLayout) {
+  const TRFScan scan =
+      Scan(At(10, 5, 30), {Ch(1, 100, 16, 21.25, 0, tmsLive, 2, "Fridge \xE9"),
+                           Ch(3, 2000000, 40, -3.5, 55.5, tmsError, 6), Ch(8, 7, 48, -80, 1e-300, tmsUpdating, 4)});
   const struct {
     int layout, kind;
     bool sizes;
-  } cases[] = {{1, 1, false}, {1, 2, false}, {1, 2, true}, {1, 3, true}, {2, 3, true},
+  } cases[] = {{1, 1, false}, {1, 2, false}, {1, 2, true},  {1, 3, true}, {2, 3, true},
                {3, 2, true},  {4, 1, false}, {4, 2, false}, {2, 2, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "layout " << c.layout << " kind " << c.kind << " sizes " << c.sizes);
@@ -97,8 +94,7 @@ TEST_F(StreamTest, RoundTripOfEveryKindAndLayout)
   }
 }
 
-TEST_F(StreamTest, KindTwoChecksumFollowsTheSizes)
-{
+TEST_F(StreamTest, KindTwoChecksumFollowsTheSizes) {
   const TRFScan scan = Scan(At(1, 0), {Ch(2, 5, 16, 20)});
   TRFDataEncoder enc(1);
   TRFScanOptions without;
@@ -128,8 +124,7 @@ TEST_F(StreamTest, KindTwoChecksumFollowsTheSizes)
   EXPECT_EQ(stream.ErrorCode(), 2);
 }
 
-TEST_F(StreamTest, ValueTagsAcceptedWhereTheFormatAsks)
-{
+TEST_F(StreamTest, ValueTagsAcceptedWhereTheFormatAsks) {
   const TRFScan scan = Scan(EncodeDate(2008, 2, 29), {Ch(1, 300, 16, 21, 0), Ch(2, 70000, 40, -4, 60)});
   const struct {
     const char* what;
@@ -146,8 +141,12 @@ TEST_F(StreamTest, ValueTagsAcceptedWhereTheFormatAsks)
       {"date as int64", {.date = [](QByteArray& o, double v) { RFValue::Int64(o, int64_t(v)); }}, true},
       {"date as double", {.date = RFValue::Double}, false},
       {"name as long string", {.name = RFValue::LString}, true},
-      {"name as wide string", {.name = [](QByteArray& o, const QByteArray& s) { RFValue::WString(o, FromAnsi(s)); }}, true},
-      {"name as UTF-8", {.name = [](QByteArray& o, const QByteArray& s) { RFValue::UTF8String(o, FromAnsi(s)); }}, true},
+      {"name as wide string",
+       {.name = [](QByteArray& o, const QByteArray& s) { RFValue::WString(o, FromAnsi(s)); }},
+       true},
+      {"name as UTF-8",
+       {.name = [](QByteArray& o, const QByteArray& s) { RFValue::UTF8String(o, FromAnsi(s)); }},
+       true},
       {"integers as int32", {.integer = RFValue::Int32}, true},
       {"integer as int64", {.integer = [](QByteArray& o, int32_t v) { RFValue::Int64(o, v); }}, false},
       {"lower-case checksum", {.lowerCaseChecksum = true}, false},
@@ -169,8 +168,7 @@ TEST_F(StreamTest, ValueTagsAcceptedWhereTheFormatAsks)
   }
 }
 
-TEST_F(StreamTest, CharsFromWideAndUtf8Strings)
-{
+TEST_F(StreamTest, CharsFromWideAndUtf8Strings) {
   // A state char written as one UTF-16 unit or a two-byte UTF-8 character
   // arrives as one Windows-1252 character.
   QByteArray scan;
@@ -196,8 +194,7 @@ TEST_F(StreamTest, CharsFromWideAndUtf8Strings)
   EXPECT_EQ(multi.Channel(1)->LEDstate, 1);
 }
 
-TEST_F(StreamTest, HeaderVersions)
-{
+TEST_F(StreamTest, HeaderVersions) {
   const TRFScan scan = Scan(At(3, 0), {Ch(1, 1, 16, 20)});
   TRFDataEncoder enc8(1);
   // Version 1: layout 1 whatever follows.
@@ -221,8 +218,7 @@ TEST_F(StreamTest, HeaderVersions)
   EXPECT_EQ(fresh.ChannelLayout(), 0);
 }
 
-TEST_F(StreamTest, FileWithoutHeaderIsReadFromItsFirstByte)
-{
+TEST_F(StreamTest, FileWithoutHeaderIsReadFromItsFirstByte) {
   const TRFScan scan = Scan(At(3, 0), {Ch(1, 1, 16, 20)});
   const QByteArray body = TRFDataEncoder(1).Scan(scan) + TRFDataEncoder(1).Scan(scan);
   EXPECT_FALSE(stream.OpenData(body));
@@ -238,8 +234,7 @@ TEST_F(StreamTest, FileWithoutHeaderIsReadFromItsFirstByte)
   EXPECT_EQ(stream.Position(), 0);
 }
 
-TEST_F(StreamTest, LongRawHeaderBlockIsRefused)
-{
+TEST_F(StreamTest, LongRawHeaderBlockIsRefused) {
   const TRFScan scan = Scan(At(3, 0), {Ch(1, 1, 16, 20)});
   const QByteArray raw17(17, '\xAA');
   ASSERT_TRUE(stream.OpenData(TRFDataEncoder::Header(At(0, 0), 3, 2, 2, QByteArray(16, '\x11'))));
@@ -263,8 +258,7 @@ TEST_F(StreamTest, LongRawHeaderBlockIsRefused)
   EXPECT_EQ(stream.ErrorCode(), 1);
 }
 
-TEST_F(StreamTest, EmptyAndMissingFiles)
-{
+TEST_F(StreamTest, EmptyAndMissingFiles) {
   QTemporaryDir dir;
   const QString empty = dir.filePath("empty.drc");
   PutFile(empty, QByteArray());
@@ -279,8 +273,7 @@ TEST_F(StreamTest, EmptyAndMissingFiles)
   EXPECT_FALSE(stream.ReadScan(single));
 }
 
-TEST_F(StreamTest, ChannelCountEdges)
-{
+TEST_F(StreamTest, ChannelCountEdges) {
   // N = 0: the checksum covers a block holding only the scan time.
   TSondelSampleBufferSingle timeOnly;
   timeOnly.SetTime(At(4, 0));
@@ -316,8 +309,7 @@ TEST_F(StreamTest, ChannelCountEdges)
   (void)nine;
 }
 
-TEST_F(StreamTest, ChecksumMismatchStopsAfterTheScan)
-{
+TEST_F(StreamTest, ChecksumMismatchStopsAfterTheScan) {
   TRFDataEncoder enc(1);
   const QByteArray a = enc.Scan(Scan(At(1, 0), {Ch(1, 1, 16, 20)}));
   QByteArray b = enc.Scan(Scan(At(1, 1), {Ch(1, 1, 16, 20)}));
@@ -332,12 +324,10 @@ TEST_F(StreamTest, ChecksumMismatchStopsAfterTheScan)
   EXPECT_EQ(stream.Position(), header.size() + a.size() + b.size());
 }
 
-TEST_F(StreamTest, DamageLosesOnlyTheDamagedScan)
-{
+TEST_F(StreamTest, DamageLosesOnlyTheDamagedScan) {
   TRFDataEncoder enc(2);
   QList<QByteArray> scans;
-  for (int i = 0; i < 3; ++i)
-    scans << enc.Scan(Scan(At(7, i), {Ch(1, 10 + i, 16, 20), Ch(32, 99, 40, 1, 2)}));
+  for (int i = 0; i < 3; ++i) scans << enc.Scan(Scan(At(7, i), {Ch(1, 10 + i, 16, 20), Ch(32, 99, 40, 1, 2)}));
   const QByteArray header = TRFDataEncoder::Header(0, 3, 2);
   // The start of every value of the middle scan (kind 3, two channels).
   QList<int> tags;
@@ -347,17 +337,28 @@ TEST_F(StreamTest, DamageLosesOnlyTheDamagedScan)
   uint8_t ch;
   TRFText text;
   auto note = [&](bool ok) { ASSERT_TRUE(ok); };
-  tags << int(r.Position()); note(r.ReadInteger(i32));
-  tags << int(r.Position()); note(r.ReadDate(d));
-  tags << int(r.Position()); note(r.ReadInteger(i32));
+  tags << int(r.Position());
+  note(r.ReadInteger(i32));
+  tags << int(r.Position());
+  note(r.ReadDate(d));
+  tags << int(r.Position());
+  note(r.ReadInteger(i32));
   for (int c = 0; c < 32; ++c) {
-    tags << int(r.Position()); note(r.ReadString(text));
-    tags << int(r.Position()); note(r.ReadInteger(i32));
-    for (int k = 0; k < 5; ++k) { tags << int(r.Position()); note(r.ReadChar(ch)); }
-    tags << int(r.Position()); note(r.ReadFloat(d));
-    tags << int(r.Position()); note(r.ReadFloat(d));
+    tags << int(r.Position());
+    note(r.ReadString(text));
+    tags << int(r.Position());
+    note(r.ReadInteger(i32));
+    for (int k = 0; k < 5; ++k) {
+      tags << int(r.Position());
+      note(r.ReadChar(ch));
+    }
+    tags << int(r.Position());
+    note(r.ReadFloat(d));
+    tags << int(r.Position());
+    note(r.ReadFloat(d));
   }
-  tags << int(r.Position()); note(r.ReadString(text));
+  tags << int(r.Position());
+  note(r.ReadString(text));
   ASSERT_TRUE(r.AtEnd());
   for (int pos : tags) {
     SCOPED_TRACE(pos);
@@ -374,8 +375,7 @@ TEST_F(StreamTest, DamageLosesOnlyTheDamagedScan)
   }
 }
 
-TEST_F(StreamTest, TornLastScanAndHugeLengths)
-{
+TEST_F(StreamTest, TornLastScanAndHugeLengths) {
   TRFDataEncoder enc(1);
   const QByteArray full = TRFDataEncoder::Header(0, 2, 1) + enc.Scan(Scan(At(1, 0), {Ch(1, 1, 16, 20)})) +
                           enc.Scan(Scan(At(1, 1), {Ch(1, 1, 16, 20)}));
@@ -399,8 +399,7 @@ TEST_F(StreamTest, TornLastScanAndHugeLengths)
   }
 }
 
-TEST_F(StreamTest, UnknownKindEndsQuietly)
-{
+TEST_F(StreamTest, UnknownKindEndsQuietly) {
   QByteArray bytes = TRFDataEncoder::Header(0, 1, 1);
   RFValue::Integer(bytes, 7);
   bytes += TRFDataEncoder(1).Scan(Scan(At(1, 0), {Ch(1, 1, 16, 20)}));
@@ -409,8 +408,7 @@ TEST_F(StreamTest, UnknownKindEndsQuietly)
   EXPECT_EQ(stream.ErrorCode(), 0);
 }
 
-TEST(ExtendedValues, ConvertBothWays)
-{
+TEST(ExtendedValues, ConvertBothWays) {
   for (double v : {0.0, 1.0, -2.5, 39507.123456789, 1e-300, -1e300, 123456789.125}) {
     uint8_t b[10];
     TRFValueReader::DoubleToExtended(v, b);
@@ -421,8 +419,7 @@ TEST(ExtendedValues, ConvertBothWays)
   EXPECT_EQ(TRFValueReader::ExtendedToDouble(one), 1.0);
 }
 
-TEST(Writer, AppendsToAnExistingFile)
-{
+TEST(Writer, AppendsToAnExistingFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath("2008-Feb-29_R1.drc");
   TRFDataStreamWriter w;

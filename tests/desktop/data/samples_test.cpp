@@ -11,8 +11,7 @@
 
 namespace {
 
-void SetRecord(TTHData* r, int32_t sn, uint8_t port, uint8_t state, double t, double rh = 0)
-{
+void SetRecord(TTHData* r, int32_t sn, uint8_t port, uint8_t state, double t, double rh = 0) {
   r->serialNumber = sn;
   r->Port = port;
   r->LEDstate = state;
@@ -20,13 +19,11 @@ void SetRecord(TTHData* r, int32_t sn, uint8_t port, uint8_t state, double t, do
   r->relativeHumidity = rh;
 }
 
-QString Md5Upper(const QByteArray& bytes)
-{
+QString Md5Upper(const QByteArray& bytes) {
   return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().toUpper());
 }
 
-TEST(SampleBuffer, ChannelsAndBlockSizes)
-{
+TEST(SampleBuffer, ChannelsAndBlockSizes) {
   TSondelSampleBufferSingle single;
   TSondelSampleBufferMulti multi;
   EXPECT_EQ(single.ChannelCount(), 8);
@@ -49,8 +46,7 @@ TEST(SampleBuffer, ChannelsAndBlockSizes)
   EXPECT_EQ(uint8_t(single.BlockV2()[8]), 7);
 }
 
-TEST(SampleBuffer, ChecksumIsUpperCaseMd5OfTheWholeBlock)
-{
+TEST(SampleBuffer, ChecksumIsUpperCaseMd5OfTheWholeBlock) {
   TSondelSampleBufferSingle a, b;
   EXPECT_EQ(a.Checksum(), Md5Upper(QByteArray(464, '\0')));
   EXPECT_EQ(a.ChecksumV2(), Md5Upper(QByteArray(400, '\0')));
@@ -67,8 +63,7 @@ TEST(SampleBuffer, ChecksumIsUpperCaseMd5OfTheWholeBlock)
   EXPECT_EQ(b.Checksum(), Md5Upper(QByteArray(464, '\0')));
 }
 
-TEST(SampleBuffer, RecordImageByteForByte)
-{
+TEST(SampleBuffer, RecordImageByteForByte) {
   TSondelSampleBufferSingle buf;
   buf.SetTime(39507.5);
   TTHData* r = buf.Channel(2);
@@ -95,8 +90,7 @@ TEST(SampleBuffer, RecordImageByteForByte)
   EXPECT_EQ(buf.CurrentBlock(), expected);
 }
 
-TEST(SampleBuffer, Validate)
-{
+TEST(SampleBuffer, Validate) {
   const struct {
     uint8_t port, state;
     double t, rh;
@@ -125,8 +119,7 @@ TEST(SampleBuffer, Validate)
   }
 }
 
-TEST(SampleBuffer, CloneCopiesOnlyTheCurrentBlock)
-{
+TEST(SampleBuffer, CloneCopiesOnlyTheCurrentBlock) {
   TSondelSampleBufferSingle buf;
   buf.SetTime(At(1, 2));
   buf.SetTimeV2(At(3, 4));
@@ -140,11 +133,21 @@ TEST(SampleBuffer, CloneCopiesOnlyTheCurrentBlock)
   EXPECT_NE(dynamic_cast<TSondelSampleBufferMulti*>(multi.Clone().get()), nullptr);
 }
 
-TEST(SerialText, OrdersLikeDecimalText)
-{
-  const struct { int32_t a, b; int sign; } cases[] = {
-      {100, 25, -1}, {25, 100, 1}, {10, 100, -1}, {100, 10, 1}, {2, 10, 1}, {7, 7, 0},
-      {0, 1, -1}, {1999999999, 2, -1}, {-5, 10, -1}, {-5, -40, 1}, {2147483647, 214748364, 1}};
+TEST(SerialText, OrdersLikeDecimalText) {
+  const struct {
+    int32_t a, b;
+    int sign;
+  } cases[] = {{100, 25, -1},
+               {25, 100, 1},
+               {10, 100, -1},
+               {100, 10, 1},
+               {2, 10, 1},
+               {7, 7, 0},
+               {0, 1, -1},
+               {1999999999, 2, -1},
+               {-5, 10, -1},
+               {-5, -40, 1},
+               {2147483647, 214748364, 1}};
   for (const auto& c : cases) {
     const int r = CompareSerialText(c.a, c.b);
     const int text = QString::number(c.a).compare(QString::number(c.b));
@@ -153,16 +156,15 @@ TEST(SerialText, OrdersLikeDecimalText)
   }
 }
 
-TEST(SampleList, AddToCollectionKeepsFirstSampleAndTextOrder)
-{
+TEST(SampleList, AddToCollectionKeepsFirstSampleAndTextOrder) {
   TSondelSampleListCollection col;
   TSondelSampleBufferSingle buf;
   SetRecord(buf.Channel(1), 25, 16, 1, 1);
   SetRecord(buf.Channel(2), 100, 16, 1, 2);
   SetRecord(buf.Channel(3), 7, 16, 1, 3);
-  SetRecord(buf.Channel(4), 0, 16, 1, 4);    // empty
-  SetRecord(buf.Channel(5), -3, 16, 1, 5);   // negative: ignored
-  SetRecord(buf.Channel(6), 25, 16, 1, 6);   // duplicate: the lower channel wins
+  SetRecord(buf.Channel(4), 0, 16, 1, 4);   // empty
+  SetRecord(buf.Channel(5), -3, 16, 1, 5);  // negative: ignored
+  SetRecord(buf.Channel(6), 25, 16, 1, 6);  // duplicate: the lower channel wins
   const int index = col.Add(QStringLiteral("200802291005"), nullptr);
   ASSERT_EQ(index, 0);
   buf.AddToCollection(col, index);
@@ -189,8 +191,7 @@ TEST(SampleList, AddToCollectionKeepsFirstSampleAndTextOrder)
   EXPECT_EQ(list->Key(2), "3");
 }
 
-TEST(SampleList, CollectionKeysAreTimeOrdered)
-{
+TEST(SampleList, CollectionKeysAreTimeOrdered) {
   TSondelSampleListCollection col;
   for (const char* k : {"200803010000", "200802291159", "200802291200", "200802291159"})
     col.Add(QString::fromLatin1(k), nullptr);

@@ -8,8 +8,8 @@
 
 #include "desktop/data/kvxbiz.h"
 
-TRFScanChannel Channel(int channel, const QByteArray& name, int serial, uint8_t port, double t,
-                       double rh, uint8_t state) {
+TRFScanChannel Channel(int channel, const QByteArray& name, int serial, uint8_t port, double t, double rh,
+                       uint8_t state) {
   TRFScanChannel c;
   c.Channel = channel;
   c.Name = name;
@@ -50,11 +50,14 @@ bool WriteWorkbook(const QString& path, const QStringList& sheets) {
     return f.getZipError() == ZIP_OK;
   };
   const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-  QByteArray types = head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                            "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                            "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
-  QByteArray book = head + "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>";
+  QByteArray types =
+      head +
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>";
+  QByteArray book = head +
+                    "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>";
   QByteArray rels = head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   bool ok = true;
   for (int i = 0; i < sheets.size(); ++i) {
@@ -64,20 +67,24 @@ bool WriteWorkbook(const QString& path, const QStringList& sheets) {
     book += "<sheet name=\"" + sheets[i].toUtf8() + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
     rels += "<Relationship Id=\"rId" + n +
             "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-            "Target=\"worksheets/sheet" + n + ".xml\"/>";
+            "Target=\"worksheets/sheet" +
+            n + ".xml\"/>";
     ok &= put("xl/worksheets/sheet" + n + ".xml",
-              head + "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                     "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Title</t></is></c></row>"
-                     "</sheetData></worksheet>");
+              head +
+                  "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                  "<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Title</t></is></c></row>"
+                  "</sheetData></worksheet>");
   }
-  types += "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
+  types +=
+      "<Override PartName=\"/xl/workbook.xml\" "
+      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
   book += "</sheets></workbook>";
   rels += "</Relationships>";
   ok &= put("[Content_Types].xml", types);
-  ok &= put("_rels/.rels",
-            head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                   "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                   "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+  ok &= put("_rels/.rels", head +
+                               "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                               "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                               "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
   ok &= put("xl/workbook.xml", book);
   ok &= put("xl/_rels/workbook.xml.rels", rels);
   zip.close();

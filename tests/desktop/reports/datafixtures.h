@@ -14,8 +14,8 @@ inline constexpr uint8_t kPortTempHum = 40, kSizeTempHum = 6;
 inline constexpr uint8_t kPortBlue = 48, kSizeBlue = 2;
 inline constexpr uint8_t kPortPressure = 64;
 
-TRFScanChannel Channel(int channel, const QByteArray& name, int serial, uint8_t port, double t,
-                       double rh = 0, uint8_t state = 1);
+TRFScanChannel Channel(int channel, const QByteArray& name, int serial, uint8_t port, double t, double rh = 0,
+                       uint8_t state = 1);
 
 // Writes scans at start, start + step minutes, ...; fill sets the channels of
 // scan i. Layout 1: 8 channels, 2: 32 channels.

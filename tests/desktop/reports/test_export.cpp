@@ -81,12 +81,22 @@ TEST_F(Export, FillsTemperatureAndHumiditySheets) {
 }
 
 TEST_F(Export, TemplateWithoutTheNeededSheet) {
-  struct Case { QStringList sheets; bool t, h, c; const char* message; };
+  struct Case {
+    QStringList sheets;
+    bool t, h, c;
+    const char* message;
+  };
   const Case cases[] = {
-      {{"Temperature_Data"}, false, true, false,
+      {{"Temperature_Data"},
+       false,
+       true,
+       false,
        "Selected template is not prepared to receive relative humidity data."},
       {{"Humidity_Data"}, true, false, false, "Selected template is not prepared to receive temperature data."},
-      {{"Temperature_Data", "Magnitude_Data"}, false, false, true,
+      {{"Temperature_Data", "Magnitude_Data"},
+       false,
+       false,
+       true,
        "Selected template is not prepared to receive conductivity data."},
   };
   for (const Case& c : cases) {
@@ -131,12 +141,12 @@ TEST_F(Export, CsvHasTheSameRows) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(f.readAll());
   const QString deg = QStringLiteral("\u00B0");
-  const QString expected =
-      "Time,Tx 1234 Temperature (" + deg + "C),Tx 1234 Humidity (% RH),Cold Room Temperature (" + deg +
-      "C),Cold Room Humidity (% RH),Unassigned Temperature (" + deg + "C),Unassigned Humidity (% RH)\r\n"
-      "2008-03-07 14:30,20,0,4,50,,\r\n"
-      "2008-03-07 14:31,,,4,51,,\r\n"
-      "2008-03-07 14:32,,,4,52,,\r\n";
+  const QString expected = "Time,Tx 1234 Temperature (" + deg + "C),Tx 1234 Humidity (% RH),Cold Room Temperature (" +
+                           deg + "C),Cold Room Humidity (% RH),Unassigned Temperature (" + deg +
+                           "C),Unassigned Humidity (% RH)\r\n"
+                           "2008-03-07 14:30,20,0,4,50,,\r\n"
+                           "2008-03-07 14:31,,,4,51,,\r\n"
+                           "2008-03-07 14:32,,,4,52,,\r\n";
   EXPECT_EQ(text, expected);
 
   TCsvExportOptions none;
@@ -145,8 +155,14 @@ TEST_F(Export, CsvHasTheSameRows) {
 }
 
 TEST(Csv, FieldQuoting) {
-  struct Case { const char* in; const char* out; };
-  for (const Case c : {Case{"plain", "plain"}, {"a,b", "\"a,b\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""},
-                       {"two\nlines", "\"two\nlines\""}, {"", ""}})
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (const Case c : {Case{"plain", "plain"},
+                       {"a,b", "\"a,b\""},
+                       {"say \"hi\"", "\"say \"\"hi\"\"\""},
+                       {"two\nlines", "\"two\nlines\""},
+                       {"", ""}})
     EXPECT_EQ(CsvField(c.in), QString::fromLatin1(c.out)) << c.in;
 }

@@ -71,7 +71,11 @@ TEST(MonthlyReport, RowsAndFileNames) {
 }
 
 TEST(MonthlyReport, PaginationOfSixteenAndSeventeenSections) {
-  struct Case { int sections; int pages; QList<int> perPage; };
+  struct Case {
+    int sections;
+    int pages;
+    QList<int> perPage;
+  };
   for (const Case& c : {Case{16, 2, {8, 8}}, Case{17, 3, {8, 8, 1}}, Case{8, 1, {8}}, Case{1, 1, {1}}}) {
     auto r = ReportWithSections(c.sections);
     const auto pages = r->Project()->PageSequence();
@@ -116,7 +120,10 @@ TEST(MonthlyReport, EvenSectionsAreShadedAcrossPages) {
 }
 
 TEST(MonthlyReport, DayColumnsFollowTheMonth) {
-  struct Case { int year, month, days; const char* heading; };
+  struct Case {
+    int year, month, days;
+    const char* heading;
+  };
   for (const Case& c : {Case{2009, 2, 28, "February 2009"}, Case{2008, 2, 29, "February 2008"},
                         Case{2008, 4, 30, "April 2008"}, Case{2008, 3, 31, "March 2008"}}) {
     auto r = ReportWithSections(3, c.year, c.month);
@@ -146,9 +153,12 @@ TEST(MonthlyReport, CellsOnlyForDaysWithReadings) {
   int otherCells = 0;
   for (const auto* t : page.Texts()) {
     if (t->FontSize != 6 || t->FontJustify != TFontJustify::pjRight || t->Top < 1.2) continue;
-    if (qAbs(t->Left - day7) < 1e-9) atDay7 << t->Text;
-    else if (qAbs(t->Left - total) < 1e-9) atTotal << t->Text;
-    else if (t->Left > 0.9 && t->Top < 2.0) ++otherCells;
+    if (qAbs(t->Left - day7) < 1e-9)
+      atDay7 << t->Text;
+    else if (qAbs(t->Left - total) < 1e-9)
+      atTotal << t->Text;
+    else if (t->Left > 0.9 && t->Top < 2.0)
+      ++otherCells;
   }
   const QStringList expected = {"22.00", "24.00", "20.00", " 1.63", "3"};
   EXPECT_EQ(atDay7, expected);
@@ -203,17 +213,14 @@ TEST(MonthlyReport, ReadsEveryDayOfEveryReceiver) {
   const QString data = settings.DataPath();
   // R1 and R2 both hear transmitter 500; R1 also has 501 on 29 February.
   auto fill = [](const QByteArray& name, int serial, double t) {
-    return [=](int i, TRFScan& s) {
-      s.Channels = {Channel(1, name, serial, kPortRed, t + i)};
-    };
+    return [=](int i, TRFScan& s) { s.Channels = {Channel(1, name, serial, kPortRed, t + i)}; };
   };
   ASSERT_TRUE(WriteFixture(data + "/2008-02/2008-feb-01_R1.drc", EncodeDateTime(2008, 2, 1, 10, 0, 0, 0), 3, 1,
                            fill("Fridge", 500, 20)));
-  ASSERT_TRUE(WriteFixture(data + "/2008-02/2008-feb-29_R1.drc", EncodeDateTime(2008, 2, 29, 10, 0, 0, 0), 2, 1,
-                           [](int i, TRFScan& s) {
-                             s.Channels = {Channel(1, "Fridge", 500, kPortRed, 30),
-                                           Channel(2, "", 501, kPortRed, 1 + i)};
-                           }));
+  ASSERT_TRUE(WriteFixture(
+      data + "/2008-02/2008-feb-29_R1.drc", EncodeDateTime(2008, 2, 29, 10, 0, 0, 0), 2, 1, [](int i, TRFScan& s) {
+        s.Channels = {Channel(1, "Fridge", 500, kPortRed, 30), Channel(2, "", 501, kPortRed, 1 + i)};
+      }));
   ASSERT_TRUE(WriteFixture(data + "/2008-02/2008-feb-01_R2.drc", EncodeDateTime(2008, 2, 1, 11, 0, 0, 0), 1, 1,
                            fill("Fridge", 500, 40)));
 

@@ -32,8 +32,8 @@ TEST(MonthStatsSettings, MonthsNewestFirstAndOnlyRealMonths) {
 
 TEST(MonthStatsSettings, ReceiversOfAMonthFolder) {
   QTemporaryDir dir;
-  for (const char* f : {"2007-11/2007-nov-01_A.drc", "2007-11/2007-nov-02_A.drc", "2007-11/2007-nov-01_B.drf",
-                        "2007-11/readme.txt"})
+  for (const char* f :
+       {"2007-11/2007-nov-01_A.drc", "2007-11/2007-nov-02_A.drc", "2007-11/2007-nov-01_B.drf", "2007-11/readme.txt"})
     Touch(dir.filePath(f));
   TMonthStatsSettings s;
   s.DataPath = dir.path();
@@ -54,10 +54,16 @@ TEST(MonthStatsSettings, ReceiversOfAMonthFolder) {
 }
 
 TEST(MonthStatsSettings, ReceiverIdFromFileName) {
-  struct Case { const char* file; const char* id; };
-  for (const Case c : {Case{"2007-nov-01_A.drc", "A"}, {"2008-mar-07_R12.drc", "R12"},
-                       {"2008-mar-07_12_R.drc", "12_R"}, {"2008-mar-07_NoDot", "NoDot"},
-                       {"nounderscore.drc", ""}, {"x_abcdefghijklmnopqrstuvwxyz0123.drc", "abcdefghijklmnopqrstuvwxy"}})
+  struct Case {
+    const char* file;
+    const char* id;
+  };
+  for (const Case c : {Case{"2007-nov-01_A.drc", "A"},
+                       {"2008-mar-07_R12.drc", "R12"},
+                       {"2008-mar-07_12_R.drc", "12_R"},
+                       {"2008-mar-07_NoDot", "NoDot"},
+                       {"nounderscore.drc", ""},
+                       {"x_abcdefghijklmnopqrstuvwxyz0123.drc", "abcdefghijklmnopqrstuvwxy"}})
     EXPECT_EQ(TMonthStatsSettings::ReceiverFromFileName(c.file), QString::fromLatin1(c.id)) << c.file;
 }
 

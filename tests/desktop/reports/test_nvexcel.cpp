@@ -10,9 +10,20 @@
 #include "xlsxreadback.h"
 
 TEST(ExcelColumns, LettersAndIndices) {
-  struct Case { const char* letters; int index; };
-  for (const Case c : {Case{"A", 0}, {"Z", 25}, {"AA", 26}, {"AB", 27}, {"ab", 27}, {"BA", 52},
-                       {"ZZ", 701}, {"", -1}, {"AAA", -1}, {"A1", -1}}) {
+  struct Case {
+    const char* letters;
+    int index;
+  };
+  for (const Case c : {Case{"A", 0},
+                       {"Z", 25},
+                       {"AA", 26},
+                       {"AB", 27},
+                       {"ab", 27},
+                       {"BA", 52},
+                       {"ZZ", 701},
+                       {"", -1},
+                       {"AAA", -1},
+                       {"A1", -1}}) {
     EXPECT_EQ(TExcelSession::ColumnIndex(c.letters), c.index) << c.letters;
     if (c.index >= 0 && QString::fromLatin1(c.letters).toUpper() == QLatin1String(c.letters)) {
       EXPECT_EQ(TExcelSession::ColumnLetters(c.index), QString::fromLatin1(c.letters));
@@ -82,14 +93,13 @@ TEST(ExcelSession, WritesCellsAndKeepsTheRestOfTheWorkbook) {
   }
   // The written sheet keeps its view, columns and margins, and its extent grows.
   const QByteArray sheet = after["xl/worksheets/sheet1.xml"].data;
-  for (const char* kept : {"state=\"frozen\"", "<col min=\"1\" max=\"1\" width=\"20\"", "<pageMargins",
-                           "<dimension ref=\"A1:D2\"/>"})
+  for (const char* kept :
+       {"state=\"frozen\"", "<col min=\"1\" max=\"1\" width=\"20\"", "<pageMargins", "<dimension ref=\"A1:D2\"/>"})
     EXPECT_TRUE(sheet.contains(kept)) << kept;
   // The template on disk is untouched.
   QFile t(ShippedTemplate());
   ASSERT_TRUE(t.open(QIODevice::ReadOnly));
-  EXPECT_EQ(ReadParts(ShippedTemplate())["xl/worksheets/sheet1.xml"].data,
-            before["xl/worksheets/sheet1.xml"].data);
+  EXPECT_EQ(ReadParts(ShippedTemplate())["xl/worksheets/sheet1.xml"].data, before["xl/worksheets/sheet1.xml"].data);
 }
 
 TEST(ExcelSession, OverwritingACellKeepsItsStyleAndOrder) {
@@ -156,7 +166,11 @@ TEST(ExcelSession, RefusesWhatItCannotWrite) {
     // Never over the template itself.
     const QString copy = dir.filePath("template.xlsx");
     ASSERT_TRUE(QFile::copy(ShippedTemplate(), copy));
-    const QByteArray before = [&] { QFile f(copy); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+      QFile f(copy);
+      f.open(QIODevice::ReadOnly);
+      return f.readAll();
+    }();
     TRfExcelSession s;
     s.OpenWorkbook(copy);
     s.OutputFile = copy;

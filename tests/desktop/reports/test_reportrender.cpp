@@ -126,7 +126,10 @@ TEST_F(ReportRender, PdfPagesShowTheRulesAndShading) {
     int dark = 0;
     for (int x = px(0.3); x < px(0.2 + w) - 1; ++x)
       for (int dy = -1; dy <= 1; ++dy) {
-        if (IsDark(img.pixel(x, px(y) + dy))) { ++dark; break; }
+        if (IsDark(img.pixel(x, px(y) + dy))) {
+          ++dark;
+          break;
+        }
       }
     return double(dark) / (px(0.2 + w) - 1 - px(0.3));
   };

@@ -86,11 +86,17 @@ TEST(StatisticsCollector, KeysTitlesAndOrder) {
   c.AddSample(4, "R1", Sample("freezer", 16, 16, -1.0));
   c.AddSample(5, "R1", Sample("Freezer", 17, 16, -2.0));  // differs only in case: same section
 
-  struct Expect { const char* key; QString title; int count; };
+  struct Expect {
+    const char* key;
+    QString title;
+    int count;
+  };
   const Expect expected[] = {
       {"1234R", QStringLiteral(" (S/N:1234), Temperature Sensor (Red) on receiver ID: R1") + Degrees("C"), 1},
-      {"Cold RoomR", QStringLiteral("Cold Room (S/N:11), Temperature/Humidity Sensor on receiver ID: R1") + Degrees("C"), 1},
-      {"Cold RoomZ", QStringLiteral("Cold Room (S/N:11), Temperature/Humidity Sensor on receiver ID: R1  Humidity (% RH)"), 1},
+      {"Cold RoomR",
+       QStringLiteral("Cold Room (S/N:11), Temperature/Humidity Sensor on receiver ID: R1") + Degrees("C"), 1},
+      {"Cold RoomZ",
+       QStringLiteral("Cold Room (S/N:11), Temperature/Humidity Sensor on receiver ID: R1  Humidity (% RH)"), 1},
       {"freezerR", QStringLiteral("Freezer (S/N:17), Temperature Sensor (Red) on receiver ID: R1") + Degrees("C"), 2},
       {"FridgeB", QStringLiteral("Fridge (S/N:12), Temperature Sensor (Blue) on receiver ID: R1") + Degrees("C"), 1},
       {"FridgeR", QStringLiteral("Fridge (S/N:14), Temperature Sensor (Red) on receiver ID: R2") + Degrees("C"), 2},
@@ -126,6 +132,7 @@ TEST(StatisticsCollector, SharedSectionTitleFollowsTheLastSample) {
   c.AddSample(1, "R2", Sample("Fridge", 13, 16, 5.0));  // same transmitter, other receiver
   c.AddSample(1, "R2", Sample("fridge", 13, 16, 5.0));  // renamed in case only
   ASSERT_EQ(c.SectionCount(), 1);
-  EXPECT_EQ(c.SectionTitle(0), QStringLiteral("fridge (S/N:13), Temperature Sensor (Red) on receiver ID: R2") + Degrees("C"));
+  EXPECT_EQ(c.SectionTitle(0),
+            QStringLiteral("fridge (S/N:13), Temperature Sensor (Red) on receiver ID: R2") + Degrees("C"));
   EXPECT_EQ(c.StatsFor(0, 1)->Count, 6);
 }

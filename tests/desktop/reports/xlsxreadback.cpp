@@ -36,8 +36,7 @@ QString SheetPart(const QMap<QString, TReadPart>& parts, const QString& sheet) {
   QXmlStreamReader wb(parts.value(QStringLiteral("xl/workbook.xml")).data);
   while (!wb.atEnd()) {
     wb.readNext();
-    if (wb.isStartElement() && wb.name() == u"sheet" &&
-        wb.attributes().value(QLatin1String("name")) == sheet)
+    if (wb.isStartElement() && wb.name() == u"sheet" && wb.attributes().value(QLatin1String("name")) == sheet)
       for (const auto& a : wb.attributes())
         if (a.name() == u"id") relId = a.value().toString();
   }

@@ -11,7 +11,7 @@
 
 // Records the message boxes an operation would show.
 class TRecordingNotifier : public TRfNotifier {
-public:
+ public:
   void ShowMessage(const QString& text, TMsgIcon icon, int helpContext) override {
     texts << text;
     contexts << helpContext;
@@ -21,7 +21,7 @@ public:
 };
 
 class ClientTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override;
   void TearDown() override;
 
@@ -37,7 +37,7 @@ protected:
   std::unique_ptr<TRfTCPClientConnection> client;
   TRecordingNotifier notifier;
 
-private:
+ private:
   QTemporaryDir fTemp;
   QByteArray fOldTmp;
 };

@@ -37,9 +37,18 @@ void TScriptedServer::Finish() {
   if (fThread.joinable()) fThread.join();
 }
 
-QList<QByteArray> TScriptedServer::Commands() const { QMutexLocker l(&fMutex); return fCommands; }
-QList<QByteArray> TScriptedServer::Trailers() const { QMutexLocker l(&fMutex); return fTrailers; }
-int TScriptedServer::Connections() const { QMutexLocker l(&fMutex); return fConnections; }
+QList<QByteArray> TScriptedServer::Commands() const {
+  QMutexLocker l(&fMutex);
+  return fCommands;
+}
+QList<QByteArray> TScriptedServer::Trailers() const {
+  QMutexLocker l(&fMutex);
+  return fTrailers;
+}
+int TScriptedServer::Connections() const {
+  QMutexLocker l(&fMutex);
+  return fConnections;
+}
 
 void TScriptedServer::Run(std::promise<quint16> ready) {
   QTcpServer server;

@@ -11,13 +11,13 @@
 
 struct TScriptedExchange {
   enum class TEnd { WaitQuit, Close, Stall };
-  QByteArray reply;                       // raw bytes sent after the command line
+  QByteArray reply;  // raw bytes sent after the command line
   TEnd end = TEnd::WaitQuit;
   QByteArray greeting = "Sondel test service\r\n";
 };
 
 class TScriptedServer {
-public:
+ public:
   explicit TScriptedServer(std::vector<TScriptedExchange> script);
   ~TScriptedServer();
   // Waits until the script has played (clients must be done).
@@ -29,7 +29,7 @@ public:
   QList<QByteArray> Trailers() const;
   int Connections() const;
 
-private:
+ private:
   void Run(std::promise<quint16> ready);
 
   std::vector<TScriptedExchange> fScript;

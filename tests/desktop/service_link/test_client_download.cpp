@@ -72,8 +72,15 @@ TEST_F(ClientTest, DownloadCutShortWritesNothing) {
 }
 
 TEST_F(ClientTest, HostileNamesAreRefusedBeforeAnythingIsSent) {
-  const char* names[] = {"..\\evil.drc", "2026-12/../../evil.drc", "/etc/evil.drc", "\\\\host\\share\\evil.drc",
-                         "C:\\evil.drc", "c:evil.drc", "", "2026-12\\", "a/./.."};
+  const char* names[] = {"..\\evil.drc",
+                         "2026-12/../../evil.drc",
+                         "/etc/evil.drc",
+                         "\\\\host\\share\\evil.drc",
+                         "C:\\evil.drc",
+                         "c:evil.drc",
+                         "",
+                         "2026-12\\",
+                         "a/./.."};
   TRfTCPClientConnection& c = Serve(DataReply("fine"));
   for (const char* n : names) {
     SCOPED_TRACE(n);

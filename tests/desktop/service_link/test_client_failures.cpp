@@ -77,13 +77,41 @@ TEST_F(ClientTest, ReplyThatNeverClosesEndsTheLoopAsALostConnection) {
 TEST_F(ClientTest, EveryListLoopStopsOnAStall) {
   using C = TRfTCPClientConnection;
   const std::vector<std::pair<const char*, std::function<bool(C&)>>> ops = {
-      {"alarm", [](C& c) { QStringList l; return c.GetAlarmReport(l); }},
-      {"conftest", [](C& c) { QStringList l; return c.GetConfigTest(l); }},
-      {"status", [](C& c) { QStringList l; return c.GetStatus(l); }},
+      {"alarm",
+       [](C& c) {
+         QStringList l;
+         return c.GetAlarmReport(l);
+       }},
+      {"conftest",
+       [](C& c) {
+         QStringList l;
+         return c.GetConfigTest(l);
+       }},
+      {"status",
+       [](C& c) {
+         QStringList l;
+         return c.GetStatus(l);
+       }},
       {"testalarm", [](C& c) { return c.SendTestAlarm("a"); }},
-      {"rcvrs", [](C& c) { QStringList l; c.GetReceiverList(l); return false; }},
-      {"raw", [](C& c) { QByteArray b; TDateTime t = 0; return c.GetTransmitterTable(b, 8, t, "R"); }},
-      {"tx", [](C& c) { TTxMod tx{}; int n = 0; c.SendTransmitterCommand("R", "reload", tx, -1, n); return false; }},
+      {"rcvrs",
+       [](C& c) {
+         QStringList l;
+         c.GetReceiverList(l);
+         return false;
+       }},
+      {"raw",
+       [](C& c) {
+         QByteArray b;
+         TDateTime t = 0;
+         return c.GetTransmitterTable(b, 8, t, "R");
+       }},
+      {"tx",
+       [](C& c) {
+         TTxMod tx{};
+         int n = 0;
+         c.SendTransmitterCommand("R", "reload", tx, -1, n);
+         return false;
+       }},
   };
   for (const auto& [name, call] : ops) {
     SCOPED_TRACE(name);

@@ -23,36 +23,82 @@ TTxMod TxWithSerial(quint32 sn) {
 std::vector<TFramingCase> Cases() {
   using C = TRfTCPClientConnection;
   return {
-      {"alarm", Lines({"Tx 12 high", "201 Ok"}), [](C& c) { QStringList l; return c.GetAlarmReport(l); }, "ALARM ", true},
+      {"alarm", Lines({"Tx 12 high", "201 Ok"}),
+       [](C& c) {
+         QStringList l;
+         return c.GetAlarmReport(l);
+       },
+       "ALARM ", true},
       {"archtest pass", Lines({"pass", "folder ok"}), [](C& c) { return c.TestArchivePath("/srv/arch ive"); },
        "ARCH_TEST  /srv/arch ive", true},
-      {"archtest fail", Lines({"FAIL", "no access"}), [](C& c) { return c.TestArchivePath("x"); }, "ARCH_TEST  x", false},
-      {"conftest", Lines({"ok", "293 OK"}), [](C& c) { QStringList l; return c.GetConfigTest(l); }, "CONF_TEST ", true},
-      {"files", Lines({"a.drc", "END"}), [](C& c) { QStringList l; return c.GetFileList(l); }, "FILES ", true},
+      {"archtest fail", Lines({"FAIL", "no access"}), [](C& c) { return c.TestArchivePath("x"); }, "ARCH_TEST  x",
+       false},
+      {"conftest", Lines({"ok", "293 OK"}),
+       [](C& c) {
+         QStringList l;
+         return c.GetConfigTest(l);
+       },
+       "CONF_TEST ", true},
+      {"files", Lines({"a.drc", "END"}),
+       [](C& c) {
+         QStringList l;
+         return c.GetFileList(l);
+       },
+       "FILES ", true},
       {"hist", Lines({"RX1", "C:\\d\\x.drc", "241 Ok"}), [](C& c) { return c.GetHistory(nullptr, nullptr, nullptr); },
        "HIST ", true},
       {"state on", Lines({"OK", "running"}), [](C& c) { return c.IsLogging(); }, "STATE ", true},
       {"state off", Lines({"ok", "stopped"}), [](C& c) { return c.IsLogging(); }, "STATE ", false},
-      {"status", Lines({"OK", "line", "END", "bye"}), [](C& c) { QStringList l; return c.GetStatus(l); }, "STATUS ", true},
-      {"version", Lines({"2.1.0.1460", "x"}), [](C& c) { QStringList l; return c.GetVersion(l, ""); }, "VERSION ", true},
-      {"version three parts", Lines({"2.1.0", "x"}), [](C& c) { QStringList l; return c.GetVersion(l, ""); }, "VERSION ",
-       false},
+      {"status", Lines({"OK", "line", "END", "bye"}),
+       [](C& c) {
+         QStringList l;
+         return c.GetStatus(l);
+       },
+       "STATUS ", true},
+      {"version", Lines({"2.1.0.1460", "x"}),
+       [](C& c) {
+         QStringList l;
+         return c.GetVersion(l, "");
+       },
+       "VERSION ", true},
+      {"version three parts", Lines({"2.1.0", "x"}),
+       [](C& c) {
+         QStringList l;
+         return c.GetVersion(l, "");
+       },
+       "VERSION ", false},
       {"down", Lines({"x", "started"}), [](C& c) { return c.StopLogging(); }, "DOWN ", true},
       {"down refused", Lines({"x", "ALLSTOP"}), [](C& c) { return c.StopLogging(); }, "DOWN ", false},
       {"up", Lines({"x", "AllStop"}), [](C& c) { return c.StartLogging(); }, "UP ", true},
       {"testalarm", Lines({"sent", "294 ok"}), [](C& c) { return c.SendTestAlarm("a@b.c;d@e.f"); },
        "ALARM_TEST a@b.c;d@e.f", true},
       {"tx add with channel", Lines({"3", "282 Ok"}),
-       [](C& c) { int n = -1; c.SendTransmitterCommand("RX1", "add", TxWithSerial(4000000000u), 5, n); return n == 3; },
+       [](C& c) {
+         int n = -1;
+         c.SendTransmitterCommand("RX1", "add", TxWithSerial(4000000000u), 5, n);
+         return n == 3;
+       },
        "TX RX1 add 4000000000 5 ", true},
       {"tx drop without channel", Lines({"7", "done", "282 OK"}),
-       [](C& c) { int n = -1; c.SendTransmitterCommand("RX1", "DROP", TxWithSerial(12), -1, n); return n == 7; },
+       [](C& c) {
+         int n = -1;
+         c.SendTransmitterCommand("RX1", "DROP", TxWithSerial(12), -1, n);
+         return n == 7;
+       },
        "TX RX1 DROP 12 ", true},
       {"tx reload has no number", Lines({"282 Ok"}),
-       [](C& c) { int n = -1; c.SendTransmitterCommand("RX1", "reload", TxWithSerial(12), 0, n); return n == -1; },
+       [](C& c) {
+         int n = -1;
+         c.SendTransmitterCommand("RX1", "reload", TxWithSerial(12), 0, n);
+         return n == -1;
+       },
        "TX RX1 reload 12 0 ", true},
       {"tx number unreadable", Lines({"many", "282 Ok"}),
-       [](C& c) { int n = -1; c.SendTransmitterCommand("RX1", "add", TxWithSerial(1), -1, n); return n == 0; },
+       [](C& c) {
+         int n = -1;
+         c.SendTransmitterCommand("RX1", "add", TxWithSerial(1), -1, n);
+         return n == 0;
+       },
        "TX RX1 add 1 ", true},
       {"arguments stay on one line", Lines({"PASS", "x"}), [](C& c) { return c.TestArchivePath("a\r\nDOWN "); },
        "ARCH_TEST  aDOWN ", true},

@@ -16,7 +16,7 @@ QString UniqueName() { return QStringLiteral("sondel-test-") + QUuid::createUuid
 
 class TestOneInstance : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void secondStartIsRefusedAndRaisesTheFirst() {
     const QString name = UniqueName();
     TOneInstance first(name);

@@ -17,7 +17,7 @@
 namespace {
 // A page that records the contract calls it receives.
 class TRecordingPage : public TframeBase {
-public:
+ public:
   using TframeBase::TframeBase;
   QString GetCaption() override { return QStringLiteral("Recording ") + objectName(); }
   void Initialize() override {
@@ -25,7 +25,10 @@ public:
     Calls << QStringLiteral("Initialize");
     if (FailInitialize) throw std::runtime_error("set-up failed");
   }
-  void Finalize() override { Calls << QStringLiteral("Finalize"); *FinalizeCount += 1; }
+  void Finalize() override {
+    Calls << QStringLiteral("Finalize");
+    *FinalizeCount += 1;
+  }
   bool Activate() override {
     Calls << QStringLiteral("Activate");
     return TframeBase::Activate();
@@ -48,7 +51,8 @@ public:
 
 template <const char* Name>
 void RegisterRecording() {
-  RegisterFrameClass(QString::fromLatin1(Name), [](QWidget* owner) -> TframeBase* { return new TRecordingPage(owner); });
+  RegisterFrameClass(QString::fromLatin1(Name),
+                     [](QWidget* owner) -> TframeBase* { return new TRecordingPage(owner); });
 }
 
 constexpr char kDataView[] = "TfrmDataView";
@@ -61,7 +65,7 @@ TRecordingPage* Rec(TframeBase* page) { return static_cast<TRecordingPage*>(page
 
 class TestPageFramework : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void init() {
     fEnv = std::make_unique<TUiTestEnvironment>();
     RegisterDesktopPages();
@@ -200,9 +204,10 @@ private slots:
   }
 
   void receiversSectionFollowsTheService() {
-    fEnv->Service.SetReply(QStringLiteral("RCVRS "), {QStringLiteral("OK"), QStringLiteral("North"), QStringLiteral("1"),
-                                                      QStringLiteral("Lab"), QStringLiteral("2"), QStringLiteral("Roof"),
-                                                      QStringLiteral("5"), QStringLiteral("END"), QStringLiteral("200 Ok")});
+    fEnv->Service.SetReply(
+        QStringLiteral("RCVRS "),
+        {QStringLiteral("OK"), QStringLiteral("North"), QStringLiteral("1"), QStringLiteral("Lab"), QStringLiteral("2"),
+         QStringLiteral("Roof"), QStringLiteral("5"), QStringLiteral("END"), QStringLiteral("200 Ok")});
     fWindow->StartView();
     TExplorerSection* section = fWindow->ExplorerBar()->Section(QStringLiteral("sctReceivers"));
     QVERIFY(section);
@@ -219,9 +224,10 @@ private slots:
     QCOMPARE(fWindow->windowTitle(), QStringLiteral("Sondel Desktop (Connected locally)"));
 
     // Another server with as many receivers: the items stay as they were.
-    fEnv->Service.SetReply(QStringLiteral("RCVRS "), {QStringLiteral("OK"), QStringLiteral("A"), QStringLiteral("1"),
-                                                      QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("C"),
-                                                      QStringLiteral("1"), QStringLiteral("END"), QStringLiteral("200 Ok")});
+    fEnv->Service.SetReply(
+        QStringLiteral("RCVRS "),
+        {QStringLiteral("OK"), QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("B"), QStringLiteral("1"),
+         QStringLiteral("C"), QStringLiteral("1"), QStringLiteral("END"), QStringLiteral("200 Ok")});
     fWindow->RefreshAll();
     QCOMPARE(section->Items().first()->text(), QStringLiteral("North"));
 
@@ -276,7 +282,7 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(fWindow.isNull(), 10000);
   }
 
-private:
+ private:
   std::unique_ptr<TUiTestEnvironment> fEnv;
   QPointer<TfrmConfiguration> fWindow;
 };

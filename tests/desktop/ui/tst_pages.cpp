@@ -28,7 +28,7 @@
 
 class TestPages : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void init() {
     fEnv = std::make_unique<TUiTestEnvironment>();
     fWindow = new TfrmConfiguration(nullptr);
@@ -39,9 +39,9 @@ private slots:
   }
 
   void statusViewShowsTheReport() {
-    fEnv->Service.SetReply(QStringLiteral("STATUS "), {QStringLiteral("OK"), QStringLiteral("Logging: running"),
-                                                       QStringLiteral("Last scan: 10:42"), QStringLiteral("END"),
-                                                       QStringLiteral("200 Ok")});
+    fEnv->Service.SetReply(QStringLiteral("STATUS "),
+                           {QStringLiteral("OK"), QStringLiteral("Logging: running"),
+                            QStringLiteral("Last scan: 10:42"), QStringLiteral("END"), QStringLiteral("200 Ok")});
     fWindow->actLogStatus->trigger();
     auto* page = qobject_cast<TframeStatusView*>(fWindow->CurrentPage());
     QVERIFY(page);
@@ -53,7 +53,8 @@ private slots:
     fEnv->Service.SetReply(QStringLiteral("STATUS "), {QStringLiteral("BUSY"), QStringLiteral("200 Ok")});
     page->Refresh(false);
     QCOMPARE(page->memStatus->toPlainText(), QStringLiteral("No report!\n\nCheck service status."));
-    fEnv->Service.SetReply(QStringLiteral("STATUS "), {QStringLiteral("OK"), QStringLiteral("x"), QStringLiteral("END")});
+    fEnv->Service.SetReply(QStringLiteral("STATUS "),
+                           {QStringLiteral("OK"), QStringLiteral("x"), QStringLiteral("END")});
     page->Refresh(false);
     fEnv->Service.ClearReply(QStringLiteral("STATUS "));
     gSondelSettings->SetServiceIP(QStringLiteral("127.0.0.2"));
@@ -62,8 +63,8 @@ private slots:
   }
 
   void alarmViewShowsTheReportAndItsCaption() {
-    fEnv->Service.SetReply(QStringLiteral("ALARM "), {QStringLiteral("Tx 1021 high temperature"),
-                                                      QStringLiteral("201 Ok")});
+    fEnv->Service.SetReply(QStringLiteral("ALARM "),
+                           {QStringLiteral("Tx 1021 high temperature"), QStringLiteral("201 Ok")});
     fWindow->actAlarmStatus->trigger();
     auto* page = qobject_cast<TframeAlarmView*>(fWindow->CurrentPage());
     QVERIFY(page);
@@ -181,8 +182,8 @@ private slots:
     });
     driver.start(50);
     const TMessageDlgHook answering = SetMessageDlgHook({});  // the real box this time
-    const auto answer = MessageDlg(QStringLiteral("Failed to connect to server"), mtError,
-                                   QMessageBox::Ok | QMessageBox::Help, 621);
+    const auto answer =
+        MessageDlg(QStringLiteral("Failed to connect to server"), mtError, QMessageBox::Ok | QMessageBox::Help, 621);
     SetMessageDlgHook(answering);
     driver.stop();
     QCOMPARE(answer, QMessageBox::Ok);
@@ -194,7 +195,7 @@ private slots:
     CloseHelpWindows();
   }
 
-private:
+ private:
   void InstallHelpPages() {
     // The program folder holds the help pages as the build lays them out.
     const QDir source(qEnvironmentVariable("SONDEL_SOURCE_DIR") + QStringLiteral("/help"));

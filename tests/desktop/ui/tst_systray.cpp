@@ -29,7 +29,7 @@ QStringList MenuEntries(QMenu* menu) {
 
 class TestSysTray : public QObject {
   Q_OBJECT
-private slots:
+ private slots:
   void init() {
     fEnv = std::make_unique<TUiTestEnvironment>();
     fTray = std::make_unique<TfrmSysTray>(nullptr, false);
@@ -52,10 +52,12 @@ private slots:
                                 << head + QStringLiteral("Server version: Out of date.");
     QTest::newRow("later build") << QStringList{"5.0.2.20001", "200 Ok"} << 1 << 1
                                  << head + QStringLiteral("Server version: 5.0.2.20001");
-    QTest::newRow("three parts") << QStringList{"4.1.1453", "200 Ok"} << 3 << 0 << QStringLiteral("KVX - Not Connected!");
+    QTest::newRow("three parts") << QStringList{"4.1.1453", "200 Ok"} << 3 << 0
+                                 << QStringLiteral("KVX - Not Connected!");
     QTest::newRow("five parts") << QStringList{"4.1.0.1.1453", "200 Ok"} << 3 << 0
                                 << QStringLiteral("KVX - Not Connected!");
-    QTest::newRow("not numbers") << QStringList{"a.b.c.d", "200 Ok"} << 3 << 0 << QStringLiteral("KVX - Not Connected!");
+    QTest::newRow("not numbers") << QStringList{"a.b.c.d", "200 Ok"} << 3 << 0
+                                 << QStringLiteral("KVX - Not Connected!");
     QTest::newRow("no answer") << QStringList{} << 3 << 0 << QStringLiteral("KVX - Not Connected!");
   }
   void stateFollowsTheVersion() {
@@ -155,7 +157,8 @@ private slots:
     TMessageDlgRecorder boxes;
     boxes.Answer(QMessageBox::No);
     fTray->ConnectLocal();  // the scripted service does not answer VERSION
-    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Failed to connect to a local server.\r\nTry a remote server?")});
+    QCOMPARE(boxes.Texts(),
+             QStringList{QStringLiteral("Failed to connect to a local server.\r\nTry a remote server?")});
     QCOMPARE(fTray->State(), 3);
   }
 
@@ -164,9 +167,9 @@ private slots:
     fEnv->Service.SetReply(QStringLiteral("VERSION "), {QStringLiteral("4.1.0.1453"), QStringLiteral("200 Ok")});
     fEnv->Service.SetReply(QStringLiteral("UP "), {QStringLiteral("200 Ok"), QStringLiteral("ALLSTOP")});
     fEnv->Service.SetReply(QStringLiteral("DOWN "), {QStringLiteral("200 Ok"), QStringLiteral("STARTED")});
-    fEnv->Service.SetReply(QStringLiteral("STATUS "), {QStringLiteral("OK"), QStringLiteral("Logging: running"),
-                                                       QStringLiteral("Receivers: 2"), QStringLiteral("END"),
-                                                       QStringLiteral("200 Ok")});
+    fEnv->Service.SetReply(QStringLiteral("STATUS "),
+                           {QStringLiteral("OK"), QStringLiteral("Logging: running"), QStringLiteral("Receivers: 2"),
+                            QStringLiteral("END"), QStringLiteral("200 Ok")});
     fTray->UpdateServiceStatus(QStringLiteral("127.0.0.1"));
     fTray->DatalogStart();
     fTray->DatalogStop();
@@ -228,7 +231,7 @@ private slots:
     QVERIFY(desktop.isNull());
   }
 
-private:
+ private:
   std::unique_ptr<TUiTestEnvironment> fEnv;
   std::unique_ptr<TfrmSysTray> fTray;
 };

@@ -20,7 +20,7 @@ class TTcpClientScope;
 // scripted for the command the client sent. Runs on its own thread, so the
 // blocking client of the program can talk to it from the test's thread.
 class TScriptedService {
-public:
+ public:
   TScriptedService();
   ~TScriptedService();
   quint16 Port() const { return fPort; }
@@ -29,7 +29,7 @@ public:
   void ClearReply(const QString& command);
   QStringList Received() const;
 
-private:
+ private:
   void Run(std::promise<quint16>* ready);
   QStringList ReplyFor(const QString& line) const;
   mutable QMutex fMutex;
@@ -44,13 +44,13 @@ private:
 // at a scripted service, and ServiceIP "127.0.0.1". Message boxes no test
 // expects are answered (first button) and logged, so none can stall a test.
 class TUiTestEnvironment {
-public:
+ public:
   TUiTestEnvironment();
   ~TUiTestEnvironment();
   TScriptedService Service;
   QString AppDir() const { return fApp.path(); }
 
-private:
+ private:
   QTemporaryDir fRegistry;
   QTemporaryDir fApp;
   std::unique_ptr<TSondelSettingsScope> fSettings;
@@ -61,14 +61,14 @@ private:
 // Answers message boxes from a queue (default: the first button offered, OK/Yes
 // first) and records every box shown.
 class TMessageDlgRecorder {
-public:
+ public:
   TMessageDlgRecorder();
   ~TMessageDlgRecorder();
   void Answer(QMessageBox::StandardButton button) { fAnswers.append(button); }
   QVector<TMessageDlgCall> Calls;
   QStringList Texts() const;
 
-private:
+ private:
   QVector<QMessageBox::StandardButton> fAnswers;
   TMessageDlgHook fPrevious;
 };

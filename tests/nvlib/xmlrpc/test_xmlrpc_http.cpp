@@ -16,94 +16,88 @@ const QByteArray kOkAnswer =
     "<methodResponse><params><param><value><array><data><value><string>AG_RPC_OK</string></value>"
     "<value><string>x</string></value></data></array></value></param></params></methodResponse>";
 
-QByteArray HttpAnswer(const QByteArray& aStatus, const QByteArray& aBody)
-{
-    return "HTTP/1.0 " + aStatus + "\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(aBody.size())
-        + "\r\n\r\n" + aBody;
+QByteArray HttpAnswer(const QByteArray& aStatus, const QByteArray& aBody) {
+  return "HTTP/1.0 " + aStatus + "\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(aBody.size()) +
+         "\r\n\r\n" + aBody;
 }
 
 class XmlRpcHttp : public ::testing::Test {
-protected:
-    THermeticSettings fSettings;
+ protected:
+  THermeticSettings fSettings;
 };
 
-TEST_F(XmlRpcHttp, DeliverPostsTheLinesAsAnHttp10FormToTheFirstServer)
-{
-    QByteArray head, body;
-    TScriptedServer server([&](QTcpSocket& s) {
-        head = TScriptedServer::ReadHttpRequest(s, &body);
-        TScriptedServer::Send(s, HttpAnswer("200 OK", kOkAnswer));
-    });
-    const QString host = QStringLiteral("http://127.0.0.1:%1").arg(server.Port());
-    gSondelSettings->SetAlarmgateServers(QStringLiteral("\"%1\", http://127.0.0.1:%2").arg(host).arg(ClosedPort()));
+TEST_F(XmlRpcHttp, DeliverPostsTheLinesAsAnHttp10FormToTheFirstServer) {
+  QByteArray head, body;
+  TScriptedServer server([&](QTcpSocket& s) {
+    head = TScriptedServer::ReadHttpRequest(s, &body);
+    TScriptedServer::Send(s, HttpAnswer("200 OK", kOkAnswer));
+  });
+  const QString host = QStringLiteral("http://127.0.0.1:%1").arg(server.Port());
+  gSondelSettings->SetAlarmgateServers(QStringLiteral("\"%1\", http://127.0.0.1:%2").arg(host).arg(ClosedPort()));
 
-    NvXMLRPCSecure::SetCryptoKey(QStringLiteral("pass"));
-    TXMLRPCSecure call;
-    call.SetRPC(QStringLiteral("---\r\n:method: verify\r\n"));
-    call.SetSID(QStringLiteral("SID-7"));
-    EXPECT_TRUE(call.Deliver(QString()));
+  NvXMLRPCSecure::SetCryptoKey(QStringLiteral("pass"));
+  TXMLRPCSecure call;
+  call.SetRPC(QStringLiteral("---\r\n:method: verify\r\n"));
+  call.SetSID(QStringLiteral("SID-7"));
+  EXPECT_TRUE(call.Deliver(QString()));
 
-    EXPECT_TRUE(head.startsWith("POST /system_sondel/api HTTP/1.0\r\n")) << head.constData();
-    EXPECT_TRUE(head.toLower().contains("\r\ncontent-type: application/x-www-form-urlencoded\r\n")) << head.constData();
-    QStringList expected = call.HeaderLines();
-    expected << call.RequestLines();
-    EXPECT_EQ(expected.at(1), QStringLiteral("Host: ") + host);
-    EXPECT_EQ(body, expected.join(u'&').toLatin1());
-    EXPECT_EQ(server.Connections(), 1);
+  EXPECT_TRUE(head.startsWith("POST /system_sondel/api HTTP/1.0\r\n")) << head.constData();
+  EXPECT_TRUE(head.toLower().contains("\r\ncontent-type: application/x-www-form-urlencoded\r\n")) << head.constData();
+  QStringList expected = call.HeaderLines();
+  expected << call.RequestLines();
+  EXPECT_EQ(expected.at(1), QStringLiteral("Host: ") + host);
+  EXPECT_EQ(body, expected.join(u'&').toLatin1());
+  EXPECT_EQ(server.Connections(), 1);
 }
 
-TEST_F(XmlRpcHttp, HttpErrorStatusIsThrown)
-{
-    TScriptedServer server([](QTcpSocket& s) {
-        TScriptedServer::ReadHttpRequest(s);
-        TScriptedServer::Send(s, HttpAnswer("500 Internal Server Error", "boom"));
-    });
-    try {
-        PostFormLines(QStringLiteral("http://127.0.0.1:%1/x").arg(server.Port()), {QStringLiteral("a")}, {});
-        FAIL() << "no exception";
-    } catch (const ENvHttpError& e) {
-        EXPECT_EQ(e.Status(), 500);
-    }
+TEST_F(XmlRpcHttp, HttpErrorStatusIsThrown) {
+  TScriptedServer server([](QTcpSocket& s) {
+    TScriptedServer::ReadHttpRequest(s);
+    TScriptedServer::Send(s, HttpAnswer("500 Internal Server Error", "boom"));
+  });
+  try {
+    PostFormLines(QStringLiteral("http://127.0.0.1:%1/x").arg(server.Port()), {QStringLiteral("a")}, {});
+    FAIL() << "no exception";
+  } catch (const ENvHttpError& e) {
+    EXPECT_EQ(e.Status(), 500);
+  }
 }
 
-TEST_F(XmlRpcHttp, RefusedConnectionIsThrown)
-{
-    const QString url = QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort());
-    EXPECT_THROW(PostFormLines(url, {QStringLiteral("a")}, {}), ENvHttpError);
+TEST_F(XmlRpcHttp, RefusedConnectionIsThrown) {
+  const QString url = QStringLiteral("http://127.0.0.1:%1/x").arg(ClosedPort());
+  EXPECT_THROW(PostFormLines(url, {QStringLiteral("a")}, {}), ENvHttpError);
 }
 
-TEST_F(XmlRpcHttp, StalledServerHitsTheCallTimeOut)
-{
-    TScriptedServer server([](QTcpSocket& s) {
-        TScriptedServer::ReadHttpRequest(s);
-        s.waitForReadyRead(3000); // answers nothing
-    });
-    TNvHttpOptions options;
-    options.CallTimeoutMs = 300;
-    EXPECT_THROW(PostFormLines(QStringLiteral("http://127.0.0.1:%1/x").arg(server.Port()), {QStringLiteral("a")}, options),
-                 ENvHttpError);
+TEST_F(XmlRpcHttp, StalledServerHitsTheCallTimeOut) {
+  TScriptedServer server([](QTcpSocket& s) {
+    TScriptedServer::ReadHttpRequest(s);
+    s.waitForReadyRead(3000);  // answers nothing
+  });
+  TNvHttpOptions options;
+  options.CallTimeoutMs = 300;
+  EXPECT_THROW(
+      PostFormLines(QStringLiteral("http://127.0.0.1:%1/x").arg(server.Port()), {QStringLiteral("a")}, options),
+      ENvHttpError);
 }
 
-TEST_F(XmlRpcHttp, TimeOutsComeFromTheSettings)
-{
-    EXPECT_EQ(AlarmServerHttpOptions().ConnectTimeoutMs, 10000);
-    EXPECT_EQ(AlarmServerHttpOptions().CallTimeoutMs, 30000);
-    gSondelSettings->SetIntegerValue(QStringLiteral("AGCallTimeout"), 5000);
-    EXPECT_EQ(AlarmServerHttpOptions().CallTimeoutMs, 5000);
+TEST_F(XmlRpcHttp, TimeOutsComeFromTheSettings) {
+  EXPECT_EQ(AlarmServerHttpOptions().ConnectTimeoutMs, 10000);
+  EXPECT_EQ(AlarmServerHttpOptions().CallTimeoutMs, 30000);
+  gSondelSettings->SetIntegerValue(QStringLiteral("AGCallTimeout"), 5000);
+  EXPECT_EQ(AlarmServerHttpOptions().CallTimeoutMs, 5000);
 }
 
-TEST_F(XmlRpcHttp, EmptyServerListSendsNothing)
-{
-    TScriptedServer server([](QTcpSocket&) {});
-    gSondelSettings->SetAlarmgateServers(QString());
-    NvXMLRPCSecure::SetCryptoKey(QStringLiteral("pass"));
-    TXMLRPCSecure call;
-    call.SetRPC(QStringLiteral("x"));
-    call.SetSID(QStringLiteral("S"));
-    EXPECT_FALSE(call.Deliver(QString()));
-    EXPECT_FALSE(call.Deliver(QStringLiteral("http://127.0.0.1:%1").arg(server.Port())));
-    EXPECT_EQ(server.Connections(), 0);
-    EXPECT_TRUE(call.Response().isEmpty());
+TEST_F(XmlRpcHttp, EmptyServerListSendsNothing) {
+  TScriptedServer server([](QTcpSocket&) {});
+  gSondelSettings->SetAlarmgateServers(QString());
+  NvXMLRPCSecure::SetCryptoKey(QStringLiteral("pass"));
+  TXMLRPCSecure call;
+  call.SetRPC(QStringLiteral("x"));
+  call.SetSID(QStringLiteral("S"));
+  EXPECT_FALSE(call.Deliver(QString()));
+  EXPECT_FALSE(call.Deliver(QStringLiteral("http://127.0.0.1:%1").arg(server.Port())));
+  EXPECT_EQ(server.Connections(), 0);
+  EXPECT_TRUE(call.Response().isEmpty());
 }
 
-} // namespace
+}  // namespace

@@ -6,10 +6,10 @@
 namespace {
 
 class TAnyCall : public TNvXMLRPC {
-public:
-    bool Validate() override { return true; }
-    QString GetMethodName() override { return QStringLiteral("m"); }
-    void Preset(const QString& aResponse) { fResponse = aResponse; }
+ public:
+  bool Validate() override { return true; }
+  QString GetMethodName() override { return QStringLiteral("m"); }
+  void Preset(const QString& aResponse) { fResponse = aResponse; }
 };
 
 const QString kArray = QStringLiteral(
@@ -23,97 +23,129 @@ const QString kFault = QStringLiteral(
     "</struct></value></fault></methodResponse>");
 
 struct TResponseCase {
-    const char* Name;
-    QString Text;
-    bool Result;
-    QString Response;
-    QStringList Values;
-    QString ErrorCode;
-    int FaultCode;
-    QString FaultString;
+  const char* Name;
+  QString Text;
+  bool Result;
+  QString Response;
+  QStringList Values;
+  QString ErrorCode;
+  int FaultCode;
+  QString FaultString;
 };
 
-TEST(XmlRpcResponse, ParsesArraysScalarsFaultsAndApplicationErrors)
-{
-    const TResponseCase cases[] = {
-        {"array of two strings", kArray, true, "AG_RPC_OK", {"AG_RPC_OK", "PAY%2BLOAD"}, "", 0, ""},
-        {"typed i4 scalar",
-         "<methodResponse><params><param><value><i4>42</i4></value></param></params></methodResponse>", true, "42",
-         {}, "", 0, ""},
-        {"untyped scalar reads empty",
-         "<methodResponse><params><param><value>plain</value></param></params></methodResponse>", true, "", {}, "",
-         0, ""},
-        {"untyped array item reads empty",
-         "<params><param><value><array><data><value>x</value><value><string>y</string></value></data></array>",
-         true, "", {"", "y"}, "", 0, ""},
-        {"fault", kFault, false, "ERROR", {}, "", -32700, "parse error"},
-        {"fault with a non-numeric code",
-         "<fault><value><struct><member><value><string>E1</string></value></member>"
-         "<member><value><string>bad</string></value></member></struct></value></fault>",
-         false, "ERROR", {}, "", 0, "bad"},
-        {"fault without a value", "<fault></fault>", false, "preset", {}, "", 0, ""},
-        {"neither params nor fault", "<methodResponse/>", false, "preset", {}, "", 0, ""},
-        {"application error",
-         "<params><param><value><array><data><value><string>AG_RPC_ERROR::UNKNOWN_SID</string></value>"
-         "<value><string></string></value></data></array></value></param></params>",
-         true, "AG_RPC_ERROR", {"AG_RPC_ERROR::UNKNOWN_SID", ""}, "UNKNOWN_SID", 0, ""},
-        {"application error inside a scalar",
-         "<params><param><value><string>x AG_RPC_ERROR::E9</string></value></param></params>", true,
-         "AG_RPC_ERROR", {}, "::E9", 0, ""},
-        {"no entity decoding",
-         "<params><param><value><array><data><value><string>a&amp;b</string></value></data></array>", true,
-         "a&amp;b", {"a&amp;b"}, "", 0, ""},
-    };
-    for (const TResponseCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TAnyCall call;
-        call.Preset(QStringLiteral("preset"));
-        EXPECT_EQ(call.ProcessResponse(c.Text), c.Result);
-        EXPECT_EQ(call.Response(), c.Response);
-        EXPECT_EQ(call.ResponseList(), c.Values);
-        EXPECT_EQ(call.ErrorCode(), c.ErrorCode);
-        EXPECT_EQ(call.RPCFault().faultCode, c.FaultCode);
-        EXPECT_EQ(call.RPCFault().faultString, c.FaultString);
-    }
+TEST(XmlRpcResponse, ParsesArraysScalarsFaultsAndApplicationErrors) {
+  const TResponseCase cases[] = {
+      {"array of two strings", kArray, true, "AG_RPC_OK", {"AG_RPC_OK", "PAY%2BLOAD"}, "", 0, ""},
+      {"typed i4 scalar",
+       "<methodResponse><params><param><value><i4>42</i4></value></param></params></methodResponse>",
+       true,
+       "42",
+       {},
+       "",
+       0,
+       ""},
+      {"untyped scalar reads empty",
+       "<methodResponse><params><param><value>plain</value></param></params></methodResponse>",
+       true,
+       "",
+       {},
+       "",
+       0,
+       ""},
+      {"untyped array item reads empty",
+       "<params><param><value><array><data><value>x</value><value><string>y</string></value></data></array>",
+       true,
+       "",
+       {"", "y"},
+       "",
+       0,
+       ""},
+      {"fault", kFault, false, "ERROR", {}, "", -32700, "parse error"},
+      {"fault with a non-numeric code",
+       "<fault><value><struct><member><value><string>E1</string></value></member>"
+       "<member><value><string>bad</string></value></member></struct></value></fault>",
+       false,
+       "ERROR",
+       {},
+       "",
+       0,
+       "bad"},
+      {"fault without a value", "<fault></fault>", false, "preset", {}, "", 0, ""},
+      {"neither params nor fault", "<methodResponse/>", false, "preset", {}, "", 0, ""},
+      {"application error",
+       "<params><param><value><array><data><value><string>AG_RPC_ERROR::UNKNOWN_SID</string></value>"
+       "<value><string></string></value></data></array></value></param></params>",
+       true,
+       "AG_RPC_ERROR",
+       {"AG_RPC_ERROR::UNKNOWN_SID", ""},
+       "UNKNOWN_SID",
+       0,
+       ""},
+      {"application error inside a scalar",
+       "<params><param><value><string>x AG_RPC_ERROR::E9</string></value></param></params>",
+       true,
+       "AG_RPC_ERROR",
+       {},
+       "::E9",
+       0,
+       ""},
+      {"no entity decoding",
+       "<params><param><value><array><data><value><string>a&amp;b</string></value></data></array>",
+       true,
+       "a&amp;b",
+       {"a&amp;b"},
+       "",
+       0,
+       ""},
+  };
+  for (const TResponseCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAnyCall call;
+    call.Preset(QStringLiteral("preset"));
+    EXPECT_EQ(call.ProcessResponse(c.Text), c.Result);
+    EXPECT_EQ(call.Response(), c.Response);
+    EXPECT_EQ(call.ResponseList(), c.Values);
+    EXPECT_EQ(call.ErrorCode(), c.ErrorCode);
+    EXPECT_EQ(call.RPCFault().faultCode, c.FaultCode);
+    EXPECT_EQ(call.RPCFault().faultString, c.FaultString);
+  }
 }
 
-TEST(XmlRpcResponse, ResponsesBeyondTheListGiveTheIndexErrorText)
-{
-    TAnyCall call;
-    ASSERT_TRUE(call.ProcessResponse(kArray));
-    EXPECT_EQ(call.Responses(0), QStringLiteral("AG_RPC_OK"));
-    EXPECT_EQ(call.Responses(1), QStringLiteral("PAY%2BLOAD"));
-    EXPECT_EQ(call.Responses(2), QStringLiteral("XML_RPC::Response List Index Error"));
-    EXPECT_EQ(call.Responses(-1), QStringLiteral("XML_RPC::Response List Index Error"));
+TEST(XmlRpcResponse, ResponsesBeyondTheListGiveTheIndexErrorText) {
+  TAnyCall call;
+  ASSERT_TRUE(call.ProcessResponse(kArray));
+  EXPECT_EQ(call.Responses(0), QStringLiteral("AG_RPC_OK"));
+  EXPECT_EQ(call.Responses(1), QStringLiteral("PAY%2BLOAD"));
+  EXPECT_EQ(call.Responses(2), QStringLiteral("XML_RPC::Response List Index Error"));
+  EXPECT_EQ(call.Responses(-1), QStringLiteral("XML_RPC::Response List Index Error"));
 }
 
 struct TTagCase {
-    QString In, Out, Text, Value;
+  QString In, Out, Text, Value;
 };
 
-TEST(XmlRpcResponse, TagToValueExFallsBackThroughTheTypedTags)
-{
-    const TTagCase cases[] = {
-        {"<string>", "</string>", "<string>abc</string>", "abc"},
-        {"<string>", "</string>", "<i4>12</i4>", "12"},
-        {"<string>", "</string>", "<double>1.5</double>", "1.5"},
-        {"<string>", "</string>", "<boolean>1</boolean>", "1"},
-        {"<string>", "</string>", "<dateTime.iso8601>20240101T00:00:00</dateTime.iso8601>", "20240101T00:00:00"},
-        {"<string>", "</string>", "plain", ""},
-        {"<string>", "</string>", "<string>open", ""},
-        {"<i4>", "</i4>", "<string>s</string><i4>7</i4>", "7"},
-        {"<x>", "</x>", "<i4>1</i4><string>s</string>", "1"},
-    };
-    for (const TTagCase& c : cases) {
-        QString value = QStringLiteral("stale");
-        TNvXMLRPC::TagToValueEx(c.In, c.Out, value, c.Text);
-        EXPECT_EQ(value, c.Value) << c.Text.toStdString();
-    }
-    int number = -1;
-    TNvXMLRPC::TagToValue(QStringLiteral("<i4>x</i4>"), number);
-    EXPECT_EQ(number, 0);
-    TNvXMLRPC::TagToValue(QStringLiteral("<i4>-15</i4>"), number);
-    EXPECT_EQ(number, -15);
+TEST(XmlRpcResponse, TagToValueExFallsBackThroughTheTypedTags) {
+  const TTagCase cases[] = {
+      {"<string>", "</string>", "<string>abc</string>", "abc"},
+      {"<string>", "</string>", "<i4>12</i4>", "12"},
+      {"<string>", "</string>", "<double>1.5</double>", "1.5"},
+      {"<string>", "</string>", "<boolean>1</boolean>", "1"},
+      {"<string>", "</string>", "<dateTime.iso8601>20240101T00:00:00</dateTime.iso8601>", "20240101T00:00:00"},
+      {"<string>", "</string>", "plain", ""},
+      {"<string>", "</string>", "<string>open", ""},
+      {"<i4>", "</i4>", "<string>s</string><i4>7</i4>", "7"},
+      {"<x>", "</x>", "<i4>1</i4><string>s</string>", "1"},
+  };
+  for (const TTagCase& c : cases) {
+    QString value = QStringLiteral("stale");
+    TNvXMLRPC::TagToValueEx(c.In, c.Out, value, c.Text);
+    EXPECT_EQ(value, c.Value) << c.Text.toStdString();
+  }
+  int number = -1;
+  TNvXMLRPC::TagToValue(QStringLiteral("<i4>x</i4>"), number);
+  EXPECT_EQ(number, 0);
+  TNvXMLRPC::TagToValue(QStringLiteral("<i4>-15</i4>"), number);
+  EXPECT_EQ(number, -15);
 }
 
-} // namespace
+}  // namespace

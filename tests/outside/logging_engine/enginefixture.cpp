@@ -23,7 +23,8 @@ void EngineTest::MakeCore() {
   env.limits = [this](quint32 serial) { return limits.value(serial); };
   // Daily files in month folders, as the naming rule gives them.
   env.fileName = [this](const QString& rx, TDateTime when) {
-    return Data() + "/" + FormatDateTime("yyyy-mm", when) + "/" + FormatDateTime("yyyy-mmm-dd", when) + "_" + rx + ".drc";
+    return Data() + "/" + FormatDateTime("yyyy-mm", when) + "/" + FormatDateTime("yyyy-mmm-dd", when) + "_" + rx +
+           ".drc";
   };
   config.Save(env.configPath);
   QDir().mkpath(Data());
@@ -45,8 +46,10 @@ int EngineTest::ScansInFile(const QString& path, int channels) {
     return -1;
   }
   std::unique_ptr<TSondelSampleBuffer> buffer;
-  if (channels == 8) buffer = std::make_unique<TSondelSampleBufferSingle>();
-  else buffer = std::make_unique<TSondelSampleBufferMulti>();
+  if (channels == 8)
+    buffer = std::make_unique<TSondelSampleBufferSingle>();
+  else
+    buffer = std::make_unique<TSondelSampleBufferMulti>();
   int n = 0;
   while (stream.ReadScan(*buffer)) ++n;
   return stream.ErrorCode() == 0 ? n : -1;

@@ -9,7 +9,7 @@
 #include "outside/logging_engine/enginecore.h"
 
 class EngineTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override;
   // Replies as lines (CR LF removed).
   QStringList Ask(const QString& command);

@@ -13,7 +13,7 @@
 namespace {
 // Plays a mail server for one connection; answers `rcptReply` to RCPT.
 class TFakeSmtp {
-public:
+ public:
   explicit TFakeSmtp(QByteArray rcptReply = "250 ok") : fRcpt(std::move(rcptReply)) {
     std::promise<quint16> ready;
     auto port = ready.get_future();
@@ -29,7 +29,7 @@ public:
     return fReceived;
   }
 
-private:
+ private:
   void Run(std::promise<quint16> ready) {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
@@ -88,8 +88,9 @@ TEST(EngineMail, DialogueAndDotStuffing) {
   QString error;
   ASSERT_TRUE(SendMail(smtp.Server(), m, error)) << error.toStdString();
   const QByteArray got = smtp.Received();
-  EXPECT_TRUE(got.startsWith("EHLO sondel\r\nMAIL FROM:<sondel@site.example>\r\nRCPT TO:<a@b.example>\r\n"
-                             "RCPT TO:<c@d.example>\r\nDATA\r\n"));
+  EXPECT_TRUE(
+      got.startsWith("EHLO sondel\r\nMAIL FROM:<sondel@site.example>\r\nRCPT TO:<a@b.example>\r\n"
+                     "RCPT TO:<c@d.example>\r\nDATA\r\n"));
   EXPECT_TRUE(got.contains("Subject: Test Bcc: x@y\r\n")) << "the subject stays one header";
   EXPECT_TRUE(got.contains("\r\n\r\n..hidden\r\nline\r\n.\r\nQUIT\r\n"));
 }
@@ -105,11 +106,10 @@ TEST_F(EngineTest, AlarmTestSendsMailWhenAHostIsConfigured) {
   TFakeSmtp smtp;
   env.smtpHost = smtp.Server();
   core = std::make_unique<TEngineCore>(env, config);
-  EXPECT_EQ(Ask("ALARM_TEST ops@example.com"),
-            QStringList({"Test alarm 1 recorded for ops@example.com",
-                         "Sending the test mail to ops@example.com via " + smtp.Server() +
-                             "; the outcome goes to alarmtests.log",
-                         "294 Ok"}));
+  EXPECT_EQ(Ask("ALARM_TEST ops@example.com"), QStringList({"Test alarm 1 recorded for ops@example.com",
+                                                            "Sending the test mail to ops@example.com via " +
+                                                                smtp.Server() + "; the outcome goes to alarmtests.log",
+                                                            "294 Ok"}));
   core->WaitForMail();
   EXPECT_TRUE(smtp.Received().contains("RCPT TO:<ops@example.com>"));
   QFile log(dir.path() + "/logs/alarmtests.log");

@@ -16,7 +16,7 @@
 
 namespace {
 class EngineServerTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     qputenv("SONDEL_REGISTRY_DIR", dir.path().toLocal8Bit());
@@ -63,7 +63,7 @@ protected:
 };
 
 class EngineIdleTest : public EngineServerTest {
-protected:
+ protected:
   EngineIdleTest() { idleMs = 1000; }
 };
 }  // namespace

@@ -32,8 +32,12 @@ TEST(EngineSim, RecordsDecodeToTheSimulatedValues) {
         }
         EXPECT_EQ(biz.TxState(m), tmsLive);
         switch (tx.kind) {
-          case TSimKind::Pressure: EXPECT_NEAR(biz.TxPressure(m), r.value1, 1e-9); break;
-          case TSimKind::Voltage: EXPECT_NEAR(biz.TxVoltage(m), r.value1, 1e-9); break;
+          case TSimKind::Pressure:
+            EXPECT_NEAR(biz.TxPressure(m), r.value1, 1e-9);
+            break;
+          case TSimKind::Voltage:
+            EXPECT_NEAR(biz.TxVoltage(m), r.value1, 1e-9);
+            break;
           case TSimKind::TempHumidity:
             EXPECT_NEAR(biz.TxHumidity(m), r.value2, 1e-9);
             EXPECT_TRUE(biz.TxHumidityValid(m));

@@ -20,18 +20,16 @@ struct Result {
 };
 
 class Drc : public testing::Test {
-protected:
+ protected:
   QTemporaryDir registry, app, work;
 
   QString EmptyPath() const { return work.filePath("empty.drc"); }
-  void PutEmpty()
-  {
+  void PutEmpty() {
     QFile f(EmptyPath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
 
-  Result Run(const QStringList& args, const QByteArray& input = QByteArray())
-  {
+  Result Run(const QStringList& args, const QByteArray& input = QByteArray()) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("SONDEL_REGISTRY_DIR", registry.path());
@@ -48,8 +46,7 @@ protected:
   }
 };
 
-TEST_F(Drc, GoldenOutputs)
-{
+TEST_F(Drc, GoldenOutputs) {
   const struct {
     const char* golden;
     QStringList args;
@@ -66,8 +63,9 @@ TEST_F(Drc, GoldenOutputs)
       {"verify_bad", {"verify", "damaged.drc", "v2_multi.drc", "noheader.drc"}, 1},
       {"collect_two_receivers", {"collect", "2008-Feb-29_RB.drc", "2008-Feb-29_RA.drc"}, 0},
       {"collect_interval", {"collect", "--interval", "2", "--end-minute", "7", "2008-Feb-29_RA.drc"}, 0},
-      {"collect_window", {"collect", "--start-minute", "59", "--start-hour", "9", "--end-minute", "5",
-                          "2008-Feb-29_RB.drc"}, 0},
+      {"collect_window",
+       {"collect", "--start-minute", "59", "--start-hour", "9", "--end-minute", "5", "2008-Feb-29_RB.drc"},
+       0},
   };
   const bool update = qEnvironmentVariableIsSet("DRC_UPDATE_GOLDEN");
   for (const auto& c : cases) {
@@ -85,12 +83,9 @@ TEST_F(Drc, GoldenOutputs)
   }
 }
 
-TEST_F(Drc, WriteRoundTripsADump)
-{
+TEST_F(Drc, WriteRoundTripsADump) {
   const QByteArray dump = Run({"dump", "v2_multi.drc"}).out;
-  const struct {
-    QStringList options;
-  } cases[] = {{{}}, {{"--kind", "2"}}, {{"--kind", "3", "--layout", "4"}}};
+  const struct { QStringList options; } cases[] = {{{}}, {{"--kind", "2"}}, {{"--kind", "3", "--layout", "4"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options.join(' ').toStdString());
     const QString out = work.filePath("rt.drc");
@@ -110,8 +105,7 @@ TEST_F(Drc, WriteRoundTripsADump)
   EXPECT_FALSE(QFile::exists(work.filePath("k1.drc")));
 }
 
-TEST_F(Drc, BadArgumentsAndInputs)
-{
+TEST_F(Drc, BadArgumentsAndInputs) {
   PutEmpty();
   const struct {
     QStringList args;
@@ -130,7 +124,9 @@ TEST_F(Drc, BadArgumentsAndInputs)
       {{"collect", "--interval"}, {}, 2, "whole number"},
       {{"verify", "missing.drc", "v2_multi.drc"}, {}, 2, "missing.drc"},
       {{"info", EmptyPath()}, {}, 2, "No data in stream file."},
-      {{"write", EmptyPath() + ".out"}, "{\"time\": 1, \"channels\": [{\"ch\": 1, \"sn\": 1, \"port\": 300}]}\n", 2,
+      {{"write", EmptyPath() + ".out"},
+       "{\"time\": 1, \"channels\": [{\"ch\": 1, \"sn\": 1, \"port\": 300}]}\n",
+       2,
        "line 1: \"port\""},
       {{"write", EmptyPath() + ".out"}, "not json\n", 2, "line 1"},
       {{"write", EmptyPath() + ".out", "--kind", "4"}, {}, 2, "--kind"},

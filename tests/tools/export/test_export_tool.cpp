@@ -66,9 +66,9 @@ TEST(SondelExportTool, XlsxIntoTheShippedTemplate) {
   // By name: found in the templates folder of the program folder.
   QDir().mkpath(home.filePath("app/templates"));
   ASSERT_TRUE(QFile::copy(ShippedTemplate(), home.filePath("app/templates/Sondel Data.xlsx")));
-  const auto r = RunTool("sondel-export", {"xlsx", "--template", "Sondel Data.xlsx", "--out", out,
-                                           "--temperature", "--humidity", file},
-                         home);
+  const auto r =
+      RunTool("sondel-export",
+              {"xlsx", "--template", "Sondel Data.xlsx", "--out", out, "--temperature", "--humidity", file}, home);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto cells = ReadSheetCells(out, "Humidity_Data");
   EXPECT_EQ(cells.value("B1").text, "Tx 1234");

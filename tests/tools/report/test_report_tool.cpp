@@ -33,9 +33,9 @@ TEST(SondelReportTool, BadArgumentsExitTwo) {
 TEST(SondelReportTool, EmptyMonthSaysSo) {
   QTemporaryDir home;
   const QString stats = home.filePath("stats.json");
-  const auto r = RunTool("sondel-report", {"monthly", "--year", "2008", "--month", "2", "--receiver", "R1",
-                                           "--data-path", home.filePath("data"), "--stats", stats, "--pdf",
-                                           home.filePath("r.pdf")},
+  const auto r = RunTool("sondel-report",
+                         {"monthly", "--year", "2008", "--month", "2", "--receiver", "R1", "--data-path",
+                          home.filePath("data"), "--stats", stats, "--pdf", home.filePath("r.pdf")},
                          home);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(r.out.contains("No data for February 2008")) << r.out;
@@ -48,16 +48,16 @@ TEST(SondelReportTool, EmptyMonthSaysSo) {
 TEST(SondelReportTool, MonthToPdfAndStatistics) {
   QTemporaryDir home;
   const QString data = home.filePath("data");
-  ASSERT_TRUE(WriteFixture(data + "/2008-02/2008-feb-28_R1.drc", EncodeDateTime(2008, 2, 28, 12, 0, 0, 0), 3, 1,
-                           [](int i, TRFScan& s) {
-                             s.Channels = {Channel(1, "Cold Room", 2001, kPortTempHum, 20 + 2 * i, 40),
-                                           Channel(2, "", 1234, kPortRed, 5)};
-                           }));
+  ASSERT_TRUE(WriteFixture(
+      data + "/2008-02/2008-feb-28_R1.drc", EncodeDateTime(2008, 2, 28, 12, 0, 0, 0), 3, 1, [](int i, TRFScan& s) {
+        s.Channels = {Channel(1, "Cold Room", 2001, kPortTempHum, 20 + 2 * i, 40), Channel(2, "", 1234, kPortRed, 5)};
+      }));
   ASSERT_TRUE(WriteFixture(data + "/2008-02/2008-feb-29_R2.drc", EncodeDateTime(2008, 2, 29, 12, 0, 0, 0), 1, 1,
                            [](int, TRFScan& s) { s.Channels = {Channel(1, "", 1234, kPortRed, 7)}; }));
   const QString pdf = home.filePath("report.pdf"), stats = home.filePath("stats.json");
-  const auto r = RunTool("sondel-report", {"monthly", "--year", "2008", "--month", "2", "--receiver", "R1",
-                                           "--receiver", "R2", "--data-path", data, "--pdf", pdf, "--stats", stats},
+  const auto r = RunTool("sondel-report",
+                         {"monthly", "--year", "2008", "--month", "2", "--receiver", "R1", "--receiver", "R2",
+                          "--data-path", data, "--pdf", pdf, "--stats", stats},
                          home);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(r.out.contains("February 2008: 4 scans from 2 data file(s), 3 section(s) on 1 page(s).")) << r.out;

@@ -29,20 +29,17 @@
 namespace {
 
 // Compiled in as well: test discovery runs without the test environment.
-QString SourceDir()
-{
+QString SourceDir() {
   const QString src = qEnvironmentVariable("SONDEL_SOURCE_DIR");
   return src.isEmpty() ? QStringLiteral(SETTINGS_GOLDEN_DIR) : src + QStringLiteral("/tests/tools/settings/golden");
 }
 
-QString ToolPath()
-{
+QString ToolPath() {
   const QString bin = qEnvironmentVariable("SONDEL_BIN_DIR");
   return (bin.isEmpty() ? QStringLiteral(SETTINGS_TOOL_DIR) : bin) + QStringLiteral("/sondel-settings");
 }
 
-QStringList SplitWords(const QString& text)
-{
+QStringList SplitWords(const QString& text) {
   QStringList words;
   QString cur;
   bool quoted = false, any = false;
@@ -51,8 +48,7 @@ QStringList SplitWords(const QString& text)
       quoted = !quoted;
       any = true;
     } else if (c == u' ' && !quoted) {
-      if (any)
-        words << cur;
+      if (any) words << cur;
       cur.clear();
       any = false;
     } else {
@@ -60,8 +56,7 @@ QStringList SplitWords(const QString& text)
       any = true;
     }
   }
-  if (any)
-    words << cur;
+  if (any) words << cur;
   return words;
 }
 
@@ -73,9 +68,8 @@ struct TStep {
 };
 
 class GoldenTranscript : public ::testing::TestWithParam<std::string> {
-protected:
-  void RunStep(const TStep& step, const QString& root)
-  {
+ protected:
+  void RunStep(const TStep& step, const QString& root) {
     SCOPED_TRACE(testing::Message() << "line " << step.line << ": " << step.args.join(' ').toStdString());
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -90,14 +84,12 @@ protected:
     ASSERT_TRUE(p.waitForFinished(60000)) << "tool did not finish";
     auto lines = [](const QByteArray& b) {
       QStringList l = QString::fromUtf8(b).split(u'\n');
-      if (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
+      if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
       return l;
     };
     auto std = [](const QStringList& l) {
       std::vector<std::string> v;
-      for (const QString& s : l)
-        v.push_back(s.toStdString());
+      for (const QString& s : l) v.push_back(s.toStdString());
       return v;
     };
     EXPECT_EQ(std(lines(p.readAllStandardOutput())), std(step.out));
@@ -107,13 +99,11 @@ protected:
   }
 };
 
-TEST_P(GoldenTranscript, Matches)
-{
+TEST_P(GoldenTranscript, Matches) {
   QTemporaryDir tmp;
   ASSERT_TRUE(tmp.isValid());
   const QString root = tmp.path();
-  for (const char* d : {"reg", "app", "home"})
-    QDir(root).mkpath(d);
+  for (const char* d : {"reg", "app", "home"}) QDir(root).mkpath(d);
 
   QFile f(SourceDir() + "/" + QString::fromStdString(GetParam()));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << f.fileName().toStdString();
@@ -122,16 +112,14 @@ TEST_P(GoldenTranscript, Matches)
   TStep step;
   bool pending = false;
   auto flush = [&] {
-    if (pending)
-      RunStep(step, root);
+    if (pending) RunStep(step, root);
     pending = false;
     step = TStep();
   };
   for (int i = 0; i < lines.size(); ++i) {
     QString line = lines[i];
     line.replace("$ROOT", root);
-    if (line.startsWith("# ") || line == "#")
-      continue;
+    if (line.startsWith("# ") || line == "#") continue;
     if (line.startsWith("$ ")) {
       flush();
       step.line = i + 1;
@@ -180,8 +168,7 @@ TEST_P(GoldenTranscript, Matches)
   flush();
 }
 
-std::vector<std::string> Transcripts()
-{
+std::vector<std::string> Transcripts() {
   std::vector<std::string> names;
   for (const QString& n : QDir(SourceDir()).entryList({"*.txt"}, QDir::Files, QDir::Name))
     names.push_back(n.toStdString());
@@ -192,9 +179,8 @@ INSTANTIATE_TEST_SUITE_P(SettingsTool, GoldenTranscript, ::testing::ValuesIn(Tra
                          [](const testing::TestParamInfo<std::string>& info) {
                            std::string n = info.param.substr(0, info.param.find('.'));
                            for (char& c : n)
-                             if (!isalnum(static_cast<unsigned char>(c)))
-                               c = '_';
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                            return n;
                          });
 
-} // namespace
+}  // namespace

@@ -19,7 +19,7 @@ namespace {
 const TDateTime kNoon = 46369.5;  // 2026-12-13 12:00
 
 class SondelCtlGolden : public ::testing::TestWithParam<const char*> {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     QDir().mkpath(dir.path() + "/registry");
@@ -53,7 +53,8 @@ protected:
     QString line = argLine;
     line.replace("@DATA@", dir.path() + "/data").replace("@TMP@", dir.path() + "/tmp");
     QStringList args = QProcess::splitCommand(line);
-    if (!line.contains("--port")) args = QStringList{"--host", "127.0.0.1", "--port", QString::number(engine.Port())} + args;
+    if (!line.contains("--port"))
+      args = QStringList{"--host", "127.0.0.1", "--port", QString::number(engine.Port())} + args;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("SONDEL_REGISTRY_DIR", dir.path() + "/registry");

@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# Fails when a C++ file of the tree differs from .clang-format's layout.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
