@@ -205,9 +205,9 @@ int RunSondelCtl(const QStringList& args, QTextStream& out, QTextStream& err) {
   }
   if (cmd == QLatin1String("fetch")) {
     QString local;
-    c.FetchDataFile(a.words[1], local);
-    if (!local.isEmpty()) out << local << '\n';
-    return result(!local.isEmpty() && QFileInfo::exists(local));
+    const bool ok = c.FetchDataFile(a.words[1], local);
+    if (ok) out << local << '\n';
+    return result(ok);
   }
   if (cmd == QLatin1String("files")) {
     const bool ok = c.GetFileList(lines);

@@ -73,6 +73,13 @@ void TScriptedServer::Run(std::promise<quint16> ready) {
     s->write(step.reply);
     while (s->bytesToWrite() > 0 && s->waitForBytesWritten(kWaitMs)) {
     }
+    for (int i = 0; i < step.streamCount && s->state() == QAbstractSocket::ConnectedState; ++i) {
+      s->write(step.stream);
+      while (s->bytesToWrite() > 0 && s->waitForBytesWritten(kWaitMs)) {
+      }
+      if (s->bytesToWrite() > 0) break;  // the client stopped reading
+      if (step.streamGapMs > 0 && s->waitForDisconnected(step.streamGapMs)) break;
+    }
     switch (step.end) {
       case TScriptedExchange::TEnd::WaitQuit:
         if (!rest.contains("\r\n")) rest += ReadUntilLineOrClose(s);

@@ -14,6 +14,11 @@ struct TScriptedExchange {
   QByteArray reply;  // raw bytes sent after the command line
   TEnd end = TEnd::WaitQuit;
   QByteArray greeting = "Sondel test service\r\n";
+  // After the reply: these bytes again and again, streamCount times and
+  // streamGapMs apart, until the client goes away (a flood or a trickle).
+  QByteArray stream;
+  int streamCount = 0;
+  int streamGapMs = 0;
 };
 
 class TScriptedServer {
