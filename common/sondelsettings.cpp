@@ -81,40 +81,40 @@ void TRfConfiguration::SplitKey(const QString& key, QString& section, QString& n
 
 // --- registry layer ---
 
-QString TRfConfiguration::GetStringValueRegistry(const QString& name, const QString& section,
+QString TRfConfiguration::GetStringValueRegistry(const QString& section, const QString& name,
                                                  const QString& def) const {
   return ReadRegistry<QString>(fRegistry, KeyOf(section), name, def,
                                [this](const QString& n, bool* ok) { return fRegistry.ReadString(n, ok); });
 }
 
-void TRfConfiguration::SetStringValueRegistry(const QString& name, const QString& section, const QString& value) {
+void TRfConfiguration::SetStringValueRegistry(const QString& section, const QString& name, const QString& value) {
   WriteRegistry(fRegistry, KeyOf(section), [&] { fRegistry.WriteString(name, value); });
 }
 
-int TRfConfiguration::GetIntegerValueRegistry(const QString& name, const QString& section, int def) const {
+int TRfConfiguration::GetIntegerValueRegistry(const QString& section, const QString& name, int def) const {
   return ReadRegistry<int>(fRegistry, KeyOf(section), name, def,
                            [this](const QString& n, bool* ok) { return fRegistry.ReadInteger(n, ok); });
 }
 
-void TRfConfiguration::SetIntegerValueRegistry(const QString& name, const QString& section, int value) {
+void TRfConfiguration::SetIntegerValueRegistry(const QString& section, const QString& name, int value) {
   WriteRegistry(fRegistry, KeyOf(section), [&] { fRegistry.WriteInteger(name, value); });
 }
 
-double TRfConfiguration::GetFloatValueRegistry(const QString& name, const QString& section, double def) const {
+double TRfConfiguration::GetFloatValueRegistry(const QString& section, const QString& name, double def) const {
   return ReadRegistry<double>(fRegistry, KeyOf(section), name, def,
                               [this](const QString& n, bool* ok) { return fRegistry.ReadFloat(n, ok); });
 }
 
-void TRfConfiguration::SetFloatValueRegistry(const QString& name, const QString& section, double value) {
+void TRfConfiguration::SetFloatValueRegistry(const QString& section, const QString& name, double value) {
   WriteRegistry(fRegistry, KeyOf(section), [&] { fRegistry.WriteFloat(name, value); });
 }
 
-bool TRfConfiguration::GetBooleanValueRegistry(const QString& name, const QString& section, bool def) const {
-  return GetIntegerValueRegistry(name, section, def ? 1 : 0) != 0;
+bool TRfConfiguration::GetBooleanValueRegistry(const QString& section, const QString& name, bool def) const {
+  return GetIntegerValueRegistry(section, name, def ? 1 : 0) != 0;
 }
 
-void TRfConfiguration::SetBooleanValueRegistry(const QString& name, const QString& section, bool value) {
-  SetIntegerValueRegistry(name, section, value ? 1 : 0);
+void TRfConfiguration::SetBooleanValueRegistry(const QString& section, const QString& name, bool value) {
+  SetIntegerValueRegistry(section, name, value ? 1 : 0);
 }
 
 // --- INI layer ---
@@ -160,60 +160,62 @@ bool TRfConfiguration::Locate(const QString& key, QString& section, QString& nam
   return false;
 }
 
-QString TRfConfiguration::GetStringValue(const QString& key, const QString& def) const {
+namespace {
+// The reader and writer of each place for one value type.
+template <class T>
+struct TLayers;
+template <>
+struct TLayers<QString> {
+  static constexpr auto kGetRegistry = &TRfConfiguration::GetStringValueRegistry;
+  static constexpr auto kGetIni = &TRfConfiguration::GetStringValueINI;
+  static constexpr auto kSetRegistry = &TRfConfiguration::SetStringValueRegistry;
+  static constexpr auto kSetIni = &TRfConfiguration::SetStringValueINI;
+};
+template <>
+struct TLayers<int> {
+  static constexpr auto kGetRegistry = &TRfConfiguration::GetIntegerValueRegistry;
+  static constexpr auto kGetIni = &TRfConfiguration::GetIntegerValueINI;
+  static constexpr auto kSetRegistry = &TRfConfiguration::SetIntegerValueRegistry;
+  static constexpr auto kSetIni = &TRfConfiguration::SetIntegerValueINI;
+};
+template <>
+struct TLayers<double> {
+  static constexpr auto kGetRegistry = &TRfConfiguration::GetFloatValueRegistry;
+  static constexpr auto kGetIni = &TRfConfiguration::GetFloatValueINI;
+  static constexpr auto kSetRegistry = &TRfConfiguration::SetFloatValueRegistry;
+  static constexpr auto kSetIni = &TRfConfiguration::SetFloatValueINI;
+};
+template <>
+struct TLayers<bool> {
+  static constexpr auto kGetRegistry = &TRfConfiguration::GetBooleanValueRegistry;
+  static constexpr auto kGetIni = &TRfConfiguration::GetBooleanValueINI;
+  static constexpr auto kSetRegistry = &TRfConfiguration::SetBooleanValueRegistry;
+  static constexpr auto kSetIni = &TRfConfiguration::SetBooleanValueINI;
+};
+}  // namespace
+
+template <class T>
+T TRfConfiguration::GetValue(const QString& key, const T& def) const {
   QString section, name;
-  return Locate(key, section, name) ? GetStringValueRegistry(name, section, def)
-                                    : GetStringValueINI(section, name, def);
+  const auto get = Locate(key, section, name) ? TLayers<T>::kGetRegistry : TLayers<T>::kGetIni;
+  return (this->*get)(section, name, def);
 }
 
-void TRfConfiguration::SetStringValue(const QString& key, const QString& value) {
+template <class T>
+void TRfConfiguration::SetValue(const QString& key, const T& value) {
   QString section, name;
-  if (Locate(key, section, name))
-    SetStringValueRegistry(name, section, value);
-  else
-    SetStringValueINI(section, name, value);
+  const auto set = Locate(key, section, name) ? TLayers<T>::kSetRegistry : TLayers<T>::kSetIni;
+  (this->*set)(section, name, value);
 }
 
-int TRfConfiguration::GetIntegerValue(const QString& key, int def) const {
-  QString section, name;
-  return Locate(key, section, name) ? GetIntegerValueRegistry(name, section, def)
-                                    : GetIntegerValueINI(section, name, def);
-}
-
-void TRfConfiguration::SetIntegerValue(const QString& key, int value) {
-  QString section, name;
-  if (Locate(key, section, name))
-    SetIntegerValueRegistry(name, section, value);
-  else
-    SetIntegerValueINI(section, name, value);
-}
-
-double TRfConfiguration::GetFloatValue(const QString& key, double def) const {
-  QString section, name;
-  return Locate(key, section, name) ? GetFloatValueRegistry(name, section, def) : GetFloatValueINI(section, name, def);
-}
-
-void TRfConfiguration::SetFloatValue(const QString& key, double value) {
-  QString section, name;
-  if (Locate(key, section, name))
-    SetFloatValueRegistry(name, section, value);
-  else
-    SetFloatValueINI(section, name, value);
-}
-
-bool TRfConfiguration::GetBooleanValue(const QString& key, bool def) const {
-  QString section, name;
-  return Locate(key, section, name) ? GetBooleanValueRegistry(name, section, def)
-                                    : GetBooleanValueINI(section, name, def);
-}
-
-void TRfConfiguration::SetBooleanValue(const QString& key, bool value) {
-  QString section, name;
-  if (Locate(key, section, name))
-    SetBooleanValueRegistry(name, section, value);
-  else
-    SetBooleanValueINI(section, name, value);
-}
+QString TRfConfiguration::GetStringValue(const QString& key, const QString& def) const { return GetValue(key, def); }
+void TRfConfiguration::SetStringValue(const QString& key, const QString& value) { SetValue(key, value); }
+int TRfConfiguration::GetIntegerValue(const QString& key, int def) const { return GetValue(key, def); }
+void TRfConfiguration::SetIntegerValue(const QString& key, int value) { SetValue(key, value); }
+double TRfConfiguration::GetFloatValue(const QString& key, double def) const { return GetValue(key, def); }
+void TRfConfiguration::SetFloatValue(const QString& key, double value) { SetValue(key, value); }
+bool TRfConfiguration::GetBooleanValue(const QString& key, bool def) const { return GetValue(key, def); }
+void TRfConfiguration::SetBooleanValue(const QString& key, bool value) { SetValue(key, value); }
 
 // --- protected text ---
 
