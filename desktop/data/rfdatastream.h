@@ -63,7 +63,7 @@ class TRFDataStream {
   bool ReadScan(TSondelSampleBuffer& buffer);
   void Close();
 
-  uint8_t ErrorCode() const { return fErrorCode; }
+  TErrorCode ErrorCode() const { return TErrorCode(fErrorCode); }
   bool HasHeader() const { return fHasHeader; }
   bool IsOpen() const { return fOpen; }
   const TRFDataHeader& Header() const { return fHeader; }

@@ -385,8 +385,9 @@ void TfrmConfiguration::SetCaptionText(const QString& text) { lblCaption->setTex
 
 void TfrmConfiguration::RefreshAll() {
   RebuildReceivers();
-  const int state = fTray ? fTray->CheckServer(gSondelSettings->ServiceIP()) : 3;
-  fConnected = state == 1;
+  const TfrmSysTray::TServerState state =
+      fTray ? fTray->CheckServer(gSondelSettings->ServiceIP()) : TfrmSysTray::csNotConnected;
+  fConnected = state == TfrmSysTray::csConnected;
   if (gSondelSettings->IsNetworked())
     setWindowTitle(QStringLiteral("Sondel Desktop (Connected to ") + gSondelSettings->ServiceIP() + QLatin1Char(')'));
   else

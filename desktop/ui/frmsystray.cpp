@@ -91,7 +91,7 @@ void TfrmSysTray::SetToolTip(const QString& text) {
   if (fTrayIcon) fTrayIcon->setToolTip(fToolTip);
 }
 
-int TfrmSysTray::CheckServer(const QString& address) {
+TfrmSysTray::TServerState TfrmSysTray::CheckServer(const QString& address) {
   QStringList parts;
   if (!fProbe->GetVersion(parts, address) || parts.size() != 4) return csNotConnected;
   std::array<int, 4> version{};

@@ -19,7 +19,7 @@ class TfrmConfiguration;
 class TfrmSysTray : public QWidget {
   Q_OBJECT
  public:
-  enum { csConnected = 1, csOutOfDate = 2, csNotConnected = 3 };
+  enum TServerState : int { csConnected = 1, csOutOfDate = 2, csNotConnected = 3 };
   // Icon indices.
   enum { icoNotConnected = 0, icoConnected = 1, icoOutOfDate = 2, icoClosing = 3, icoChecking = 4 };
   static constexpr int kMinimumBuild = 1453;
@@ -34,7 +34,7 @@ class TfrmSysTray : public QWidget {
   void Start();
 
   void UpdateServiceStatus(const QString& address);
-  int CheckServer(const QString& address);
+  TServerState CheckServer(const QString& address);
   bool ConnectTo(const QString& address);
 
   // Menu commands.
@@ -49,7 +49,7 @@ class TfrmSysTray : public QWidget {
   void Quit();
   void RebuildServerHistory();
 
-  int State() const { return fState; }
+  TServerState State() const { return fState; }
   int IconIndex() const { return fIconIndex; }
   QString ToolTip() const { return fToolTip; }
   std::array<int, 4> ServerVersion() const { return fVersion; }
@@ -86,7 +86,7 @@ class TfrmSysTray : public QWidget {
   QTimer* fTimer;
   QPointer<TfrmConfiguration> fDesktop;
   std::array<int, 4> fVersion{0, 0, 0, 0};
-  int fState = csNotConnected;
+  TServerState fState = csNotConnected;
   int fIconIndex = icoNotConnected;
   QString fToolTip;
   bool fTicking = false;
