@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QtGlobal>
+#include <tuple>
+#include <type_traits>
 
 namespace {
 
@@ -161,50 +163,43 @@ bool TRfConfiguration::Locate(const QString& key, QString& section, QString& nam
 }
 
 namespace {
+using C = TRfConfiguration;
+
+// How the layers take a value: text by reference, numbers by value.
+template <class T>
+using TArg = std::conditional_t<std::is_same_v<T, QString>, const T&, T>;
+
 // The reader and writer of each place for one value type.
 template <class T>
-struct TLayers;
-template <>
-struct TLayers<QString> {
-  static constexpr auto kGetRegistry = &TRfConfiguration::GetStringValueRegistry;
-  static constexpr auto kGetIni = &TRfConfiguration::GetStringValueINI;
-  static constexpr auto kSetRegistry = &TRfConfiguration::SetStringValueRegistry;
-  static constexpr auto kSetIni = &TRfConfiguration::SetStringValueINI;
+struct TLayer {
+  T (C::*getRegistry)(const QString&, const QString&, TArg<T>) const;
+  T (C::*getIni)(const QString&, const QString&, TArg<T>) const;
+  void (C::*setRegistry)(const QString&, const QString&, TArg<T>);
+  void (C::*setIni)(const QString&, const QString&, TArg<T>);
 };
-template <>
-struct TLayers<int> {
-  static constexpr auto kGetRegistry = &TRfConfiguration::GetIntegerValueRegistry;
-  static constexpr auto kGetIni = &TRfConfiguration::GetIntegerValueINI;
-  static constexpr auto kSetRegistry = &TRfConfiguration::SetIntegerValueRegistry;
-  static constexpr auto kSetIni = &TRfConfiguration::SetIntegerValueINI;
-};
-template <>
-struct TLayers<double> {
-  static constexpr auto kGetRegistry = &TRfConfiguration::GetFloatValueRegistry;
-  static constexpr auto kGetIni = &TRfConfiguration::GetFloatValueINI;
-  static constexpr auto kSetRegistry = &TRfConfiguration::SetFloatValueRegistry;
-  static constexpr auto kSetIni = &TRfConfiguration::SetFloatValueINI;
-};
-template <>
-struct TLayers<bool> {
-  static constexpr auto kGetRegistry = &TRfConfiguration::GetBooleanValueRegistry;
-  static constexpr auto kGetIni = &TRfConfiguration::GetBooleanValueINI;
-  static constexpr auto kSetRegistry = &TRfConfiguration::SetBooleanValueRegistry;
-  static constexpr auto kSetIni = &TRfConfiguration::SetBooleanValueINI;
-};
+
+// clang-format off
+constexpr std::tuple kLayers{
+    TLayer<QString>{&C::GetStringValueRegistry, &C::GetStringValueINI, &C::SetStringValueRegistry, &C::SetStringValueINI},
+    TLayer<int>{&C::GetIntegerValueRegistry, &C::GetIntegerValueINI, &C::SetIntegerValueRegistry, &C::SetIntegerValueINI},
+    TLayer<double>{&C::GetFloatValueRegistry, &C::GetFloatValueINI, &C::SetFloatValueRegistry, &C::SetFloatValueINI},
+    TLayer<bool>{&C::GetBooleanValueRegistry, &C::GetBooleanValueINI, &C::SetBooleanValueRegistry, &C::SetBooleanValueINI}};
+// clang-format on
 }  // namespace
 
 template <class T>
 T TRfConfiguration::GetValue(const QString& key, const T& def) const {
   QString section, name;
-  const auto get = Locate(key, section, name) ? TLayers<T>::kGetRegistry : TLayers<T>::kGetIni;
+  const TLayer<T>& layer = std::get<TLayer<T>>(kLayers);
+  const auto get = Locate(key, section, name) ? layer.getRegistry : layer.getIni;
   return (this->*get)(section, name, def);
 }
 
 template <class T>
 void TRfConfiguration::SetValue(const QString& key, const T& value) {
   QString section, name;
-  const auto set = Locate(key, section, name) ? TLayers<T>::kSetRegistry : TLayers<T>::kSetIni;
+  const TLayer<T>& layer = std::get<TLayer<T>>(kLayers);
+  const auto set = Locate(key, section, name) ? layer.setRegistry : layer.setIni;
   (this->*set)(section, name, value);
 }
 

@@ -1,6 +1,7 @@
 #include "nvxmlrpcyaml.h"
 
 #include "common/sondelsettings.h"
+#include "common/webalarm/alarmserversettings.h"
 #include "nvlib/xmlrpc/nvdelimited.h"
 #include "nvlib/xmlrpc/nvxmlrpc.h"
 #include "nvlib/xmlrpc/nvxmlrpcsecure.h"
@@ -77,6 +78,7 @@ bool TNvXMLRPCYAML::SubmitRequest(const QString& aHost) {
     return false;
   }
   TXMLRPCSecure secure;
+  ApplyAlarmServerSettings(secure);
   NvXMLRPCSecure::SetCryptoKey(gSondelSettings ? gSondelSettings->AlarmgatePass() : QString());
   QString payload;
   for (const QString& line : std::as_const(lines)) payload += line + QStringLiteral("\r\n");

@@ -163,6 +163,12 @@ TRfTCPClientConnection::TReplyEnd TRfTCPClientConnection::ReadUntil(const TRfSer
   }
 }
 
+QString TRfTCPClientConnection::ReadPair(int keep) {
+  const QString first = ReadLine();
+  const QString second = ReadLine();
+  return keep == 1 ? first : second;
+}
+
 void TRfTCPClientConnection::Finish() {
   if (fSocket.IsOpen()) {
     fSocket.WriteLine(QStringLiteral("QUIT "));
@@ -183,13 +189,7 @@ bool TRfTCPClientConnection::GetAlarmReport(QStringList& lines) {
   return closed;
 }
 
-bool TRfTCPClientConnection::TestArchivePath(const QString& path) {
-  if (!Begin(kArchTest, OneLine(path))) return false;
-  const QString verdict = ReadLine();
-  ReadLine();
-  Finish();
-  return IsStatus(kArchTest, verdict);
-}
+bool TRfTCPClientConnection::TestArchivePath(const QString& path) { return FirstLineStatus(kArchTest, OneLine(path)); }
 
 bool TRfTCPClientConnection::GetConfigTest(QStringList& lines) {
   if (!Begin(kConfTest)) return true;
@@ -363,13 +363,7 @@ void TRfTCPClientConnection::GetReceiverList(QStringList& receivers) {
   Finish();
 }
 
-bool TRfTCPClientConnection::IsLogging() {
-  if (!Begin(kState)) return false;
-  const QString state = ReadLine();
-  ReadLine();
-  Finish();
-  return IsStatus(kState, state);
-}
+bool TRfTCPClientConnection::IsLogging() { return FirstLineStatus(kState); }
 
 bool TRfTCPClientConnection::GetStatus(QStringList& lines) {
   if (!Begin(kStatus)) return false;
@@ -402,22 +396,23 @@ bool TRfTCPClientConnection::GetVersion(QStringList& versionParts, const QString
   return versionParts.size() == 4;
 }
 
-bool TRfTCPClientConnection::StopLogging() {
-  if (!Begin(kDown)) return false;
-  ReadLine();
-  LastReply = ReadLine();
-  LastState = LastReply;
+bool TRfTCPClientConnection::StopLogging() { return SwitchLogging(kDown, false); }
+
+bool TRfTCPClientConnection::StartLogging() { return SwitchLogging(kUp, true); }
+
+bool TRfTCPClientConnection::FirstLineStatus(const TRfServiceCommand& command, const QString& arguments) {
+  if (!Begin(command, arguments)) return false;
+  const QString status = ReadPair(1);
   Finish();
-  return IsStatus(kDown, LastState);
+  return IsStatus(command, status);
 }
 
-bool TRfTCPClientConnection::StartLogging() {
-  if (!Begin(kUp)) return true;
-  ReadLine();
-  LastReply = ReadLine();
+bool TRfTCPClientConnection::SwitchLogging(const TRfServiceCommand& command, bool unreachable) {
+  if (!Begin(command)) return unreachable;
+  LastReply = ReadPair(2);
   LastState = LastReply;
   Finish();
-  return IsStatus(kUp, LastState);
+  return IsStatus(command, LastState);
 }
 
 bool TRfTCPClientConnection::SendTestAlarm(const QString& addresses) {

@@ -86,6 +86,14 @@ class TRfTCPClientConnection {
   // connection is not handed on.
   TReplyEnd ReadUntil(const TRfServiceCommand& command, const TLineSink& sink, bool keepClosing = false);
   QString ReadLine() { return fSocket.ReadLine(); }
+  // A reply of two lines: gives line 1 or 2 and drops the other.
+  QString ReadPair(int keep);
+  // "ARCH_TEST  " and "STATE ": two lines, the first decides; false when the
+  // service cannot be reached.
+  bool FirstLineStatus(const TRfServiceCommand& command, const QString& arguments = {});
+  // "UP " and "DOWN ": line 2 is the state; unreachable is the outcome when
+  // the service cannot be reached.
+  bool SwitchLogging(const TRfServiceCommand& command, bool unreachable);
   bool Download(const QString& fileName, const QString& target, QString& localPath);
   bool Lost() const { return fSocket.Lost(); }
   // Ends an exchange; reports a connection that did not survive it.
