@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <limits>
 
 #include "common/sondelsettings.h"
 #include "desktop/data/kvxbiz.h"
@@ -57,14 +58,21 @@ void AppendNoReport(QStringList& lines) {
   lines << QStringLiteral("No report!") << QString() << QStringLiteral("Check service status.");
 }
 
-TReplyLimits LimitsFromSettings(const QString& timeoutKey, const QString& mibKey, const QString& linesKey, int seconds,
-                                int mib, int lines) {
-  auto positive = [](int v, int def) { return v > 0 ? v : def; };
-  TReplyLimits limits;
-  limits.totalMs = positive(gSondelSettings->GetIntegerValue(timeoutKey, seconds), seconds) * 1000;
-  limits.maxBytes = positive(gSondelSettings->GetIntegerValue(mibKey, mib), mib) * kMiB;
-  limits.maxLines = positive(gSondelSettings->GetIntegerValue(linesKey, lines), lines);
-  return limits;
+constexpr TReplyLimits kReplyDefaults{};  // one minute, 16 MiB, a million lines
+constexpr TReplyLimits kDownloadDefaults{600 * 1000, 256 * kMiB, 16 * 1000 * 1000};
+
+// Limits in the settings' units (seconds, MiB, lines); a missing or
+// non-positive value keeps the default.
+TReplyLimits LimitsFromSettings(const QString& secondsKey, const QString& mibKey, const QString& linesKey,
+                                const TReplyLimits& def) {
+  if (!gSondelSettings) return def;
+  auto read = [](const QString& key, qint64 d) {
+    const int v = gSondelSettings->GetIntegerValue(key, int(d));
+    return v > 0 ? qint64(v) : d;
+  };
+  const qint64 ms = read(secondsKey, def.totalMs / 1000) * 1000;
+  return {int(qMin<qint64>(ms, std::numeric_limits<int>::max())), read(mibKey, def.maxBytes / kMiB) * kMiB,
+          read(linesKey, def.maxLines)};
 }
 }  // namespace
 
@@ -114,16 +122,14 @@ auto Into(QStringList& lines) {
 }
 }  // namespace
 
-TRfTCPClientConnection::TRfTCPClientConnection() {
-  fReplyLimits = TReplyLimits{60 * 1000, 16 * kMiB, 1000 * 1000};
-  fDownloadLimits = TReplyLimits{600 * 1000, 256 * kMiB, 16 * 1000 * 1000};
+TRfTCPClientConnection::TRfTCPClientConnection()
+    : fReplyLimits(LimitsFromSettings(kReplyTimeoutKey, kReplyMaxMiBKey, kReplyMaxLinesKey, kReplyDefaults)),
+      fDownloadLimits(LimitsFromSettings(kDataTimeoutKey, kDataMaxMiBKey, kDataMaxLinesKey, kDownloadDefaults)) {
   if (gSondelSettings) {
     fPort = quint16(gSondelSettings->SystemPort());
     const int c = gSondelSettings->GetIntegerValue(kConnectTimeoutKey, 5);
     const int l = gSondelSettings->GetIntegerValue(kLineTimeoutKey, 15);
     SetTimeouts(c > 0 ? c * 1000 : 5000, l > 0 ? l * 1000 : 15000);
-    fReplyLimits = LimitsFromSettings(kReplyTimeoutKey, kReplyMaxMiBKey, kReplyMaxLinesKey, 60, 16, 1000 * 1000);
-    fDownloadLimits = LimitsFromSettings(kDataTimeoutKey, kDataMaxMiBKey, kDataMaxLinesKey, 600, 256, 16 * 1000 * 1000);
   }
 }
 
