@@ -10,7 +10,7 @@
 namespace {
 
 TEST(BridgeLineCap, OverLongLineEndsTheInquiry) {
-  webalarm_test::THermeticSettings settings;
+  TIsolatedEnvironment env;
   const QByteArray endless(TRfLineSocket::kMaxLineBytes + 4096, 'x');
   bridge_test::TLoggingService service("OK\r\nA\r\n1\r\n" + endless + "\r\nB\r\n1\r\nEND\r\nx\r\n",
                                        "OK\r\n1 2 3\r\n" + endless + "\r\nEND\r\nx\r\n");

@@ -2,11 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "common/linesocket/rflinesocket.h"
-#include "webalarm_test_support.h"
+#include "scriptedserver.h"
 
 namespace {
-
-using webalarm_test::TScriptedServer;
 
 struct TLimitCase {
   const char* name;

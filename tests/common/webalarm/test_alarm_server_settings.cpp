@@ -2,14 +2,15 @@
 #include "common/webalarm/alarmserversettings.h"
 #include "nvlib/xmlrpc/nvxmlrpcsecure.h"
 
-#include "webalarm_test_support.h"
+#include "isolatedenvironment.h"
+#include "scriptedserver.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(AlarmServerSettings, TimeOutsComeFromTheSettings) {
-  webalarm_test::THermeticSettings settings;
+  TIsolatedEnvironment env;
   EXPECT_EQ(AlarmServerHttpOptions().ConnectTimeoutMs, 10000);
   EXPECT_EQ(AlarmServerHttpOptions().CallTimeoutMs, 30000);
   gSondelSettings->SetIntegerValue(QStringLiteral("AGCallTimeout"), 5000);
@@ -17,8 +18,8 @@ TEST(AlarmServerSettings, TimeOutsComeFromTheSettings) {
 }
 
 TEST(AlarmServerSettings, CallTakesTheConfiguredServers) {
-  webalarm_test::THermeticSettings settings;
-  gSondelSettings->SetAlarmgateServers(QStringLiteral("http://127.0.0.1:%1").arg(webalarm_test::ClosedPort()));
+  TIsolatedEnvironment env;
+  gSondelSettings->SetAlarmgateServers(QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort()));
   NvXMLRPCSecure::SetCryptoKey(QStringLiteral("pass"));
   TXMLRPCSecure call;
   call.SetRPC(QStringLiteral("x"));

@@ -3,24 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "desktop/service_link/rftcpclient.h"
-#include "webalarm_test_support.h"
+#include "isolatedenvironment.h"
+#include "loggingservicepeer.h"
 
 namespace {
 
 // A service that answers "FILES " with ten names.
 bool TenFilesWithLineLimit(int maxLines) {
-  webalarm_test::THermeticSettings settings;
+  TIsolatedEnvironment env;
   gSondelSettings->SetIntegerValue(TRfTCPClientConnection::kReplyMaxLinesKey, maxLines);
-  webalarm_test::TScriptedServer server([](QTcpSocket& s) {
-    webalarm_test::TScriptedServer::Send(s, "hello\r\n");
-    webalarm_test::TScriptedServer::ReadLine(s);
-    QByteArray reply;
-    for (int i = 0; i < 10; ++i) reply += "f" + QByteArray::number(i) + ".drc\r\n";
-    webalarm_test::TScriptedServer::Send(s, reply + "END\r\n");
-    webalarm_test::TScriptedServer::ReadLine(s);
-  });
+  QByteArray reply;
+  for (int i = 0; i < 10; ++i) reply += "f" + QByteArray::number(i) + ".drc\r\n";
+  TLoggingServicePeer service({{reply + "END\r\n"}});
   TRfTCPClientConnection client;
-  client.SetServer(QStringLiteral("127.0.0.1"), server.Port());
+  client.SetServer(QStringLiteral("127.0.0.1"), service.Port());
   QStringList names;
   return client.GetFileList(names);
 }

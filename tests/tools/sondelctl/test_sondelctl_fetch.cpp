@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
-#include "scriptedserver.h"
+#include "isolatedenvironment.h"
+#include "loggingservicepeer.h"
 #include "tools/sondelctl/sondelctl.h"
 
 namespace {
@@ -20,10 +20,9 @@ int Fetch(quint16 port, QString& out) {
 }
 
 TEST(SondelCtlFetch, FailedDownloadAfterAGoodOneGivesNoPath) {
-  QTemporaryDir tmp;
-  ASSERT_TRUE(tmp.isValid());
-  const QByteArray oldTmp = qgetenv("TMPDIR");
-  qputenv("TMPDIR", tmp.path().toLocal8Bit());
+  TIsolatedEnvironment env(TIsolatedEnvironment::kDeferSettings);
+  ASSERT_TRUE(env.IsValid());
+  env.Set("TMPDIR", env.Root().toLocal8Bit());  // downloads land here
   const QByteArray replies[] = {
       Lines({"DATA follows", "3", "YWJj", "END"}),          // too few lines
       Lines({"DATA follows", "1", "YWJj", "ZGVm", "END"}),  // too many
@@ -35,7 +34,7 @@ TEST(SondelCtlFetch, FailedDownloadAfterAGoodOneGivesNoPath) {
     good.reply = Lines({"DATA follows", "2", "YWJj", "ZGVm", "END"});
     broken.reply = bad;
     broken.end = TScriptedExchange::TEnd::Close;
-    TScriptedServer server({good, broken});
+    TLoggingServicePeer server({good, broken});
     QString out;
     ASSERT_EQ(Fetch(server.Port(), out), 0);
     const QString path = out.trimmed();
@@ -44,7 +43,6 @@ TEST(SondelCtlFetch, FailedDownloadAfterAGoodOneGivesNoPath) {
     EXPECT_TRUE(out.isEmpty()) << out.toStdString();
     EXPECT_FALSE(QFile::exists(path));
   }
-  qputenv("TMPDIR", oldTmp);
 }
 
 }  // namespace
