@@ -295,7 +295,7 @@ bool TRfDataCollector::HasLiveReading(int i) const {
   const TSondelSample* s = Sample(i);
   if (!s) return false;
   const TTHData& d = s->THData;
-  return (d.serialNumber > 0 && gBiz->HasReading(d.LEDstate)) || d.serialNumber == 597;
+  return (d.serialNumber > 0 && gBiz->HasReading(d.LEDstate)) || d.serialNumber == kAlwaysLiveSerial;
 }
 
 bool TRfDataCollector::HasDominantPort(int i) const {
@@ -319,9 +319,9 @@ bool TRfDataCollector::InRange(int i, int channel) const {
   if (!s) return false;
   const TTHData& d = s->THData;
   bool result = false;
-  if ((channel == 0 || channel == 1) && gBiz->HasTemperature(d.Port))
+  if ((channel == csAny || channel == csTemperature) && gBiz->HasTemperature(d.Port))
     result = gBiz->IsTemperatureValid(d.Port, d.Temperature);
-  if ((channel == 0 || channel == 2) && gBiz->IsTempHumidity(d.Port))
+  if ((channel == csAny || channel == csHumidity) && gBiz->IsTempHumidity(d.Port))
     result = gBiz->IsHumidityValid(d.Port, d.relativeHumidity);
   return result;
 }
@@ -330,14 +330,14 @@ bool TRfDataCollector::IsValid(int i, int channel) const {
   if (fGap) return false;
   if (!HasLiveReading(i) || !HasDominantPort(i) || !HasExpectedSize(i)) return false;
   switch (channel) {
-    case 0:
-    case 1:
-    case 2:
+    case csAny:
+    case csTemperature:
+    case csHumidity:
       return InRange(i, channel);
-    case 5:
-    case 6:
+    case csNoise:
+    case csSignal:
       return true;
-    default:
+    default:  // magnitude, phase and unknown selectors
       return false;
   }
 }

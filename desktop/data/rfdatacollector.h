@@ -21,6 +21,22 @@ class TRfProgress;
 extern const uint8_t kExpectedSize1[128];
 extern const uint8_t kExpectedSize2[128];
 
+// What IsValid judges a sample for; the chart channels use the same numbers.
+enum TChannelSelector : int {
+  csAny = 0,  // temperature, or humidity for a temperature/humidity sensor
+  csTemperature = 1,
+  csHumidity = 2,
+  csMagnitude = 3,  // nothing fills it: never valid
+  csPhase = 4,      // nothing fills it: never valid
+  csNoise = 5,
+  csSignal = 6,
+};
+
+// Readings of this serial count as live whatever state they carry: the
+// sensor rules have always made this one serial an exception, and data
+// files logged under those rules are judged by them.
+inline constexpr int32_t kAlwaysLiveSerial = 597;
+
 class TRfDataCollector {
  public:
   TRfDataCollector();
@@ -49,8 +65,7 @@ class TRfDataCollector {
   bool IsAtFirst() const { return fIndex == 0; }
   bool IsAtLast() const { return fCollection->Count() == 0 || fIndex == fCollection->Count() - 1; }
 
-  // Channel selectors: 0 any, 1 temperature, 2 humidity, 3 magnitude,
-  // 4 phase, 5 noise, 6 signal.
+  // channel: a TChannelSelector.
   bool IsValid(int i, int channel) const;
   bool HasLiveReading(int i) const;
   bool HasDominantPort(int i) const;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "desktop/data/rfvalues.h"
+#include "desktop/data/thdata.h"
 #include "platform/daynumber.h"
 
 class TSondelSampleBuffer;
@@ -62,6 +63,12 @@ class TRFDataStream {
   // (end of file, unknown scan kind, checksum mismatch, damage up to the end).
   bool ReadScan(TSondelSampleBuffer& buffer);
   void Close();
+  // Reads the scan that fills data exactly, without comparing its checksum:
+  // for a scan verified when its file was read. No file needs to be open.
+  bool DecodeScan(const uint8_t* data, int64_t size, TSondelSampleBuffer& buffer);
+  // The first 8 characters of the checksum text of the last scan read (0
+  // when it was not 32 characters): ties a scan read again to the one verified.
+  uint64_t ChecksumTag() const { return fChecksumTag; }
 
   uint8_t ErrorCode() const { return fErrorCode; }
   bool HasHeader() const { return fHasHeader; }
@@ -86,7 +93,10 @@ class TRFDataStream {
   bool Start();
   void ReadHeader();
   // One scan read from start; lastNoted is the start of the last value begun.
-  TAttempt Attempt(int64_t start, TSondelSampleBuffer& buffer, int64_t& lastNoted);
+  // Without verify the checksum is read but not compared.
+  TAttempt Attempt(int64_t start, TSondelSampleBuffer& buffer, int64_t& lastNoted, bool verify);
+  // The one read-record routine of every scan kind.
+  bool ReadChannel(int kind, TTHData& rec, bool& sized, int64_t& noted);
 
   QByteArray fData;
   QByteArray fFileBuffer;  // kept from file to file: no fresh pages per file
@@ -96,4 +106,5 @@ class TRFDataStream {
   bool fHasHeader = false;
   bool fOpen = false;
   int64_t fErrorOffset = 0;
+  uint64_t fChecksumTag = 0;
 };

@@ -106,3 +106,16 @@ std::unique_ptr<TSondelSampleBuffer> TSondelSampleBufferSingle::Clone() const {
   copy->CopyCurrentFrom(*this);
   return copy;
 }
+
+std::unique_ptr<TSondelSampleBuffer> NewSampleBuffer(int channelLayout) {
+  switch (channelLayout) {
+    case 1:
+    case 3:
+      return std::make_unique<TSondelSampleBufferSingle>();
+    case 2:
+    case 4:
+      return std::make_unique<TSondelSampleBufferMulti>();
+    default:
+      return nullptr;
+  }
+}

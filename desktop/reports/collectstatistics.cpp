@@ -29,7 +29,7 @@ void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& s
     int y = 0, m = 0, day = 0;
     DecodeDate(list->ListTime, y, m, day);
     for (int i = 0; i < list->Count(); ++i) {
-      if (!dataCollector.IsValid(i, 0)) continue;
+      if (!dataCollector.IsValid(i, csAny)) continue;
       const TSondelSample* sample = list->GetSample(i);
       const int32_t serial = sample->THData.serialNumber;
       auto it = receivers.find(serial);

@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include "common/sondelsettings.h"
+#include "desktop/data/datafilename.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatafetcher.h"
 #include "desktop/data/rfprogress.h"
@@ -72,21 +73,6 @@ class TRecordingFetcher : public TRfDataFetcher {
   TRfDataFetcher* fInner;
 };
 
-// The local file the collector reads for a name: as given, then under the
-// data path.
-QString LocalDataFile(const QString& entry) {
-  const QString direct = ResolveDataPath(entry);
-  if (!direct.isEmpty() && QFileInfo(direct).isFile()) return direct;
-  if (gSondelSettings) {
-    const QString dataPath = gSondelSettings->DataPath();
-    if (!dataPath.isEmpty()) {
-      const QString under = ResolveDataPath(dataPath + QLatin1Char('/') + entry);
-      if (!under.isEmpty() && QFileInfo(under).isFile()) return under;
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 void TRfDataReporter::AddReceiver(const QString& receiverId) {
@@ -105,7 +91,7 @@ void TRfDataReporter::AddReceiver(const QString& receiverId) {
   Collector->SetFetcher(&fetcher);
   RecordCount += Collector->ReadFiles(Files);  // sorts Files as it reads them
   for (const QString& entry : Files) {
-    QString path = LocalDataFile(entry);
+    QString path = FindLocalDataFile(entry);
     if (path.isEmpty()) path = fetcher.Fetched.value(entry);
     if (path.isEmpty() || !QFileInfo(path).isFile()) continue;
     fDataFilesRead.append(path);

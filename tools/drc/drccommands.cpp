@@ -12,6 +12,7 @@
 #include <QMap>
 
 #include "common/sondelsettings.h"
+#include "desktop/data/datafilename.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/rfdatastreamwriter.h"
@@ -62,12 +63,6 @@ TArgs Parse(const QStringList& args, const QStringList& known) {
     ++i;
   }
   return r;
-}
-
-std::unique_ptr<TSondelSampleBuffer> BufferFor(int layout) {
-  if (layout == 1 || layout == 3) return std::make_unique<TSondelSampleBufferSingle>();
-  if (layout == 2 || layout == 4) return std::make_unique<TSondelSampleBufferMulti>();
-  return nullptr;
 }
 
 // Opens a file; on failure reports it and returns false.
@@ -152,7 +147,7 @@ int DrcDump(const QStringList& args, FILE* out, FILE* err) {
   TRFDataStream s;
   if (!OpenStream(s, a.files.first(), err)) return 2;
   const int layout = Layout(s, a);
-  auto buf = BufferFor(layout);
+  auto buf = NewSampleBuffer(layout);
   if (!buf) {
     Message(err, QStringLiteral("%1: channel layout %2 is not 1 to 4 (give --layout for a file without a header)")
                      .arg(a.files.first())
@@ -197,7 +192,7 @@ int DrcVerify(const QStringList& args, FILE* out, FILE* err) {
       continue;
     }
     const int layout = Layout(s, a);
-    auto buf = BufferFor(layout);
+    auto buf = NewSampleBuffer(layout);
     if (!buf) {
       fail(TRFDataStream::ecHeader, s.HasHeader() ? qint64(s.ErrorOffset()) : 0,
            QStringLiteral("channel layout %1 is not 1 to 4").arg(layout));
@@ -227,10 +222,7 @@ int DrcCollect(const QStringList& args, FILE* out, FILE* err) {
   // A name that is neither a file nor under the data folder is a mistake here:
   // drc does not download from the logging service.
   for (const QString& f : a.files) {
-    QString path = ResolveDataPath(f);
-    if ((path.isEmpty() || !QFileInfo(path).isFile()) && gSondelSettings && !gSondelSettings->DataPath().isEmpty())
-      path = ResolveDataPath(gSondelSettings->DataPath() + "/" + f);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    if (FindLocalDataFile(f).isEmpty()) {
       Message(err, f + ": no such data file");
       return 2;
     }
@@ -256,11 +248,11 @@ int DrcCollect(const QStringList& args, FILE* out, FILE* err) {
         const TTHData& d = list->GetSample(i)->THData;
         if (samples.size() > 1) samples += ", ";
         const QByteArray valid = TJsonLine()
-                                     .Add("0", c.IsValid(i, 0))
-                                     .Add("1", c.IsValid(i, 1))
-                                     .Add("2", c.IsValid(i, 2))
-                                     .Add("5", c.IsValid(i, 5))
-                                     .Add("6", c.IsValid(i, 6))
+                                     .Add("0", c.IsValid(i, csAny))
+                                     .Add("1", c.IsValid(i, csTemperature))
+                                     .Add("2", c.IsValid(i, csHumidity))
+                                     .Add("5", c.IsValid(i, csNoise))
+                                     .Add("6", c.IsValid(i, csSignal))
                                      .Text();
         samples += TJsonLine()
                        .Add("sn", qint64(d.serialNumber))
