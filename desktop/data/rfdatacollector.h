@@ -3,6 +3,7 @@
 // scan minute) and walks it in time slots between a window start and end.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -10,6 +11,7 @@
 
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/samplelist.h"
+#include "desktop/data/scanstore.h"
 #include "desktop/data/transmitterattributes.h"
 #include "nvlib/nvtempfiles.h"
 #include "platform/daynumber.h"
@@ -47,7 +49,9 @@ class TRfDataCollector {
   // Reads every file of the list (sorted first, in text order) and returns
   // the number of scans. Names are found as given, then under the settings'
   // DataPath, then fetched from the logging service. A file that cannot be
-  // opened throws EFOpenError; files read before it stay.
+  // opened throws EFOpenError; files read before it stay. The scans of
+  // different files are checked on all cores; everything else happens in
+  // the order of the list.
   int ReadFiles(QStringList& files);
   int ReadFiles(const QStringList& files);
   // Reads one data file; the number of scans read from it.
@@ -77,7 +81,6 @@ class TRfDataCollector {
   TTransmitterAttributeList& TransmitterAttributes() { return fAttributes; }
   const TTransmitterAttributeList& TransmitterAttributes() const { return fAttributes; }
   TTempFileList& TempFiles() { return fTempFiles; }
-  TRFDataStream& Stream() { return fStream; }
   int Width() const { return fWidth; }
   int Index() const { return fIndex; }
 
@@ -106,14 +109,27 @@ class TRfDataCollector {
   // Receiver name in a data file name: after the first "_" up to the next ".".
   static QString ReceiverFromFileName(const QString& path);
 
+  // Called with the path and the bytes of every file read, in reading order
+  // (the report's digest of its data files).
+  using TFileObserver = std::function<void(const QString& path, const QByteArray& bytes)>;
+  void SetFileObserver(TFileObserver observer) { fFileObserver = std::move(observer); }
+
  private:
   const TSondelSample* Sample(int i) const;
-  int ReadOpenStream(const QString& receiver);
+  // Takes in what one file gave; the number of its scans.
+  int Merge(TFileReading& reading, const QString& receiver, const QByteArray* data);
+  // Makes the collection show every scan read so far.
+  void Publish();
+  void SetCurrent(int index);
   void SetGap(bool gap);
 
   std::unique_ptr<TSondelSampleListCollection> fCollection;
   int fWidth = 0;
-  TRFDataStream fStream;
+  TRfScanStore fStore;
+  uint8_t fLayout = 0;  // the last layout a header set: for files without one
+  bool fPublished = true;
+  int fPublishedWidth = 0;
+  TFileObserver fFileObserver;
   std::unique_ptr<TSondelSampleList> fGapList;
   TSondelSampleList* fCurrent = nullptr;
   TTransmitterAttributeList fAttributes;

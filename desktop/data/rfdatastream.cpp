@@ -55,6 +55,7 @@ void TRFDataStream::Close() {
 
 void TRFDataStream::ReadHeader() {
   fReader.SetPosition(0);
+  fHeader.LayoutRead = false;
   TRFText signature;
   if (!fReader.ReadString(signature)) {
     // Not a header: the file starts with its first scan.
@@ -78,7 +79,10 @@ void TRFDataStream::ReadHeader() {
   if (!fReader.ReadInteger(version)) return fail();
   fHeader.Version = version;
   if (version != 1 && version != 2) return;  // nothing more; layout unchanged
-  if (version == 1) fHeader.ChannelLayout = 1;
+  if (version == 1) {
+    fHeader.ChannelLayout = 1;
+    fHeader.LayoutRead = true;
+  }
   double fileTime = 0;
   if (!fReader.ReadDate(fileTime)) return fail();
   fHeader.FileTime = fileTime;
@@ -96,6 +100,7 @@ void TRFDataStream::ReadHeader() {
     uint8_t layout = 0;
     if (!fReader.ReadChar(layout)) return fail();
     fHeader.ChannelLayout = layout;
+    fHeader.LayoutRead = true;
   }
 }
 
@@ -104,6 +109,7 @@ bool TRFDataStream::ReadScan(TSondelSampleBuffer& buffer) {
   if (!fOpen) return false;
   const int64_t start = fReader.Position();
   int64_t noted = start;
+  fScanStart = start;
   switch (Attempt(start, buffer, noted, true)) {
     case TAttempt::Scan:
       return true;
@@ -126,7 +132,10 @@ bool TRFDataStream::ReadScan(TSondelSampleBuffer& buffer) {
   while (candidate < size) {
     int64_t last = candidate;
     const TAttempt r = Attempt(candidate, buffer, last, true);
-    if (r == TAttempt::Scan) return true;
+    if (r == TAttempt::Scan) {
+      fScanStart = candidate;
+      return true;
+    }
     if (r == TAttempt::Format)
       candidate = last > candidate ? last : candidate + 1;
     else

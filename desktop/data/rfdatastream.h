@@ -44,6 +44,7 @@ struct TRFDataHeader {
   uint16_t ScanCount = 0;
   uint8_t Raw[16] = {};
   uint8_t ChannelLayout = 0;  // 0: none set yet
+  bool LayoutRead = false;    // this file's header set ChannelLayout
 };
 
 class TRFDataStream {
@@ -83,6 +84,10 @@ class TRFDataStream {
   void SetChannelLayout(uint8_t layout) { fHeader.ChannelLayout = layout; }
 
   int64_t Position() const { return fReader.Position(); }
+  // Where the scan ReadScan delivered last begins (after a search, the
+  // place the search found it).
+  int64_t ScanStart() const { return fScanStart; }
+  const QByteArray& Bytes() const { return fData; }
   int64_t Size() const { return fData.size(); }
   // Where the last error began: the start of the refused or damaged scan, or
   // where header reading stopped.
@@ -107,4 +112,5 @@ class TRFDataStream {
   bool fOpen = false;
   int64_t fErrorOffset = 0;
   uint64_t fChecksumTag = 0;
+  int64_t fScanStart = 0;
 };

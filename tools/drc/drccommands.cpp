@@ -1,6 +1,7 @@
 #include "drccommands.h"
 
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "common/sondelsettings.h"
 #include "desktop/data/datafilename.h"
@@ -165,51 +167,83 @@ int DrcDump(const QStringList& args, FILE* out, FILE* err) {
   return 0;
 }
 
+namespace {
+// What verifying one file found: a JSON line for a damaged file, a message
+// for one that could not be opened.
+struct TVerified {
+  QByteArray line;
+  QString message;
+};
+
+TVerified VerifyFile(const QString& path, const TArgs& a) {
+  TVerified v;
+  auto fail = [&](int code, qint64 offset, const QString& reason) {
+    TJsonLine l;
+    l.Add("file", path).Add("error_code", code).Add("offset", offset);
+    if (!reason.isEmpty()) l.Add("reason", reason);
+    v.line = l.Text();
+    return v;
+  };
+  TRFDataStream s;
+  try {
+    s.Open(path);
+  } catch (const ERfEmptyFile& e) {
+    return fail(TRFDataStream::ecHeader, 0, e.Message());
+  } catch (const ERfError& e) {
+    v.message = path + ": " + e.Message();
+    return v;
+  }
+  const int layout = Layout(s, a);
+  auto buf = NewSampleBuffer(layout);
+  if (!buf)
+    return fail(TRFDataStream::ecHeader, s.HasHeader() ? qint64(s.ErrorOffset()) : 0,
+                QStringLiteral("channel layout %1 is not 1 to 4").arg(layout));
+  std::optional<std::pair<int, qint64>> first;
+  if (s.HasHeader() && s.ErrorCode() != 0) first = {s.ErrorCode(), qint64(s.ErrorOffset())};
+  qint64 start = s.Position();
+  for (;;) {
+    start = s.Position();
+    const bool ok = s.ReadScan(*buf);
+    if (s.ErrorCode() != 0 && !first) first = {s.ErrorCode(), qint64(s.ErrorOffset())};
+    if (!ok) break;
+  }
+  if (!first && s.Position() < s.Size()) first = {0, start};  // stopped before the end
+  if (first) return fail(first->first, first->second, QString());
+  return v;
+}
+}  // namespace
+
 int DrcVerify(const QStringList& args, FILE* out, FILE* err) {
   const TArgs a = Parse(args, {"layout"});
   if (!a.error.isEmpty() || a.files.isEmpty()) {
     Message(err, a.error.isEmpty() ? "verify needs at least one file" : a.error);
     return 2;
   }
+  // Files are checked on all cores, a few ahead; results come out in the
+  // order of the arguments.
+  constexpr qsizetype kAhead = 4;
+  std::deque<QFuture<TVerified>> pending;
   bool failed = false, unreadable = false;
-  for (const QString& path : a.files) {
-    TRFDataStream s;
-    auto fail = [&](int code, qint64 offset, const QString& reason) {
-      failed = true;
-      TJsonLine l;
-      l.Add("file", path).Add("error_code", code).Add("offset", offset);
-      if (!reason.isEmpty()) l.Add("reason", reason);
-      Line(out, l.Text());
-    };
-    try {
-      s.Open(path);
-    } catch (const ERfEmptyFile& e) {
-      fail(TRFDataStream::ecHeader, 0, e.Message());
-      continue;
-    } catch (const ERfError& e) {
-      Message(err, path + ": " + e.Message());
+  auto takeOldest = [&] {
+    const TVerified v = pending.front().result();
+    pending.pop_front();
+    if (!v.message.isEmpty()) {
+      Message(err, v.message);
       unreadable = true;
-      continue;
     }
-    const int layout = Layout(s, a);
-    auto buf = NewSampleBuffer(layout);
-    if (!buf) {
-      fail(TRFDataStream::ecHeader, s.HasHeader() ? qint64(s.ErrorOffset()) : 0,
-           QStringLiteral("channel layout %1 is not 1 to 4").arg(layout));
-      continue;
+    if (!v.line.isEmpty()) {
+      Line(out, v.line);
+      failed = true;
     }
-    std::optional<std::pair<int, qint64>> first;
-    if (s.HasHeader() && s.ErrorCode() != 0) first = {s.ErrorCode(), qint64(s.ErrorOffset())};
-    qint64 start = s.Position();
-    for (;;) {
-      start = s.Position();
-      const bool ok = s.ReadScan(*buf);
-      if (s.ErrorCode() != 0 && !first) first = {s.ErrorCode(), qint64(s.ErrorOffset())};
-      if (!ok) break;
+  };
+  for (const QString& path : a.files) {
+    pending.push_back(QtConcurrent::run([path, a] { return VerifyFile(path, a); }));
+    while (qsizetype(pending.size()) > kAhead || pending.front().isFinished()) {
+      takeOldest();
+      if (pending.empty()) break;
     }
-    if (!first && s.Position() < s.Size()) first = {0, start};  // stopped before the end
-    if (first) fail(first->first, first->second, QString());
   }
+  while (!pending.empty()) takeOldest();
   return unreadable ? 2 : failed ? 1 : 0;
 }
 
