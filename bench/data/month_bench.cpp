@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
               samples / 1e6);
   QFile load(QStringLiteral("/proc/loadavg"));
   if (load.open(QIODevice::ReadOnly)) std::printf("%s", load.readAll().constData());
+  load.close();
 
   // md5sum before and after the others; the faster run is the reference.
   const TRun md5a = Run(QStringList{QStringLiteral("/usr/bin/md5sum")} + files);
@@ -199,10 +200,8 @@ int main(int argc, char** argv) {
 
   const TRun md5b = Run(QStringList{QStringLiteral("/usr/bin/md5sum")} + files);
   const double md5 = std::min(md5a.seconds, md5b.seconds);
-  if (load.open(QIODevice::ReadOnly)) {
-    load.seek(0);
-    std::printf("load average after: %s", load.readAll().constData());
-  }
+  load.close();
+  if (load.open(QIODevice::ReadOnly)) std::printf("load average after: %s", load.readAll().constData());
   std::printf("md5sum: %.2f s and %.2f s (%.0f MB/s at best)\n", md5a.seconds, md5b.seconds, bytes / 1e6 / md5);
   std::printf("%-46s %8s %10s %10s\n", "measure", "seconds", "ratio", "target");
   std::printf("%-46s %8.2f %10.2f %10s\n", "drc verify throughput / md5sum's", verify.seconds, md5 / verify.seconds,

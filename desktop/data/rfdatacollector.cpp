@@ -183,19 +183,18 @@ bool TRfDataCollector::First() {
   Publish();
   const int n = fCollection->Count();
   if (n == 0) return false;
-  if (fWindowStart == 0) {
-    TDateTime start = fCollection->ListTime(0);
-    if (fStartHour != 0) start = ReplaceHour(fStartHour, start);
-    if (fStartMinute != 0) start = ReplaceMinute(fStartMinute, start);
-    fWindowStart = start;
-  }
+  // Hour and minute of the window's ends: set ones replace the data's.
+  const int keep = fTimesOfDay ? -1 : 0;
+  auto place = [keep](TDateTime t, int hour, int minute) {
+    if (hour != keep) t = ReplaceHour(hour, t);
+    if (minute != keep) t = ReplaceMinute(minute, t);
+    return t;
+  };
+  if (fWindowStart == 0) fWindowStart = place(fCollection->ListTime(0), fStartHour, fStartMinute);
   fSlotTime = fWindowStart;
-  if (fWindowEnd == 0) {
-    TDateTime end = fCollection->ListTime(n - 1);
-    if (fEndHour != 0) end = ReplaceHour(fEndHour, end);
-    if (fEndMinute != 0) end = ReplaceMinute(fEndMinute, end);
-    fWindowEnd = end;
-  }
+  // Taken from the data, the end is the last slot included: the window
+  // closes one minute after it, so the last scan is walked too.
+  if (fWindowEnd == 0) fWindowEnd = MinutesToDateTime(1, place(fCollection->ListTime(n - 1), fEndHour, fEndMinute));
   if (Same(fWindowEnd, fWindowStart)) return false;
   fGapList->ListTime = fSlotTime;
   if (Later(fFirstTime, fWindowStart)) {
@@ -248,6 +247,21 @@ bool TRfDataCollector::Next() {
     return true;
   }
   return false;
+}
+
+void TRfDataCollector::SetWindowTimes(int startHour, int startMinute, int endHour, int endMinute) {
+  fTimesOfDay = true;
+  fStartHour = startHour;
+  fStartMinute = startMinute;
+  fEndHour = endHour;
+  fEndMinute = endMinute;
+}
+
+void TRfDataCollector::KeepUnsetTimes() {
+  if (!fTimesOfDay) return;
+  fTimesOfDay = false;
+  for (int* v : {&fStartHour, &fStartMinute, &fEndHour, &fEndMinute})
+    if (*v < 0) *v = 0;
 }
 
 bool TRfDataCollector::Last() {

@@ -94,13 +94,32 @@ class TRfDataCollector {
   int Interval() const { return fInterval; }
   void SetInterval(int v) { fInterval = v; }
   int StartHour() const { return fStartHour; }
-  void SetStartHour(int v) { fStartHour = v; }
+  void SetStartHour(int v) {
+    KeepUnsetTimes();
+    fStartHour = v;
+  }
   int StartMinute() const { return fStartMinute; }
-  void SetStartMinute(int v) { fStartMinute = v; }
+  void SetStartMinute(int v) {
+    KeepUnsetTimes();
+    fStartMinute = v;
+  }
   int EndHour() const { return fEndHour; }
-  void SetEndHour(int v) { fEndHour = v; }
+  void SetEndHour(int v) {
+    KeepUnsetTimes();
+    fEndHour = v;
+  }
   int EndMinute() const { return fEndMinute; }
-  void SetEndMinute(int v) { fEndMinute = v; }
+  void SetEndMinute(int v) {
+    KeepUnsetTimes();
+    fEndMinute = v;
+  }
+  // The window by times of day, as the tools and the data selector give it:
+  // from startHour:startMinute on the day of the first scan up to and
+  // including endHour:endMinute on the day of the last scan (with an
+  // interval, the last slot at or before it). A part given as -1 is the
+  // first or last scan's own; 0 is midnight or the full hour. Takes the
+  // place of StartHour..EndMinute, whose 0 means "keep".
+  void SetWindowTimes(int startHour, int startMinute, int endHour, int endMinute);
   TRfProgress* Progress() const { return fProgress; }
   void SetProgress(TRfProgress* progress) { fProgress = progress; }
   // The service fetcher for names not found locally (default gDataFetcher()).
@@ -121,6 +140,8 @@ class TRfDataCollector {
   // Makes the collection show every scan read so far.
   void Publish();
   void SetCurrent(int index);
+  // Back to the fields' own rule (0 keeps) after SetWindowTimes.
+  void KeepUnsetTimes();
   void SetGap(bool gap);
 
   std::unique_ptr<TSondelSampleListCollection> fCollection;
@@ -139,6 +160,7 @@ class TRfDataCollector {
   int fIndex = -1;
   int fInterval = 0;
   int fStartHour = 0, fStartMinute = 0, fEndHour = 0, fEndMinute = 0;
+  bool fTimesOfDay = false;  // SetWindowTimes: -1 keeps, 0 is a time
   bool fGap = false;
   TTempFileList fTempFiles;
 };

@@ -7,12 +7,6 @@
 #include "rfdatastatscollector.h"
 
 void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& stats, TRfProgress* progress) {
-  // The walk ends before the slot at the window end; taken from the data,
-  // that slot is the last scan, which the month's figures must not lose.
-  // End the window one minute after the last scan instead.
-  if (dataCollector.WindowEnd() == 0 && dataCollector.Collection()->Count() > 0)
-    dataCollector.SetWindowEnd(
-        MinutesToDateTime(1, dataCollector.Collection()->GetList(dataCollector.Collection()->Count() - 1)->ListTime));
   if (!dataCollector.First()) return;
   if (progress) {
     progress->SetCaption(QStringLiteral("Generating Statistics"));

@@ -112,30 +112,40 @@ QByteArray ScanJson(const TSondelSampleBuffer& buf) {
 
 void DrcUsage(FILE* to) {
   std::fputs(
-      "usage: drc info FILE\n"
+      "usage: drc info [--layout N] FILE\n"
       "       drc dump [--layout N] FILE\n"
       "       drc verify [--layout N] FILE...\n"
       "       drc collect [--interval N] [--start-hour H] [--start-minute M] [--end-hour H] [--end-minute M] FILE...\n"
+      "         (the end is the last slot included; a part not given is the first or last scan's)\n"
       "       drc write OUT [--layout 1|2|3|4] [--kind 1|2|3]   (scans in dump form on standard input)\n"
       "--layout gives the channel layout of files without a header.\n",
       to);
 }
 
 int DrcInfo(const QStringList& args, FILE* out, FILE* err) {
-  if (args.size() != 1) {
-    Message(err, "info needs exactly one file");
+  const TArgs a = Parse(args, {"layout"});
+  if (!a.error.isEmpty() || a.files.size() != 1) {
+    Message(err, a.error.isEmpty() ? "info needs exactly one file" : a.error);
     return 2;
   }
   TRFDataStream s;
-  if (!OpenStream(s, args.first(), err)) return 2;
+  if (!OpenStream(s, a.files.first(), err)) return 2;
+  const TRFDataHeader header = s.Header();
+  const int headerError = s.ErrorCode();
+  // The header's count is what the writer announced; the file may hold
+  // fewer or more. "scans" is what a reader gets (0 without a layout).
+  qint64 scans = 0;
+  if (auto buf = NewSampleBuffer(Layout(s, a)))
+    while (s.ReadScan(*buf)) ++scans;
   Line(out, TJsonLine()
                 .Add("has_header", s.HasHeader())
-                .Add("signature", s.Signature())
-                .Add("version", s.Version())
-                .Add("file_time", s.FileTime())
-                .Add("scan_count", s.ScanCount())
-                .Add("channel_layout", int(s.ChannelLayout()))
-                .Add("error_code", int(s.ErrorCode()))
+                .Add("signature", QString::fromLatin1(header.Signature))
+                .Add("version", header.Version)
+                .Add("file_time", header.FileTime)
+                .Add("scan_count", int(header.ScanCount))
+                .Add("scans", scans)
+                .Add("channel_layout", int(header.ChannelLayout))
+                .Add("error_code", headerError)
                 .Text());
   return 0;
 }
@@ -253,6 +263,23 @@ int DrcCollect(const QStringList& args, FILE* out, FILE* err) {
     Message(err, a.error.isEmpty() ? "collect needs at least one file" : a.error);
     return 2;
   }
+  const struct {
+    const char* name;
+    int low, high;
+  } ranges[] = {{"interval", 1, 1440},
+                {"start-hour", 0, 23},
+                {"start-minute", 0, 59},
+                {"end-hour", 0, 23},
+                {"end-minute", 0, 59}};
+  for (const auto& r : ranges) {
+    const QString name = QString::fromLatin1(r.name);
+    if (!a.options.contains(name)) continue;
+    const int v = a.options.value(name);
+    if (v < r.low || v > r.high) {
+      Message(err, QStringLiteral("--%1 %2 is out of range (%3 to %4)").arg(name).arg(v).arg(r.low).arg(r.high));
+      return 2;
+    }
+  }
   // A name that is neither a file nor under the data folder is a mistake here:
   // drc does not download from the logging service.
   for (const QString& f : a.files) {
@@ -263,10 +290,10 @@ int DrcCollect(const QStringList& args, FILE* out, FILE* err) {
   }
   TRfDataCollector c;
   c.SetInterval(a.options.value("interval"));
-  c.SetStartHour(a.options.value("start-hour"));
-  c.SetStartMinute(a.options.value("start-minute"));
-  c.SetEndHour(a.options.value("end-hour"));
-  c.SetEndMinute(a.options.value("end-minute"));
+  // A time given is the time meant (00 included); one not given is the
+  // first or last scan's. The end is the last slot included.
+  c.SetWindowTimes(a.options.value("start-hour", -1), a.options.value("start-minute", -1),
+                   a.options.value("end-hour", -1), a.options.value("end-minute", -1));
   try {
     c.ReadFiles(a.files);
   } catch (const ERfError& e) {

@@ -42,7 +42,8 @@ TEST(SondelExportTool, CsvGolden) {
                               "Unassigned Temperature (\u00B0C)\r\n"
                               "2008-03-07 14:30,20,4,\r\n"
                               "2008-03-07 14:31,,4,\r\n"
-                              "2008-03-07 14:32,,4,\r\n"));
+                              "2008-03-07 14:32,,4,\r\n"
+                              "2008-03-07 14:33,23,4,\r\n"));
 }
 
 TEST(SondelExportTool, CsvWindowAndInterval) {
