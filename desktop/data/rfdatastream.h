@@ -80,6 +80,9 @@ class TRFDataStream {
   TDateTime FileTime() const { return fHeader.FileTime; }
   int ScanCount() const { return fHeader.ScanCount; }
   uint8_t ChannelLayout() const { return fHeader.ChannelLayout; }
+  // Forgets what earlier files' headers set (a stream reused for files
+  // that have nothing to do with each other).
+  void ResetHeader() { fHeader = TRFDataHeader(); }
   // For files without a header: the layout their scans are read with.
   void SetChannelLayout(uint8_t layout) { fHeader.ChannelLayout = layout; }
 

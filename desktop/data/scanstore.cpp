@@ -19,7 +19,12 @@ bool IsUsableTime(TDateTime t) { return std::isfinite(t) && t >= kFirstDay && t 
 TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layout, bool keepBytes) {
   TFileReading r;
   r.path = path;
-  TRFDataStream stream;
+  // One stream per thread: its file buffer is reused from file to file
+  // instead of fresh pages each time.
+  thread_local TRFDataStream stream;
+  struct TCloser {
+    ~TCloser() { stream.Close(); }
+  } closer;
   try {
     if (data)
       stream.OpenData(*data);
@@ -34,7 +39,7 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
   }
   r.opened = true;
   if (keepBytes) r.bytes = stream.Bytes();
-  r.headerScanCount = stream.ScanCount();
+  r.headerScanCount = stream.HasHeader() ? stream.ScanCount() : 0;
   r.layoutFromHeader = stream.Header().LayoutRead;
   if (r.layoutFromHeader) {
     layout = stream.ChannelLayout();
@@ -117,7 +122,6 @@ void TRfScanStore::Add(TFileReading& reading, const QByteArray* data) {
   std::vector<uint32_t> ids;
   ids.reserve(reading.serialSets.size());
   for (auto& set : reading.serialSets) ids.push_back(InternSet(std::move(set)));
-  fScans.reserve(fScans.size() + reading.scans.size());
   for (TScanRef s : reading.scans) {
     s.source = source;
     s.serialSet = ids[s.serialSet];

@@ -194,7 +194,12 @@ TVerified VerifyFile(const QString& path, const TArgs& a) {
     v.line = l.Text();
     return v;
   };
-  TRFDataStream s;
+  // One stream per thread: its file buffer is reused from file to file.
+  thread_local TRFDataStream s;
+  struct TCloser {
+    ~TCloser() { s.Close(); }
+  } closer;
+  s.ResetHeader();  // each file stands on its own here
   try {
     s.Open(path);
   } catch (const ERfEmptyFile& e) {
