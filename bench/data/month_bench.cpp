@@ -163,9 +163,11 @@ int main(int argc, char** argv) {
   QElapsedTimer t;
   t.start();
   int64_t seen = 0, slotCount = 0;
+  double readSeconds = 0;
   {
     TRfDataCollector c;
     c.ReadFiles(files);
+    readSeconds = double(t.nsecsElapsed()) / 1e9;
     if (c.First()) {
       do {
         const TSondelSampleList* list = c.CurrentList();
@@ -212,6 +214,7 @@ int main(int argc, char** argv) {
               monthly.seconds / md5, "<= 2");
   std::printf("%-46s %8.0f %10.1f %10s\n", "report peak MiB, bytes per sample", monthly.peakKb / 1024.0,
               monthly.peakKb * 1024.0 / samples, "<= 20");
+  std::printf("(ReadFiles %.2f s, then the walk %.2f s)\n", readSeconds, walkSeconds - readSeconds);
   std::printf("(walk: %lld slots, %lld samples, this process's peak %.0f MiB = %.1f bytes per sample)\n",
               (long long)slotCount, (long long)seen, walkPeakKb / 1024.0, walkPeakKb * 1024.0 / samples);
   if (verify.status != 0 || monthly.status != 0)
