@@ -7,8 +7,6 @@
 #include "desktop/data/samplebuffer.h"
 
 namespace {
-bool IsSingleLayout(uint8_t layout) { return layout == 1 || layout == 3; }
-
 void PutFloat(QByteArray& out, double v, bool extended) {
   if (extended)
     RFValue::Extended(out, v);
@@ -17,11 +15,10 @@ void PutFloat(QByteArray& out, double v, bool extended) {
 }
 }  // namespace
 
-TRFDataEncoder::TRFDataEncoder(uint8_t channelLayout) {
-  if (IsSingleLayout(channelLayout))
-    fBuffer = std::make_unique<TSondelSampleBufferSingle>();
-  else
-    fBuffer = std::make_unique<TSondelSampleBufferMulti>();
+TRFDataEncoder::TRFDataEncoder(uint8_t channelLayout) : fBuffer(NewSampleBuffer(channelLayout)) {
+  // A layout no reader knows still gets its scans written (tests of how the
+  // readers refuse such files): as 32-channel scans.
+  if (!fBuffer) fBuffer = NewSampleBuffer(2);
 }
 
 TRFDataEncoder::~TRFDataEncoder() = default;
@@ -168,18 +165,14 @@ bool TRFDataStreamWriter::OpenAppend(const QString& path, TDateTime fileTime, ui
     fError = e.Message();
     return false;
   }
-  if (!existing.HasHeader() || existing.ErrorCode() != 0 || existing.ChannelLayout() != channelLayout) {
+  const std::unique_ptr<TSondelSampleBuffer> buffer = NewSampleBuffer(channelLayout);
+  if (!buffer || !existing.HasHeader() || existing.ErrorCode() != 0 || existing.ChannelLayout() != channelLayout) {
     fError = QStringLiteral("%1 is not a data file of channel layout %2").arg(path).arg(channelLayout);
     return false;
   }
   // A scan torn by a crash would make the reader's forward search start
   // inside the scans appended behind it; cut the file back to the end of
   // its last intact scan first.
-  std::unique_ptr<TSondelSampleBuffer> buffer;
-  if (IsSingleLayout(channelLayout))
-    buffer = std::make_unique<TSondelSampleBufferSingle>();
-  else
-    buffer = std::make_unique<TSondelSampleBufferMulti>();
   int64_t intactEnd = existing.Position();
   while (existing.ReadScan(*buffer)) intactEnd = existing.Position();
   const bool tornTail = existing.ErrorCode() == TRFDataStream::ecFormat && intactEnd < existing.Size();

@@ -106,3 +106,27 @@ std::unique_ptr<TSondelSampleBuffer> TSondelSampleBufferSingle::Clone() const {
   copy->CopyCurrentFrom(*this);
   return copy;
 }
+
+int LayoutChannelCount(int channelLayout) {
+  switch (channelLayout) {
+    case 1:
+    case 3:
+      return 8;
+    case 2:
+    case 4:
+      return 32;
+    default:
+      return 0;
+  }
+}
+
+std::unique_ptr<TSondelSampleBuffer> NewSampleBuffer(int channelLayout) {
+  switch (LayoutChannelCount(channelLayout)) {
+    case 8:
+      return std::make_unique<TSondelSampleBufferSingle>();
+    case 32:
+      return std::make_unique<TSondelSampleBufferMulti>();
+    default:
+      return nullptr;
+  }
+}

@@ -10,17 +10,18 @@
 namespace {
 constexpr int kTemplateHelpContext = 601;
 
-double FieldValue(const TSondelSample& s, int field) {
+double FieldValue(const TSondelSample& s, TExportField field) {
   switch (field) {
-    case 0:
+    case efTemperature:
       return s.THData.Temperature;
-    case 1:
+    case efHumidity:
       return s.THData.relativeHumidity;
-    case 2:
+    case efMagnitude:
       return s.CSData.magnitude;
-    default:
-      return s.CSData.phase;
+    case efPhase:
+      break;
   }
+  return s.CSData.phase;
 }
 }  // namespace
 
@@ -52,11 +53,11 @@ bool TRFDataExport::ExportToTemplate(const QString& templateFile, TRfProgress* p
 
 void TRFDataExport::SelectSheets() {
   fSheets.clear();
-  if (ExportTemperature || ExportConductivity) fSheets.push_back({kTemperatureSheet, 0, {}});
-  if (ExportHumidity) fSheets.push_back({kHumiditySheet, 1, {}});
+  if (ExportTemperature || ExportConductivity) fSheets.push_back({kTemperatureSheet, efTemperature, {}});
+  if (ExportHumidity) fSheets.push_back({kHumiditySheet, efHumidity, {}});
   if (ExportConductivity) {
-    fSheets.push_back({kMagnitudeSheet, 2, {}});
-    fSheets.push_back({kPhaseSheet, 3, {}});
+    fSheets.push_back({kMagnitudeSheet, efMagnitude, {}});
+    fSheets.push_back({kPhaseSheet, efPhase, {}});
   }
 }
 

@@ -9,7 +9,7 @@ struct TExportOptions {
   bool Temperature = false;
   bool Humidity = false;
   int Interval = 0;
-  int StartHour = 0, StartMinute = 0, EndHour = 0, EndMinute = 0;
+  int StartHour = -1, StartMinute = -1, EndHour = -1, EndMinute = -1;  // -1: the first or last scan's
   QStringList DataFiles;
 };
 
@@ -20,4 +20,5 @@ inline constexpr char kExportUsage[] =
     "usage: sondel-export xlsx --template T --out FILE [options] DATAFILE...\n"
     "       sondel-export csv --out FILE [options] DATAFILE...\n"
     "options: --temperature --humidity (at least one)  --interval N (minutes)\n"
-    "         --start HH:MM  --end HH:MM (time of day of the first and last slot)\n";
+    "         --start HH:MM  --end HH:MM (time of day of the first and the last slot\n"
+    "         included; without them the first and the last scan)\n";

@@ -26,10 +26,7 @@ QString FindTemplate(const QString& name) {
 
 void Configure(TRfDataCollector& c, const TExportOptions& o) {
   c.SetInterval(o.Interval);
-  c.SetStartHour(o.StartHour);
-  c.SetStartMinute(o.StartMinute);
-  c.SetEndHour(o.EndHour);
-  c.SetEndMinute(o.EndMinute);
+  c.SetWindowTimes(o.StartHour, o.StartMinute, o.EndHour, o.EndMinute);
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ TEST_F(Export, FillsTemperatureAndHumiditySheets) {
     EXPECT_EQ(sheet->value("D1").text, "Unassigned");
     EXPECT_EQ(sheet->value("A2").text, "2008-Mar-07 14:30");
     EXPECT_EQ(sheet->value("A4").text, "2008-Mar-07 14:32");
-    EXPECT_FALSE(sheet->contains("A5")) << "the last scan is the window end";
+    EXPECT_EQ(sheet->value("A5").text, "2008-Mar-07 14:33") << "the last scan is exported too";
+    EXPECT_FALSE(sheet->contains("A6"));
     EXPECT_FALSE(sheet->contains("D2")) << "never received: empty";
     EXPECT_FALSE(sheet->contains("B3")) << "invalid reading: empty";
     EXPECT_FALSE(sheet->contains("E1"));
@@ -147,7 +148,8 @@ TEST_F(Export, CsvHasTheSameRows) {
                            "C),Unassigned Humidity (% RH)\r\n"
                            "2008-03-07 14:30,20,0,4,50,,\r\n"
                            "2008-03-07 14:31,,,4,51,,\r\n"
-                           "2008-03-07 14:32,,,4,52,,\r\n";
+                           "2008-03-07 14:32,,,4,52,,\r\n"
+                           "2008-03-07 14:33,23,0,4,53,,\r\n";
   EXPECT_EQ(text, expected);
 
   TCsvExportOptions none;

@@ -43,7 +43,8 @@ TEST(SondelExportTool, CsvGolden) {
                               "Unassigned Temperature (\u00B0C)\r\n"
                               "2008-03-07 14:30,20,4,\r\n"
                               "2008-03-07 14:31,,4,\r\n"
-                              "2008-03-07 14:32,,4,\r\n"));
+                              "2008-03-07 14:32,,4,\r\n"
+                              "2008-03-07 14:33,23,4,\r\n"));
 }
 
 TEST(SondelExportTool, CsvWindowAndInterval) {
@@ -86,4 +87,30 @@ TEST(SondelExportTool, TemplateWithoutHumiditySheet) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("Selected template is not prepared to receive relative humidity data.")) << r.err;
   EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST(SondelExportTool, StartAndEndAreTheFirstAndLastRow) {
+  QTemporaryDir home;
+  const QString file = WriteExportFixture(home.filePath("data"));
+  const struct {
+    QStringList window;
+    const char* times;
+  } cases[] = {
+      {{"--start", "14:31", "--end", "14:32"}, "14:31 14:32"},
+      {{"--start", "14:30", "--end", "14:30"}, "14:30"},
+      {{"--end", "14:31"}, "14:30 14:31"},
+      {{"--start", "14:32"}, "14:32 14:33"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window.join(' ').toStdString());
+    const QString out = home.filePath("window.csv");
+    const auto r = RunTool("sondel-export", QStringList{"csv", "--out", out, "--temperature"} + c.window << file, home);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList times;
+    for (const QByteArray& line : f.readAll().split('\n').mid(1))
+      if (!line.trimmed().isEmpty()) times << QString::fromLatin1(line.mid(11, 5));
+    EXPECT_EQ(times.join(' '), QString::fromLatin1(c.times));
+  }
 }
