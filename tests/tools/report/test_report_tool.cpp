@@ -26,7 +26,8 @@ TEST(SondelReportTool, BadArgumentsExitTwo) {
   for (const auto& args : cases) {
     const auto r = RunTool("sondel-report", args, home);
     EXPECT_EQ(r.exitCode, 2) << args.join(' ');
-    EXPECT_TRUE(r.err.contains("usage:")) << args.join(' ');
+    EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err;
+    EXPECT_TRUE(r.err.contains("see sondel-report --help")) << args.join(' ');
   }
 }
 
@@ -37,8 +38,8 @@ TEST(SondelReportTool, EmptyMonthSaysSo) {
                          {"monthly", "--year", "2008", "--month", "2", "--receiver", "R1", "--data-path",
                           home.filePath("data"), "--stats", stats, "--pdf", home.filePath("r.pdf")},
                          home);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(r.out.contains("No data for February 2008")) << r.out;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(r.err.contains("no data for February 2008")) << r.err;
   EXPECT_FALSE(QFile::exists(home.filePath("r.pdf")));
   QFile f(stats);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
