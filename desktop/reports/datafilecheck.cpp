@@ -103,6 +103,7 @@ QString LocateDataFile(const QString& entry) {
 QStringList DescribeDataFileCheck(const TDataFileCheck& check) {
   QStringList lines;
   for (const TDataFileDamage& d : check.Damage)
-    lines.append(QStringLiteral("%1: offset %2: %3").arg(check.Path).arg(d.Offset).arg(d.What));
+    lines.append(check.Opened ? QStringLiteral("%1: offset %2: %3").arg(check.Path).arg(d.Offset).arg(d.What)
+                              : QStringLiteral("%1: %2").arg(check.Path, d.What));
   return lines;
 }

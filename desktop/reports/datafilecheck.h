@@ -27,6 +27,6 @@ TDataFileCheck CheckDataFile(const QString& path);
 // settings' data path; empty when there is none.
 QString LocateDataFile(const QString& entry);
 
-// "file: offset N: what" lines, one per damage (or one for a file that did
-// not open).
+// "file: offset N: what" lines, one per damage; "file: what" for a file that
+// did not open.
 QStringList DescribeDataFileCheck(const TDataFileCheck& check);

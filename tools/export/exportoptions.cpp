@@ -1,8 +1,19 @@
 #include "exportoptions.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace {
+// Options without a value.
+const std::pair<QLatin1String, bool TExportOptions::*> kFlags[] = {
+    {QLatin1String("--temperature"), &TExportOptions::Temperature},
+    {QLatin1String("--humidity"), &TExportOptions::Humidity},
+    {QLatin1String("--pressure"), &TExportOptions::Pressure},
+    {QLatin1String("--voltage"), &TExportOptions::Voltage},
+    {QLatin1String("--strict"), &TExportOptions::Strict}};
+
 bool ParseTime(const QString& text, int& hour, int& minute) {
   const auto parts = text.split(QLatin1Char(':'));
   if (parts.size() != 2) return false;
@@ -31,24 +42,9 @@ bool ParseExportOptions(const QStringList& args, TExportOptions& o, QString* err
       o.DataFiles.append(a);
       continue;
     }
-    if (a == QLatin1String("--temperature")) {
-      o.Temperature = true;
-      continue;
-    }
-    if (a == QLatin1String("--humidity")) {
-      o.Humidity = true;
-      continue;
-    }
-    if (a == QLatin1String("--pressure")) {
-      o.Pressure = true;
-      continue;
-    }
-    if (a == QLatin1String("--voltage")) {
-      o.Voltage = true;
-      continue;
-    }
-    if (a == QLatin1String("--strict")) {
-      o.Strict = true;
+    const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags), [&](const auto& f) { return a == f.first; });
+    if (flag != std::end(kFlags)) {
+      o.*(flag->second) = true;
       continue;
     }
     if (i + 1 >= args.size()) return fail(QStringLiteral("%1 needs a value").arg(a));

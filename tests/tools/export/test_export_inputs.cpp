@@ -94,7 +94,9 @@ TEST(SondelExportInputs, DamagedAndMissingFilesAreNamed) {
     auto r = RunTool("sondel-export", {"csv", "--out", out, "--temperature", other, bad}, home);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_TRUE(r.err.contains(bad)) << r.err;
-    EXPECT_TRUE(r.err.contains("offset ")) << r.err;
+    if (!c.missing) {
+      EXPECT_TRUE(r.err.contains("offset ")) << r.err;
+    }
     EXPECT_TRUE(r.err.contains(c.says)) << r.err;
     EXPECT_TRUE(r.err.contains("holds what could be read")) << r.err;
     EXPECT_TRUE(r.out.contains("scans exported")) << r.out;
