@@ -13,7 +13,6 @@ class ServiceCli : public HostTest {
  protected:
   TRun Host(const QStringList& args) {
     QProcess p;
-    p.setProcessEnvironment(ChildEnvironment());
     p.start(Bin("sondeldatalog"), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),

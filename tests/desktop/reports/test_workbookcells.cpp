@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "datafixtures.h"
+#include "isolatedenvironment.h"
 #include "nvexcel.h"
 #include "platform/daynumber.h"
 #include "reportstestsupport.h"
@@ -66,9 +67,8 @@ TEST(WorkbookCells, StyleSheetsOfEveryShape) {
 }
 
 TEST(WorkbookCells, FilledCopyKeepsTheTemplateKindAndNeverOverwrites) {
+  TIsolatedEnvironment env;  // the exports go to its home's documents folder
   QTemporaryDir dir;
-  qputenv("HOME", dir.filePath("home").toLocal8Bit());
-  QDir().mkpath(dir.filePath("home/Documents"));
   for (const char* suffix : {"xlsx", "xlsm"}) {
     SCOPED_TRACE(suffix);
     const QString tpl = dir.filePath(QStringLiteral("Book.%1").arg(suffix));

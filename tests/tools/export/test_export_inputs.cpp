@@ -11,7 +11,8 @@
 #include "datafixtures.h"
 #include "exportfixture.h"
 #include "platform/daynumber.h"
-#include "toolrunner.h"
+#include "isolatedenvironment.h"
+#include "reportstestsupport.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ bool Put(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 TEST(SondelExportInputs, DamagedAndMissingFilesAreNamed) {
-  QTemporaryDir home;
-  const QString good = WriteExportFixture(home.filePath("data"));
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QString good = WriteExportFixture(home.Path("data"));
   const QByteArray bytes = Bytes(good);
   ASSERT_GT(bytes.size(), 600);
   QByteArray flipped = bytes;
@@ -82,16 +83,16 @@ TEST(SondelExportInputs, DamagedAndMissingFilesAreNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const QString bad = home.filePath(QStringLiteral("bad/2008-mar-07_R12%1").arg(c.name));
+    const QString bad = home.Path(QStringLiteral("bad/2008-mar-07_R12%1").arg(c.name));
     QFile::remove(bad);
     if (!c.missing) ASSERT_TRUE(Put(bad, c.content));
-    const QString out = home.filePath("out.csv");
+    const QString out = home.Path("out.csv");
     QFile::remove(out);
     // The good file is another receiver's so both are read.
-    const QString other = home.filePath("data/2008-mar-07_R13.drc");
+    const QString other = home.Path("data/2008-mar-07_R13.drc");
     QFile::remove(other);
     ASSERT_TRUE(QFile::copy(good, other));
-    auto r = RunTool("sondel-export", {"csv", "--out", out, "--temperature", other, bad}, home);
+    auto r = RunTool("sondel-export", {"csv", "--out", out, "--temperature", other, bad});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_TRUE(r.err.contains(bad)) << r.err;
     if (!c.missing) {
@@ -104,20 +105,20 @@ TEST(SondelExportInputs, DamagedAndMissingFilesAreNamed) {
     EXPECT_GE(rows.size(), 4) << "the good file's scans are written";
 
     QFile::remove(out);
-    r = RunTool("sondel-export", {"csv", "--out", out, "--temperature", "--strict", other, bad}, home);
+    r = RunTool("sondel-export", {"csv", "--out", out, "--temperature", "--strict", other, bad});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("nothing written")) << r.err;
     EXPECT_FALSE(QFile::exists(out));
   }
   // A clean input: exit 0 and nothing on stderr.
-  const auto r = RunTool("sondel-export", {"csv", "--out", home.filePath("ok.csv"), "--temperature", good}, home);
+  const auto r = RunTool("sondel-export", {"csv", "--out", home.Path("ok.csv"), "--temperature", good});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_TRUE(r.err.isEmpty()) << r.err;
 }
 
 TEST(SondelExportInputs, EveryQuantityGetsItsColumn) {
-  QTemporaryDir home;
-  const QString file = home.filePath("data/2026-12/2026-dec-10_R1.drc");
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QString file = home.Path("data/2026-12/2026-dec-10_R1.drc");
   const double start = EncodeDateTime(2026, 12, 10, 0, 0, 0, 0);
   ASSERT_TRUE(WriteFixture(
       file, start, 3, 1,
@@ -137,8 +138,8 @@ TEST(SondelExportInputs, EveryQuantityGetsItsColumn) {
                       ch(7, "Broken", 107, 16, 2, 130 /* out of range */)};
       },
       2));
-  const QString out = home.filePath("all.csv");
-  const auto r = RunTool("sondel-export", {"csv", "--out", out, file}, home);
+  const QString out = home.Path("all.csv");
+  const auto r = RunTool("sondel-export", {"csv", "--out", out, file});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const QJsonArray rows = Python(kCsvRows, out).array();
   ASSERT_GE(rows.size(), 3);  // the header, then a row per slot
@@ -192,11 +193,11 @@ TEST(SondelExportInputs, EveryQuantityGetsItsColumn) {
 }
 
 TEST(SondelExportInputs, SpreadsheetTimesAreDateTimeCells) {
-  QTemporaryDir home;
-  const QString file = WriteExportFixture(home.filePath("data"));
-  const QString out = home.filePath("filled.xlsx");
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QString file = WriteExportFixture(home.Path("data"));
+  const QString out = home.Path("filled.xlsx");
   const auto r =
-      RunTool("sondel-export", {"xlsx", "--template", ShippedTemplate(), "--out", out, "--temperature", file}, home);
+      RunTool("sondel-export", {"xlsx", "--template", ShippedTemplate(), "--out", out, "--temperature", file});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const QJsonArray cells = Python(kXlsxTimes, out).array();
   ASSERT_GE(cells.size(), 3);

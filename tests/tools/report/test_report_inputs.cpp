@@ -11,7 +11,8 @@
 
 #include "datafixtures.h"
 #include "platform/daynumber.h"
-#include "toolrunner.h"
+#include "isolatedenvironment.h"
+#include "reportstestsupport.h"
 
 namespace {
 const QStringList kMonth = {"monthly", "--year", "2008", "--month", "2"};
@@ -37,18 +38,18 @@ bool Good(const QString& path, int day, uint8_t layout = 1, int serial = 2001) {
 }  // namespace
 
 TEST(SondelReportInputs, NoDataIsAFailure) {
-  QTemporaryDir home;
-  const auto r = RunTool("sondel-report", kMonth + QStringList{"--receiver", "NOPE", "--data-path", home.path()}, home);
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const auto r = RunTool("sondel-report", kMonth + QStringList{"--receiver", "NOPE", "--data-path", home.Root()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("no report written")) << r.err;
 }
 
 TEST(SondelReportInputs, StatisticsToStandardOutput) {
-  QTemporaryDir home;
-  const QString data = home.filePath("data");
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QString data = home.Path("data");
   ASSERT_TRUE(Good(Day(data, 3), 3));
   const auto r =
-      RunTool("sondel-report", kMonth + QStringList{"--receiver", "R1", "--data-path", data, "--stats", "-"}, home);
+      RunTool("sondel-report", kMonth + QStringList{"--receiver", "R1", "--data-path", data, "--stats", "-"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_FALSE(QFile::exists(QDir::current().filePath("-")));
   QJsonParseError error;
@@ -59,8 +60,8 @@ TEST(SondelReportInputs, StatisticsToStandardOutput) {
 }
 
 TEST(SondelReportInputs, DamagedFilesAreNamedAndNotCounted) {
-  QTemporaryDir home;
-  const QString data = home.filePath("data");
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QString data = home.Path("data");
   ASSERT_TRUE(Good(Day(data, 1), 1));
   ASSERT_TRUE(Good(Day(data, 2), 2));
   const QByteArray good = Bytes(Day(data, 2));
@@ -82,7 +83,7 @@ TEST(SondelReportInputs, DamagedFilesAreNamedAndNotCounted) {
   // A 32-slot file under the name of a receiver whose files are 8-slot.
   ASSERT_TRUE(Good(Day(data, 8), 8, 2, 3001));
 
-  const auto r = RunTool("sondel-report", kMonth + QStringList{"--receiver", "R1", "--data-path", data}, home);
+  const auto r = RunTool("sondel-report", kMonth + QStringList{"--receiver", "R1", "--data-path", data});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   for (const Case& c : damaged) {
     const QString line = r.err.split('\n').filter(QFileInfo(Day(data, c.day)).fileName()).join('\n');
@@ -100,12 +101,11 @@ TEST(SondelReportInputs, DamagedFilesAreNamedAndNotCounted) {
 TEST(SondelReportInputs, PdfShowsTheStatisticsOfTheData) {
   const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
   if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-  QTemporaryDir home;
-  const QString data = home.filePath("data");
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QString data = home.Path("data");
   ASSERT_TRUE(Good(Day(data, 3), 3));  // 20..24 degC, 40 % RH
-  const QString pdf = home.filePath("r.pdf");
-  const auto r =
-      RunTool("sondel-report", kMonth + QStringList{"--receiver", "R1", "--data-path", data, "--pdf", pdf}, home);
+  const QString pdf = home.Path("r.pdf");
+  const auto r = RunTool("sondel-report", kMonth + QStringList{"--receiver", "R1", "--data-path", data, "--pdf", pdf});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(r.err.isEmpty()) << "no stray warnings: " << r.err;
   QProcess p;

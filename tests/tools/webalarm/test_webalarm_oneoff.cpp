@@ -2,13 +2,11 @@
 // a refused call lacks.
 #include <gtest/gtest.h>
 
-#include "webalarm_test_support.h"
+#include "isolatedenvironment.h"
+#include "toolrunner.h"
+#include "webalarmserviceprocess.h"
 
 namespace {
-
-using webalarm_test::BinDir;
-using webalarm_test::THermeticSettings;
-using webalarm_test::TServiceProcess;
 
 struct TRun {
   int Code = -1;
@@ -16,29 +14,26 @@ struct TRun {
 };
 
 TRun Tool(const QStringList& aArgs, const QString& aEnvPass = QString()) {
-  QProcess p;
+  TToolRun run;
+  run.timeoutMs = 60000;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove(QStringLiteral("SONDEL_AGPASS"));
   if (!aEnvPass.isEmpty()) env.insert(QStringLiteral("SONDEL_AGPASS"), aEnvPass);
-  p.setProcessEnvironment(env);
-  p.start(BinDir() + QStringLiteral("/sondel-webalarm"), aArgs);
-  TRun run;
-  if (!p.waitForFinished(60000)) return run;
-  run.Code = p.exitCode();
-  run.Out = QString::fromLocal8Bit(p.readAllStandardOutput());
-  run.Err = QString::fromLocal8Bit(p.readAllStandardError());
-  return run;
+  run.environment = env;
+  const TToolResult r = RunTool(QStringLiteral("sondel-webalarm"), aArgs, run);
+  return {r.exitCode, r.out, r.err};
 }
 
 class WebAlarmOneOff : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fService.Start());
-    fSettings.Account(fService.Url(), QStringLiteral("ACME-1"), QString());  // no stored passcode
+    SetAlarmgateAccount(fService.Url(), QStringLiteral("ACME-1"), QString());  // no stored passcode
     gSondelSettings->SetAlarmgateBeaconName(QStringLiteral("PlantA"));
   }
-  THermeticSettings fSettings;
-  TServiceProcess fService{fSettings.Path(QStringLiteral("service")), "ACME-1 s3cret PlantA\nBETA-2 b3ta PlantB\n"};
+  TIsolatedEnvironment fSettings;
+  TWebAlarmServiceProcess fService{fSettings.Path(QStringLiteral("service")),
+                                   "ACME-1 s3cret PlantA\nBETA-2 b3ta PlantB\n"};
 };
 
 TEST_F(WebAlarmOneOff, PasscodeForOneCallIsNotStored) {
@@ -69,7 +64,7 @@ TEST_F(WebAlarmOneOff, PasscodeForOneCallIsNotStored) {
 }
 
 TEST_F(WebAlarmOneOff, RefusedCallNamesWhatIsMissing) {
-  fSettings.Account(fService.Url(), QString(), QStringLiteral("s3cret"));
+  SetAlarmgateAccount(fService.Url(), QString(), QStringLiteral("s3cret"));
   gSondelSettings->SetAlarmgateBeaconName(QString());
   struct TCase {
     QStringList args;
