@@ -98,7 +98,13 @@ TServiceInstallResult UninstallService() {
   const QString path = QDir(SystemdUnitFolder()).filePath(UnitFileName());
   QString out;
   if (!Overridden() && SystemdRunning()) Systemctl({QStringLiteral("disable"), UnitFileName()}, out);
-  if (QFileInfo::exists(path) && !QFile::remove(path)) {
+  if (!QFileInfo::exists(path)) {
+    r.ok = true;
+    r.message = QStringLiteral("Service %1 is not installed: nothing to remove")
+                    .arg(QString::fromLatin1(TRFDataLogService::kServiceName));
+    return r;
+  }
+  if (!QFile::remove(path)) {
     r.message = QStringLiteral("Cannot remove %1").arg(path);
     return r;
   }

@@ -79,11 +79,11 @@ bool TNvXMLRPCYAML::SubmitRequest(const QString& aHost) {
   }
   TXMLRPCSecure secure;
   ApplyAlarmServerSettings(secure);
-  NvXMLRPCSecure::SetCryptoKey(gSondelSettings ? gSondelSettings->AlarmgatePass() : QString());
+  NvXMLRPCSecure::SetCryptoKey(fPasscode ? *fPasscode : gSondelSettings ? gSondelSettings->AlarmgatePass() : QString());
   QString payload;
   for (const QString& line : std::as_const(lines)) payload += line + QStringLiteral("\r\n");
   secure.SetRPC(payload);
-  secure.SetSID(gSondelSettings ? gSondelSettings->AlarmgateSID() : QString());
+  secure.SetSID(fEnvelopeSID ? *fEnvelopeSID : gSondelSettings ? gSondelSettings->AlarmgateSID() : QString());
   if (secure.Deliver(aHost)) {
     fTransportStatus = secure.Response();
     fResponse = secure.Response();

@@ -74,7 +74,9 @@ bool TSondelSampleBufferT<N>::Validate() {
   for (int i = 0; i < N; ++i) {
     TTHData& rec = fData.channels[i];
     if (!gBiz->HasReading(rec.LEDstate)) continue;
-    if (!gBiz->IsTemperatureValid(rec.Port, rec.Temperature)) {
+    // Only kinds with a temperature range are range-checked: the first value
+    // of a pressure, voltage or RTD sensor is its reading, kept as read.
+    if (gBiz->HasTemperature(rec.Port) && !gBiz->IsTemperatureValid(rec.Port, rec.Temperature)) {
       rec.LEDstate = tmsInvalidData;
       rec.Temperature = 0;
     }

@@ -193,7 +193,7 @@ TEST_F(CollectorTest, ValidityOfSamples) {
       {"597", {true, true, false, false, false, true, true}},     // live whatever its state
       {"40", {true, true, true, false, false, true, true}},
       {"41", {true, true, true, false, false, true, true}},       // second size table
-      {"64", {false, false, false, false, false, true, true}},    // pressure: state 7, no range
+      {"64", {false, false, false, false, false, true, true}},    // pressure: no range
       {"18", {false, false, false, false, false, false, false}},  // no reading
   };
   for (const auto& k : cases) {

@@ -110,7 +110,7 @@ TEST_F(Drc, BadArgumentsAndInputs) {
     int code;
     const char* message;
   } cases[] = {
-      {{}, {}, 2, "usage"},
+      {{}, {}, 2, "no command given"},
       {{"bogus"}, {}, 2, "unknown command"},
       {{"info"}, {}, 2, "exactly one file"},
       {{"info", "missing.drc"}, {}, 2, "missing.drc"},

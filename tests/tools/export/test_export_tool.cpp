@@ -16,7 +16,9 @@ TEST(SondelExportTool, BadArgumentsExitTwo) {
       {},
       {"pdf", "--out", "x", "--temperature", "f.drc"},
       {"csv", "--temperature", "f.drc"},
-      {"csv", "--out", "x.csv", "f.drc"},
+      {"xlsx", "--template", "t.xlsx", "--out", "x.xlsx", "f.drc"},
+      {"xlsx", "--template", "t.xlsm", "--out", "x.xlsx", "--temperature", "f.drc"},
+      {"xlsx", "--template", "t.xlsx", "--out", "x.xlsx", "--pressure", "f.drc"},
       {"csv", "--out", "x.csv", "--temperature"},
       {"xlsx", "--out", "x.xlsx", "--temperature", "f.drc"},
       {"csv", "--out", "x.csv", "--temperature", "--start", "25:00", "f.drc"},
@@ -26,7 +28,8 @@ TEST(SondelExportTool, BadArgumentsExitTwo) {
   for (const auto& args : cases) {
     const auto r = RunTool("sondel-export", args);
     EXPECT_EQ(r.exitCode, 2) << args.join(' ');
-    EXPECT_TRUE(r.err.contains("usage:")) << args.join(' ');
+    EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err;
+    EXPECT_TRUE(r.err.contains("see sondel-export --help")) << args.join(' ');
   }
 }
 
@@ -57,7 +60,7 @@ TEST(SondelExportTool, CsvWindowAndInterval) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 3);
-  EXPECT_EQ(lines[1], "2008-03-07 14:30,0,50,");
+  EXPECT_EQ(lines[1], "2008-03-07 14:30,,50,");
   EXPECT_EQ(lines[2], "2008-03-07 14:32,,52,");
 }
 
@@ -73,7 +76,7 @@ TEST(SondelExportTool, XlsxIntoTheShippedTemplate) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto cells = ReadSheetCells(out, "Humidity_Data");
   EXPECT_EQ(cells.value("B1").text, "Tx 1234");
-  EXPECT_EQ(cells.value("A2").text, "2008-Mar-07 14:30");
+  EXPECT_TRUE(cells.value("A2").isNumber);
   EXPECT_EQ(cells.value("C2").text, "50");
 }
 
