@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -178,6 +179,17 @@ int DrcVerify(const QStringList& args, FILE* out, FILE* err) {
   }
   bool failed = false, unreadable = false;
   for (const QString& path : a.files) {
+    // Damaged files the logging service set aside, keeping them as they were.
+    const QFileInfo info(path);
+    for (const QString& kept :
+         info.dir().entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files, QDir::Name)) {
+      failed = true;
+      Line(out, TJsonLine()
+                    .Add("file", path)
+                    .Add("kept", info.dir().filePath(kept))
+                    .Add("reason", QStringLiteral("damaged file set aside; scans in it are not read"))
+                    .Text());
+    }
     TRFDataStream s;
     auto fail = [&](int code, qint64 offset, const QString& reason) {
       failed = true;
