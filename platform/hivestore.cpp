@@ -304,7 +304,7 @@ bool UpdateHive(THive hive, const std::function<bool(TRegNode&)>& change, QStrin
   const QByteArray bytes = QJsonDocument(top).toJson(QJsonDocument::Indented);
   // The hive first, then its last good copy: each is replaced whole, so one
   // of them always holds the latest settings.
-  if (!WriteHiveFile(path, bytes, shared, why)) return Fail(error, StoreWriteRefused(folder, why, shared));
+  if (!WriteHiveFile(path, bytes, shared, why)) return Fail(error, StoreWriteRefused(folder, why, shared, path));
   if (!WriteHiveFile(LastGoodHivePath(hive), bytes, shared, why))
     qWarning("registry: cannot keep a good copy of %s: %s", qPrintable(path), qPrintable(why));
   return true;

@@ -18,6 +18,16 @@ QString UserName() {
 }
 
 QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+bool MayWrite(const QString& path) { return ::access(QFile::encodeName(path).constData(), W_OK) == 0; }
+
+// Whether rights, not a broken path, keep this user from writing there: the
+// nearest existing folder (or the file) refuses writing.
+bool LacksRights(const QString& path) {
+  QFileInfo at(path);
+  while (!at.exists() && !at.isRoot() && at.absoluteFilePath() != at.absolutePath()) at = QFileInfo(at.absolutePath());
+  return at.exists() && (at.isDir() || at.isFile()) && !MayWrite(at.absoluteFilePath());
+}
 }  // namespace
 
 QString MachineStoreFolder() {
@@ -25,9 +35,9 @@ QString MachineStoreFolder() {
   return dir.isEmpty() ? QString::fromLatin1(kMachineStoreFolder) : dir;
 }
 
-QString StoreWriteRefused(const QString& folder, const QString& why, bool shared) {
+QString StoreWriteRefused(const QString& folder, const QString& why, bool shared, const QString& path) {
   QString text = QStringLiteral("Cannot change the settings in %1: %2.").arg(folder, why);
-  if (shared)
+  if (shared && (LacksRights(folder) || (!path.isEmpty() && QFileInfo::exists(path) && !MayWrite(path))))
     text += QStringLiteral(
                 " The machine settings may be changed only by members of the group \"%1\": ask an administrator "
                 "to run \"adduser %2 %1\", then log in again.")

@@ -14,11 +14,14 @@ QString MachineStoreFolder();
 // Makes sure this process may create and replace files in the folder,
 // creating it when missing (for a shared folder with the group and mode of
 // the machine store). False with a message for the operator that names the
-// folder and, for the shared folder, the group to join.
+// folder and, when permissions stand in the way of the shared folder, the
+// group to join.
 bool PrepareStoreFolder(const QString& folder, bool shared, QString* error = nullptr);
 
-// The message for a write refused in the folder for the reason `why`.
-QString StoreWriteRefused(const QString& folder, const QString& why, bool shared);
+// The message for a write refused in the folder for the reason `why`; for
+// the shared folder it names the group when this user lacks the right to
+// write `path` (the folder or a file in it).
+QString StoreWriteRefused(const QString& folder, const QString& why, bool shared, const QString& path = QString());
 
 // Gives a file just written to the shared folder the store's file mode.
 void ShareStoreFile(const QString& path);

@@ -167,7 +167,7 @@ TEST_F(MachineStore, FolderThatCannotBeCreatedRefusesWritesWithoutMovingTheStore
   TRegistry reg(gHiveRootSystem);
   EXPECT_FALSE(reg.OpenKey(kKey, true));
   EXPECT_TRUE(reg.LastError().contains(store)) << reg.LastError().toStdString();
-  EXPECT_TRUE(reg.LastError().contains("\"sondel\"")) << reg.LastError().toStdString();
+  EXPECT_FALSE(reg.LastError().contains("adduser")) << "no group helps here";
   EXPECT_EQ(Value("ServiceIP"), "");
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("home/.local/share/sondel")));
 }
