@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 #include "platform/storefolder.h"
@@ -260,6 +261,13 @@ std::shared_ptr<const TRegNode> LoadHive(THive hive) {
   }
   // Parsed again only when the bytes changed, so each damage is told once.
   THiveRead r = ReadHive(hive);
+  if (status != ReadStatus::Ok) {
+    // Not cached: an unreadable file is told once per program.
+    static QSet<QString> told;
+    QMutexLocker locker(&gParsedMutex);
+    if (told.contains(path)) return r.root;
+    told.insert(path);
+  }
   if (!r.note.isEmpty()) qWarning("registry: %s", qPrintable(r.note));
   if (!r.error.isEmpty()) qWarning("registry: %s; it reads as empty", qPrintable(r.error));
   if (status != ReadStatus::Ok) return r.root;
