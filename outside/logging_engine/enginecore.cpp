@@ -475,11 +475,12 @@ QString TEngineCore::HistoryMarker(const QString& receiver) const {
 qint64 TEngineCore::ResumeMinute(const TSimReceiver& rx, qint64 first, qint64 last) {
   QString previous;
   for (qint64 hour = last / 60; hour >= first / 60; --hour) {
-    const QString path = fEnv.fileName(rx.name, (double(hour) + 0.5) / 24.0);
+    const TDateTime within = (double(hour) + 0.5) / 24.0;
+    const QString path = fEnv.fileName(rx.name, within);
     if (path == previous) continue;
     previous = path;
     QString kept;
-    const TDateTime scan = LastScanTime(path, rx, &kept);
+    const TDateTime scan = LastScanTime(path, rx, within, &kept);
     if (!kept.isEmpty()) Log(QStringLiteral("Receiver %1: %2").arg(rx.name, kept));
     if (scan > 0) return std::max(first, qint64(std::floor(scan * 1440.0 + 1e-6)) + 1);
   }

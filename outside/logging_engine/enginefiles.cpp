@@ -27,11 +27,11 @@ bool Open(TRFDataStreamWriter& writer, const QString& path, const TSimReceiver& 
 }
 }  // namespace
 
-TDateTime LastScanTime(const QString& path, const TSimReceiver& rx, QString* kept) {
+TDateTime LastScanTime(const QString& path, const TSimReceiver& rx, TDateTime fileTime, QString* kept) {
   if (!QFileInfo(path).isFile()) return 0;
   TRFDataStreamWriter writer;
   QString error;
-  if (!Open(writer, path, rx, 0, error, kept)) return 0;
+  if (!Open(writer, path, rx, fileTime, error, kept)) return 0;
   writer.Close();
   TRFDataStream stream;
   TDateTime last = 0;

@@ -15,5 +15,6 @@ bool AppendScans(const QString& path, const TSimReceiver& rx, const QList<TDateT
 
 // Time of the last scan in an existing file of the receiver, 0 when it
 // holds none. A damaged file is set aside as for appending (*kept says so),
-// so the time is always that of a scan the readers reach.
-TDateTime LastScanTime(const QString& path, const TSimReceiver& rx, QString* kept = nullptr);
+// so the time is always that of a scan the readers reach; the fresh file's
+// header then carries fileTime.
+TDateTime LastScanTime(const QString& path, const TSimReceiver& rx, TDateTime fileTime, QString* kept = nullptr);
