@@ -181,6 +181,8 @@ TEST_F(MachineStore, UserWhoMayNotWriteReadsTheSameSettingsAndIsToldHowToJoin) {
     asUser = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     ::chmod(QFile::encodeName(store).constData(), 0755);
+    // The helper answers 2 to no arguments; anything else: it cannot run as that user here.
+    if (Helper({}, asUser).code != 2) GTEST_SKIP() << "the test helper cannot run as an unprivileged user here";
   } else {
     ::chmod(QFile::encodeName(store).constData(), 0555);
   }
