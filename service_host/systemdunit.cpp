@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include "platform/storefolder.h"
 #include "sondeldatalogmain.h"
 
 namespace {
@@ -34,13 +35,36 @@ QString UnitQuote(QString s) {
     s = QLatin1Char('"') + s.replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
   return s;
 }
+// An Environment= assignment: always quoted, so blanks and quotes survive.
+QString UnitAssignment(const QString& assignment) {
+  QString s = assignment;
+  s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+      .replace(QLatin1Char('"'), QStringLiteral("\\\""))
+      .replace(QLatin1Char('%'), QStringLiteral("%%"));
+  return QStringLiteral("Environment=\"%1\"\n").arg(s);
+}
 }  // namespace
+
+QStringList StoreEnvironment() {
+  QStringList env;
+  const QString store = qEnvironmentVariable("SONDEL_REGISTRY_DIR");
+  if (!store.isEmpty() && QDir::cleanPath(store) != QString::fromLatin1(kMachineStoreFolder))
+    env << QStringLiteral("SONDEL_REGISTRY_DIR=") + QFileInfo(store).absoluteFilePath();
+  const QString key = qEnvironmentVariable("SONDEL_STORE_KEY_FILE");
+  if (!key.isEmpty()) env << QStringLiteral("SONDEL_STORE_KEY_FILE=") + QFileInfo(key).absoluteFilePath();
+  // The program folder holds sondel.ini, which chooses between registry and INI file.
+  const QString app = qEnvironmentVariable("SONDEL_APP_DIR");
+  if (!app.isEmpty()) env << QStringLiteral("SONDEL_APP_DIR=") + QFileInfo(app).absoluteFilePath();
+  return env;
+}
 
 QString SystemdUnitFolder() {
   return Overridden() ? qEnvironmentVariable("SONDEL_SYSTEMD_UNIT_DIR") : QStringLiteral("/etc/systemd/system");
 }
 
-QString SystemdUnitText(const QString& programPath) {
+QString SystemdUnitText(const QString& programPath, const QStringList& environment) {
+  QString assignments;
+  for (const QString& a : environment) assignments += UnitAssignment(a);
   return QStringLiteral(
              "[Unit]\n"
              "Description=%1\n"
@@ -49,12 +73,13 @@ QString SystemdUnitText(const QString& programPath) {
              "[Service]\n"
              "Type=simple\n"
              "ExecStart=%2\n"
+             "%3"
              "Restart=on-failure\n"
              "KillSignal=SIGTERM\n"
              "\n"
              "[Install]\n"
              "WantedBy=multi-user.target\n")
-      .arg(QString::fromLatin1(TRFDataLogService::kDisplayName), UnitQuote(programPath));
+      .arg(QString::fromLatin1(TRFDataLogService::kDisplayName), UnitQuote(programPath), assignments);
 }
 
 TServiceInstallResult InstallService(const QString& programPath) {
@@ -66,7 +91,8 @@ TServiceInstallResult InstallService(const QString& programPath) {
     return r;
   }
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(SystemdUnitText(programPath).toUtf8()) < 0 || !f.commit()) {
+  if (!f.open(QIODevice::WriteOnly) || f.write(SystemdUnitText(programPath, StoreEnvironment()).toUtf8()) < 0 ||
+      !f.commit()) {
     r.message = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
     return r;
   }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -181,12 +182,28 @@ namespace {
 // What verifying one file found: a JSON line for a damaged file, a message
 // for one that could not be opened.
 struct TVerified {
+  QByteArrayList kept;  // lines for damaged files set aside beside it
   QByteArray line;
   QString message;
 };
 
+// Damaged files the logging service set aside, keeping them as they were.
+QByteArrayList KeptLines(const QString& path) {
+  QByteArrayList lines;
+  const QFileInfo info(path);
+  for (const QString& kept :
+       info.dir().entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files, QDir::Name))
+    lines << TJsonLine()
+                 .Add("file", path)
+                 .Add("kept", info.dir().filePath(kept))
+                 .Add("reason", QStringLiteral("damaged file set aside; scans in it are not read"))
+                 .Text();
+  return lines;
+}
+
 TVerified VerifyFile(const QString& path, const TArgs& a) {
   TVerified v;
+  v.kept = KeptLines(path);
   auto fail = [&](int code, qint64 offset, const QString& reason) {
     TJsonLine l;
     l.Add("file", path).Add("error_code", code).Add("offset", offset);
@@ -242,6 +259,8 @@ int DrcVerify(const QStringList& args, FILE* out, FILE* err) {
   auto takeOldest = [&] {
     const TVerified v = pending.front().result();
     pending.pop_front();
+    for (const QByteArray& kept : v.kept) Line(out, kept);
+    if (!v.kept.isEmpty()) failed = true;
     if (!v.message.isEmpty()) {
       Message(err, v.message);
       unreadable = true;
