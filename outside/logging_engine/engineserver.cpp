@@ -15,6 +15,8 @@ TEngineServer::TEngineServer(TEngineCore& core, QObject* parent) : QObject(paren
   connect(&fServer, &QTcpServer::newConnection, this, &TEngineServer::OnNewConnection);
 }
 
+TEngineServer::~TEngineServer() { fClosing = true; }
+
 bool TEngineServer::Listen(const QHostAddress& address, quint16 port, QString& error) {
   if (fServer.listen(address, port)) return true;
   error = fServer.errorString();
@@ -33,10 +35,49 @@ void TEngineServer::OnNewConnection() {
     const QHostAddress peer = s->peerAddress();
     if (fOpen >= kMaxConnections)
       Refuse(s, "500 Too many connections\r\n");
-    else if (fPerPeer.value(peer) >= kMaxPerPeer)
-      Refuse(s, "500 Too many connections from this address\r\n");
-    else
+    else if (fPerPeer.value(peer) < kMaxPerPeer)
       Serve(s, peer);
+    else if (fWaiting.value(peer).size() < kMaxPerPeer)
+      Wait(s, peer);
+    else
+      Refuse(s, "500 Too many connections from this address\r\n");
+  }
+}
+
+// A peer at its limit: the connection is greeted when one of its slots
+// frees, or dropped at the command deadline.
+void TEngineServer::Wait(QTcpSocket* s, const QHostAddress& peer) {
+  fWaiting[peer].append(s);
+  auto* giveUp = new QTimer(s);
+  giveUp->setObjectName(QStringLiteral("wait"));
+  giveUp->setSingleShot(true);
+  connect(giveUp, &QTimer::timeout, s, [s] { s->abort(); });
+  giveUp->start(fCommandMs);
+  connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+  connect(s, &QObject::destroyed, this, [this, peer] {
+    auto it = fWaiting.find(peer);
+    if (it == fWaiting.end()) return;
+    it->removeIf([](const QPointer<QTcpSocket>& p) { return p.isNull(); });
+    if (it->isEmpty()) fWaiting.erase(it);
+  });
+}
+
+void TEngineServer::Release(const QHostAddress& peer) {
+  --fOpen;
+  if (--fPerPeer[peer] <= 0) fPerPeer.remove(peer);
+  if (fClosing) return;
+  auto it = fWaiting.find(peer);
+  while (it != fWaiting.end() && !it->isEmpty()) {
+    QPointer<QTcpSocket> next = it->takeFirst();
+    if (it->isEmpty()) fWaiting.erase(it);
+    if (next && next->state() == QAbstractSocket::ConnectedState) {
+      disconnect(next, nullptr, this, nullptr);
+      disconnect(next, &QTcpSocket::disconnected, next, &QObject::deleteLater);
+      delete next->findChild<QTimer*>(QStringLiteral("wait"), Qt::FindDirectChildrenOnly);
+      Serve(next, peer);
+      return;
+    }
+    it = fWaiting.find(peer);
   }
 }
 
@@ -61,10 +102,15 @@ void TEngineServer::Serve(QTcpSocket* s, const QHostAddress& peer) {
   connect(deadline, &QTimer::timeout, s, close);
   connect(idle, &QTimer::timeout, s, close);
   connect(s, &QTcpSocket::bytesWritten, idle, qOverload<>(&QTimer::start));
-  connect(s, &QObject::destroyed, this, [this, peer] {
-    --fOpen;
-    if (--fPerPeer[peer] <= 0) fPerPeer.remove(peer);
-  });
+  // The slot frees when the connection ends, not when the socket is deleted later.
+  auto released = std::make_shared<bool>(false);
+  auto release = [this, peer, released] {
+    if (*released) return;
+    *released = true;
+    Release(peer);
+  };
+  connect(s, &QTcpSocket::disconnected, this, release);
+  connect(s, &QObject::destroyed, this, release);
   connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
   connect(s, &QTcpSocket::errorOccurred, s, [s](QAbstractSocket::SocketError) {
     if (s->state() == QAbstractSocket::UnconnectedState) s->deleteLater();

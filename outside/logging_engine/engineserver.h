@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QTcpServer>
 
 class QTcpSocket;
@@ -19,9 +20,11 @@ class TEngineServer : public QObject {
   // The command line without its CR LF.
   static constexpr qsizetype kMaxCommandBytes = 4096;
   static constexpr int kMaxConnections = 64;
+  // Served at once per peer address; as many more wait for a free slot.
   static constexpr int kMaxPerPeer = 8;
 
   explicit TEngineServer(TEngineCore& core, QObject* parent = nullptr);
+  ~TEngineServer() override;
   // Port 0 picks a free one.
   bool Listen(const QHostAddress& address, quint16 port, QString& error);
   quint16 Port() const { return fServer.serverPort(); }
@@ -36,12 +39,16 @@ class TEngineServer : public QObject {
   void OnNewConnection();
   void Serve(QTcpSocket* socket, const QHostAddress& peer);
   void Refuse(QTcpSocket* socket, const QByteArray& line);
+  void Wait(QTcpSocket* socket, const QHostAddress& peer);
+  void Release(const QHostAddress& peer);
 
   TEngineCore& fCore;
   int fCommandMs = 10000;
   int fIdleMs = 60000;
   int fOpen = 0;
+  bool fClosing = false;
   QHash<QHostAddress, int> fPerPeer;
+  QHash<QHostAddress, QList<QPointer<QTcpSocket>>> fWaiting;
   // Last: its sockets (its children) go first and still find the counts.
   QTcpServer fServer;
 };

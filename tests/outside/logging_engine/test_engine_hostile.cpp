@@ -13,6 +13,7 @@
 #include "common/sondelsettings.h"
 #include "enginefixture.h"
 #include "outside/logging_engine/engineconfig.h"
+#include "outside/logging_engine/engineserver.h"
 #include "outside/logging_engine/loggingengine.h"
 #include "platform/ansi.h"
 
@@ -87,15 +88,23 @@ TEST_F(EngineHostileTest, ClientTricklingItsLineIsDroppedAtTheDeadline) {
 }
 
 TEST_F(EngineHostileTest, OnePeerAddressCannotTakeAllSlots) {
+  options.commandTimeoutMs = 60000;  // the held connections stay until the test lets them go
   Start();
-  std::vector<std::unique_ptr<QTcpSocket>> held;
-  for (int i = 0; i < 8; ++i) held.push_back(Connect());
-  auto ninth = Connect();
-  QByteArray refused = ninth->readAll();
-  while (ninth->waitForReadyRead(3000)) refused += ninth->readAll();
-  EXPECT_TRUE(refused.startsWith("500 Too many connections")) << refused.toStdString();
+  std::vector<std::unique_ptr<QTcpSocket>> held, waiting;
+  for (int i = 0; i < TEngineServer::kMaxPerPeer; ++i) held.push_back(Connect());
+  for (auto& s : held) EXPECT_TRUE(s->readLine().startsWith("Sondel logging engine"));
+  // Eight more wait for a slot of their address; the next one is turned away.
+  for (int i = 0; i < TEngineServer::kMaxPerPeer; ++i) {
+    waiting.push_back(std::make_unique<QTcpSocket>());
+    waiting.back()->connectToHost("127.0.0.1", engine.Port());
+    EXPECT_TRUE(waiting.back()->waitForConnected(10000));
+  }
+  auto extra = Connect();
+  QByteArray refused = extra->readAll();
+  while (extra->waitForReadyRead(3000)) refused += extra->readAll();
+  EXPECT_EQ(refused, QByteArray("500 Too many connections from this address\r\n"));
 
-  // Another address is still served while the first one holds its eight.
+  // Another address is still served while the first one holds its slots.
   auto other = Connect("127.0.0.2");
   EXPECT_TRUE(other->readLine().startsWith("Sondel logging engine"));
   other->write("VERSION\r\n");
@@ -103,11 +112,16 @@ TEST_F(EngineHostileTest, OnePeerAddressCannotTakeAllSlots) {
   while (!reply.contains("200 Ok") && other->waitForReadyRead(5000)) reply += other->readAll();
   EXPECT_TRUE(reply.contains("200 Ok"));
 
-  // Slots come back when the held connections end.
-  held.clear();
-  QByteArray again;
-  for (int i = 0; i < 50 && !again.contains("200 Ok"); ++i) again = Ask("VERSION\r\n");
-  EXPECT_TRUE(again.contains("200 Ok"));
+  // A waiting connection is greeted and served once a held one ends.
+  held.front()->abort();
+  QTcpSocket& next = *waiting.front();
+  while (!next.canReadLine() && next.waitForReadyRead(10000)) {
+  }
+  EXPECT_TRUE(next.readLine().startsWith("Sondel logging engine"));
+  next.write("VERSION\r\n");
+  QByteArray served;
+  while (!served.contains("200 Ok") && next.waitForReadyRead(5000)) served += next.readAll();
+  EXPECT_TRUE(served.contains("200 Ok"));
 }
 
 TEST_F(EngineHostileTest, CommandLineLimitIsExactlyFourKiB) {
