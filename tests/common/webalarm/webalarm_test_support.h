@@ -168,9 +168,10 @@ class TServiceProcess {
   bool Start(quint16 aPort = 0) {
     const QString program = BinDir() + QStringLiteral("/sondel-webalarm-service");
     fProcess.setProgram(program);
-    fProcess.setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(aPort),
-                           QStringLiteral("--subscribers"), SubscriberFile(), QStringLiteral("--store"),
-                           StoreFolder()});
+    fProcess.setArguments(QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(aPort),
+                                      QStringLiteral("--subscribers"), SubscriberFile(), QStringLiteral("--store"),
+                                      StoreFolder()} +
+                          fExtraArguments);
     fProcess.start();
     if (!fProcess.waitForStarted(10000)) return false;
     while (!fProcess.canReadLine()) {
@@ -189,6 +190,7 @@ class TServiceProcess {
       fProcess.waitForFinished(5000);
     }
   }
+  void SetExtraArguments(const QStringList& aArguments) { fExtraArguments = aArguments; }
   QString Url() const { return fUrl; }
   quint16 Port() const { return fPort; }
   QProcess& Process() { return fProcess; }
@@ -199,6 +201,7 @@ class TServiceProcess {
 
  private:
   QString fFolder;
+  QStringList fExtraArguments;
   QProcess fProcess;
   QString fUrl;
   quint16 fPort = 0;
