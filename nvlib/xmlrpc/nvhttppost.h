@@ -18,6 +18,8 @@ class ENvHttpError : public std::runtime_error {
 struct TNvHttpOptions {
   int ConnectTimeoutMs = 10000;
   int CallTimeoutMs = 30000;
+  // Plain http to another machine; https (certificates checked) otherwise.
+  bool AllowPlainHttp = false;
 };
 
 // The body the form post sends for these lines: in a line holding "=", the
@@ -30,5 +32,6 @@ QByteArray BuildFormBody(const QStringList& aLines);
 QByteArray PostFormLines(const QString& aUrl, const QStringList& aLines, const TNvHttpOptions& aOptions);
 
 // Connect and whole-call time-outs of the alarm server calls, from the settings
-// "AGConnectTimeout" and "AGCallTimeout" (milliseconds; 10000 and 30000).
+// "AGConnectTimeout" and "AGCallTimeout" (milliseconds; 10000 and 30000), and
+// "AGAllowHttp" (1: plain http also to other machines; default 0).
 TNvHttpOptions AlarmServerHttpOptions();
