@@ -153,10 +153,12 @@ bool TXlsxPackage::CheckEntries(QString* error) {
     const quint64 size = e.uncompressedSize;
     total += size;
     if (size > quint64(fLimits.partBytes) || total > quint64(fLimits.totalBytes)) {
-      Fail(error, QStringLiteral("%1: the part %2 unpacks to %3 MB, more than the %4 MB a template may hold")
+      const bool part = size > quint64(fLimits.partBytes);
+      Fail(error, QStringLiteral("%1: the part %2 unpacks to %3 MB, more than the %4 MB %5")
                       .arg(file, e.name)
                       .arg(double(size) / (1 << 20), 0, 'f', 0)
-                      .arg(fLimits.totalBytes >> 20));
+                      .arg((part ? fLimits.partBytes : fLimits.totalBytes) >> 20)
+                      .arg(part ? QStringLiteral("a part may hold") : QStringLiteral("a template may hold in all")));
       return false;
     }
     if (size > quint64(fLimits.ratioFloor) && size / qMax<quint64>(1, e.compressedSize) > quint64(fLimits.ratio)) {

@@ -103,7 +103,7 @@ TEST(XlsxHostile, SizeLimitsAreCheckedOnTheEntriesAndWhileUnpacking) {
     const char* message;
   } cases[] = {
       {"part size", {10000, 1 << 20, 1 << 30, 1000000, 1 << 20}, "unpacks to 3 MB"},
-      {"total", {10000, 1 << 30, 1 << 20, 1000000, 1 << 20}, "more than the 1 MB"},
+      {"total", {10000, 1 << 30, 1 << 20, 1000000, 1 << 20}, "more than the 1 MB a template may hold in all"},
       {"ratio", {10000, 1 << 30, 1 << 30, 50, 1 << 20}, "times its packed size"},
       {"entries", {3, 1 << 30, 1 << 30, 1000000, 1 << 20}, "a workbook template has at most 3"},
   };
