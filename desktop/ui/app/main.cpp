@@ -6,6 +6,7 @@
 #include "desktop/ui/messagedlg.h"
 #include "desktop/ui/nodecasereceiveradd.h"
 #include "desktop/ui/oneinstance.h"
+#include "desktop/ui/programidentity.h"
 #include "desktop/ui/splash.h"
 
 #include "common/sondelsettings.h"
@@ -18,9 +19,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("sondel"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Sondel Desktop"));
-  QApplication::setApplicationVersion(QStringLiteral(SONDEL_VERSION));
+  SetProgramIdentity(QStringLiteral(SONDEL_VERSION));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setQuitOnLastWindowClosed(false);
 
