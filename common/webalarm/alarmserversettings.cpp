@@ -8,6 +8,7 @@ TNvHttpOptions AlarmServerHttpOptions() {
   if (gSondelSettings) {
     options.ConnectTimeoutMs = gSondelSettings->GetIntegerValue(QStringLiteral("AGConnectTimeout"), 10000);
     options.CallTimeoutMs = gSondelSettings->GetIntegerValue(QStringLiteral("AGCallTimeout"), 30000);
+    options.AllowPlainHttp = gSondelSettings->GetIntegerValue(QStringLiteral("AGAllowHttp"), 0) == 1;
   }
   return options;
 }

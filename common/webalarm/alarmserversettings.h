@@ -6,7 +6,8 @@
 class TNvXMLRPC;
 
 // Connect and whole-call time-outs of the alarm server calls, from the settings
-// "AGConnectTimeout" and "AGCallTimeout" (milliseconds; 10000 and 30000).
+// "AGConnectTimeout" and "AGCallTimeout" (milliseconds; 10000 and 30000), and
+// "AGAllowHttp" (1: plain http also to other machines; default 0).
 TNvHttpOptions AlarmServerHttpOptions();
 
 // Gives a call the servers of "AGServers" and the time-outs above.

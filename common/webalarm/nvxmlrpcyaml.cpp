@@ -104,6 +104,8 @@ bool TNvXMLRPCYAML::ProcessResponse(const QString& aResponse) {
   if (!lines.isEmpty()) lines.removeFirst();
   FYAMLTags.clear();
   for (const QString& line : std::as_const(lines)) {
+    // ": value" names no tag; taken as one it would answer a lookup of the empty name.
+    if (line.startsWith(QStringLiteral(": "))) continue;
     const qsizetype p = line.indexOf(QStringLiteral(": "));
     if (p >= 0)
       FYAMLTags << line.mid(1, p - 1) + u'=' + line.mid(p + 2);

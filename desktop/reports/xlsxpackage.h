@@ -11,8 +11,18 @@
 
 #include "xlsxcells.h"
 
+// What a template may unpack to; a package beyond it is refused with a message.
+struct TXlsxLimits {
+  int entries = 10000;
+  qint64 partBytes = qint64(512) << 20;
+  qint64 totalBytes = qint64(1) << 30;
+  int ratio = 200;  // unpacked size over packed size, for parts above ratioFloor
+  qint64 ratioFloor = qint64(1) << 20;
+};
+
 class TXlsxPackage {
  public:
+  void SetLimits(const TXlsxLimits& limits) { fLimits = limits; }
   bool Load(const QString& fileName, QString* error);
   bool IsLoaded() const { return fLoaded; }
   const QString& FileName() const { return fFileName; }
@@ -35,6 +45,7 @@ class TXlsxPackage {
   bool SaveAs(const QString& fileName, QString* error) const;
 
  private:
+  bool CheckEntries(QString* error);
   bool ReadPart(const QString& name, QByteArray& out) const;
   bool ReadSheets(QString* error);
   bool AddStylesPart(QByteArray& styles, QString* error);
@@ -49,4 +60,6 @@ class TXlsxPackage {
   int fDateTimeStyle = -1;
   QHash<QString, QByteArray> fReplacedParts;  // part path -> new content
   QHash<QString, QByteArray> fAddedParts;     // parts the template lacks
+  QHash<QString, qint64> fDeclaredSize;        // part path -> unpacked size its entry gives
+  TXlsxLimits fLimits;
 };

@@ -190,7 +190,7 @@ void TfrmConfiguration::CreateActions() {
   actConfigureReceiverList = MakePageAction("actConfigureReceiverList", QStringLiteral("Configure Receivers"), 3,
                                             QStringLiteral("TframeReceiver"), 14, false);
   actExportToCSV =
-      MakePageAction("actExportToCSV", QStringLiteral("Export To CSV"), 11, QStringLiteral("TfrmDataView"), 6);
+      MakePageAction("actExportToCSV", QStringLiteral("Export To CSV"), -1, QStringLiteral("TfrmDataView"), 6);
   miConfigCheck = MakePageAction("miConfigCheck", QStringLiteral("Configuration Check"), -1,
                                  QStringLiteral("TframeAlarmConfigTest"), 13);
 }

@@ -18,6 +18,8 @@ class ENvHttpError : public std::runtime_error {
 struct TNvHttpOptions {
   int ConnectTimeoutMs = 10000;
   int CallTimeoutMs = 30000;
+  // Plain http to another machine; https (certificates checked) otherwise.
+  bool AllowPlainHttp = false;
 };
 
 // The body the form post sends for these lines: in a line holding "=", the

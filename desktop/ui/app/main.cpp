@@ -6,6 +6,7 @@
 #include "desktop/ui/messagedlg.h"
 #include "desktop/ui/nodecasereceiveradd.h"
 #include "desktop/ui/oneinstance.h"
+#include "desktop/ui/programidentity.h"
 #include "desktop/ui/splash.h"
 
 #include "common/programinfo.h"
@@ -34,9 +35,7 @@ int main(int argc, char** argv) {
   // QApplication took its own options out of argv; anything left is not ours.
   if (argc > 1)
     return UsageError(QStringLiteral("sondel"), QStringLiteral("unknown argument ") + QString::fromLocal8Bit(argv[1]));
-  QApplication::setApplicationName(QStringLiteral("sondel"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Sondel Desktop"));
-  QApplication::setApplicationVersion(QStringLiteral(SONDEL_VERSION));
+  SetProgramIdentity(QStringLiteral(SONDEL_VERSION));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setQuitOnLastWindowClosed(false);
 
