@@ -1,0 +1,47 @@
+#pragma once
+// The chart loader's line-chart model on a QCustomPlot: a series shown on the
+// model becomes a graph (null points become NaN, which the plot draws as a
+// break in the line); x values are day numbers, shown on a date-time axis.
+// Once a series is on the plot, its graph holds the points: the model's copy
+// is dropped, so a month of readings is kept only once.
+#include <QHash>
+#include <QVector>
+
+#include "desktop/reports/chartseries.h"
+
+class QCPGraph;
+class QCustomPlot;
+class TChartBands;
+
+class TQCPChart : public TChart {
+ public:
+  explicit TQCPChart(QCustomPlot* plot);
+  ~TQCPChart() override;
+
+  QCustomPlot* Plot() const { return fPlot; }
+  QCPGraph* Graph(const TChartSeries* series) const { return fGraphs.value(series); }
+  // Points of a shown series (the graph's).
+  int PointCount(const TChartSeries* series) const;
+  void AddPoint(TChartSeries* series, double x, double y);
+  void DeleteFirstPoint(TChartSeries* series);
+  void SetSeriesActive(TChartSeries* series, bool active);
+  bool SeriesActive(const TChartSeries* series) const;
+
+  // Fits both axes to the data, then widens the left axis by the model's
+  // offsets (pixels) so lines do not run along the frame.
+  void FitAxes();
+
+  // Day numbers and the plot's key (seconds since 1970, shown as UTC, so the
+  // wall-clock time of the data appears unchanged).
+  static double KeyOf(double dayNumber);
+  static double DayNumberOf(double key);
+
+ protected:
+  void SeriesShown(TChartSeries* series) override;
+  void SeriesRemoved(TChartSeries* series) override;
+
+ private:
+  QCustomPlot* fPlot;
+  QHash<const TChartSeries*, QCPGraph*> fGraphs;
+  TChartBands* fBands;
+};
