@@ -336,6 +336,8 @@ TframeBase* TfrmConfiguration::ShowFrame(const QString& pageClass, int pageNumbe
     if (ready) fPages.append({key, page});
   }
   if (activate) {
+    // A page waiting to be flipped to is the one on top: it is current before another replaces it.
+    if (fFlipPage) PageFlipTick();
     const QString previousCaption = CaptionText();
     SetCaptionText(page->GetCaption());
     if (page != fCurrentPage) {

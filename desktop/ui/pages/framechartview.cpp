@@ -65,7 +65,11 @@ TframeChartView::TframeChartView(QWidget* owner) : TframeBase(owner), fTxTable(3
   Chart1->setObjectName(QStringLiteral("Chart1"));
   Chart1->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
   Chart1->setMinimumWidth(200);
+  Chart1->installEventFilter(this);
   fChart = std::make_unique<TQCPChart>(Chart1);
+  // Once the user zooms or pans, resizing keeps the user's view.
+  connect(Chart1, &QCustomPlot::mousePress, this, [this] { fChart->AutoFit = false; });
+  connect(Chart1, &QCustomPlot::mouseWheel, this, [this] { fChart->AutoFit = false; });
 
   pnlLegend = new QWidget(splttrChartDetails);
   pnlLegend->setObjectName(QStringLiteral("pnlLegend"));
@@ -90,6 +94,7 @@ TframeChartView::TframeChartView(QWidget* owner) : TframeBase(owner), fTxTable(3
   splttrChartDetails->addWidget(Chart1);
   splttrChartDetails->addWidget(pnlLegend);
   splttrChartDetails->setStretchFactor(0, 1);
+  splttrChartDetails->setStretchFactor(1, 0);
 
   pnlNavigate = new QWidget(this);
   pnlNavigate->setObjectName(QStringLiteral("pnlNavigate"));
@@ -178,8 +183,6 @@ void TframeChartView::Initialize() {
     miShowNavigationBar->setChecked(showBar);
   }
   ShowNavigationBar(showBar);
-  const int legend = gSondelSettings->ChartSplitter();
-  if (legend > 0) splttrChartDetails->setSizes({qMax(200, width() - legend), legend});
   SetPageFlag(true);
 }
 
@@ -207,7 +210,22 @@ bool TframeChartView::CanHide() {
 bool TframeChartView::Activate() {
   MergeMenu(true);
   HideLegendSection();
-  return TframeBase::Activate();
+  const bool result = TframeBase::Activate();
+  ApplyLegendWidth();
+  return result;
+}
+
+void TframeChartView::ApplyLegendWidth() {
+  // The stored width, but the chart keeps at least three fifths of the page
+  // and the list no more room than long titles need.
+  const int total = splttrChartDetails->width();
+  const int legend = qBound(120, gSondelSettings->ChartSplitter(), qBound(120, total * 2 / 5, 320));
+  if (total > legend + 200) splttrChartDetails->setSizes({total - legend - splttrChartDetails->handleWidth(), legend});
+}
+
+bool TframeChartView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Chart1 && event->type() == QEvent::Resize && fChart && fChart->AutoFit) fChart->ApplyValuePadding();
+  return TframeBase::eventFilter(watched, event);
 }
 
 void TframeChartView::MergeMenu(bool merge) {

@@ -99,7 +99,8 @@ class TframeChartView : public TframeBase {
   void LegendItemChanged(QListWidgetItem* item);
   void SelectAllSeries(bool on);
   void ShowNavigationBar(bool show);
-  void ChartChanged();
+  void ApplyLegendWidth();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   std::unique_ptr<TQCPChart> fChart;
   QByteArray fTxTable;  // room for 32 channel records

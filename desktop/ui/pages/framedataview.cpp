@@ -288,6 +288,7 @@ void TfrmDataView::Finalize() {
 
 bool TfrmDataView::Activate() {
   pbProgress->SetPosition(0);
+  pbProgress->SetCaption(QStringLiteral("Ready..."));  // not the last file read
   daCal->ClearRange();
   daCal->SelectRange(ToDate(), FromDate());
   UpdateExplanation();

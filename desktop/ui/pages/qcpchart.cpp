@@ -33,25 +33,14 @@ class TChartBands : public QCPLayerable {
 
 namespace {
 constexpr double kUnixEpochDay = 25569.0;  // 1 January 1970 as a day number
-const QList<QColor> kPalette = {Qt::red,
-                                Qt::green,
-                                QColor(255, 255, 0),
-                                Qt::blue,
-                                Qt::white,
-                                Qt::gray,
-                                QColor(255, 0, 255),
-                                QColor(0, 128, 128),
-                                QColor(0, 0, 128),
-                                QColor(128, 0, 0),
-                                QColor(0, 128, 0),
-                                QColor(128, 0, 128),
-                                QColor(128, 128, 0),
-                                QColor(192, 192, 192),
-                                QColor(0, 255, 255),
-                                Qt::black};
+// Line colours in the order series arrive; all of them readable on white and on the grey bands.
+const QList<QColor> kPalette = {QColor(220, 0, 0),   QColor(0, 150, 0),    QColor(0, 0, 220),   QColor(230, 120, 0),
+                                QColor(150, 0, 150), QColor(0, 140, 140),  QColor(120, 80, 0),  QColor(90, 90, 90),
+                                QColor(255, 0, 128), QColor(0, 90, 0),     QColor(0, 0, 120),   QColor(170, 150, 0),
+                                QColor(110, 0, 0),   QColor(60, 160, 220), QColor(128, 0, 255), QColor(0, 0, 0)};
 }  // namespace
 
-TQCPChart::TQCPChart(QCustomPlot* plot) : fPlot(plot), fBands(new TChartBands(plot)) {
+TQCPChart::TQCPChart(QCustomPlot* plot) : fPlot(plot), fBands(new TChartBands(plot)), fValues(new QCPRange) {
   auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
   ticker->setDateTimeFormat(QStringLiteral("dd-MMM hh:mm"));
   ticker->setDateTimeSpec(Qt::UTC);
@@ -62,9 +51,7 @@ TQCPChart::TQCPChart(QCustomPlot* plot) : fPlot(plot), fBands(new TChartBands(pl
   plot->setNoAntialiasingOnDrag(true);
 }
 
-TQCPChart::~TQCPChart() {
-  // The plot may already be gone with its widget; the bands belong to it.
-}
+TQCPChart::~TQCPChart() { delete fValues; }  // the bands belong to the plot
 
 double TQCPChart::KeyOf(double dayNumber) { return (dayNumber - kUnixEpochDay) * 86400.0; }
 double TQCPChart::DayNumberOf(double key) { return key / 86400.0 + kUnixEpochDay; }
@@ -73,8 +60,7 @@ void TQCPChart::SeriesShown(TChartSeries* series) {
   QCPGraph* graph = fPlot->addGraph();
   graph->setName(series->Title);
   // The automatic colours, in the order the series arrive (white would vanish).
-  QColor colour = kPalette[fPlot->graphCount() % kPalette.size()];
-  if (colour == Qt::white) colour = QColor(255, 128, 0);
+  const QColor colour = kPalette[(fPlot->graphCount() - 1) % kPalette.size()];
   graph->setPen(QPen(colour, 1));
   graph->setAdaptiveSampling(true);
   QVector<QCPGraphData> data;
@@ -139,9 +125,20 @@ void TQCPChart::FitAxes() {
   if (keys.size() <= 0) keys = QCPRange(keys.lower - 60, keys.upper + 60);
   if (values.size() <= 0) values = QCPRange(values.lower - 1, values.upper + 1);
   fPlot->xAxis->setRange(keys);
-  // The offsets are pixels of the plot area, above the highest and below the lowest value.
-  const int height = qMax(50, fPlot->axisRect()->height());
-  const double perPixel = values.size() / qMax(1.0, double(height - LeftAxisMaximumOffset - LeftAxisMinimumOffset));
-  fPlot->yAxis->setRange(values.lower - LeftAxisMinimumOffset * perPixel,
-                         values.upper + LeftAxisMaximumOffset * perPixel);
+  *fValues = values;
+  AutoFit = true;
+  ApplyValuePadding();
+}
+
+void TQCPChart::ApplyValuePadding() {
+  if (fValues->size() <= 0) return;
+  // The offsets are pixels of the plot area, above the highest and below the
+  // lowest value. Before the plot is laid out at its size, its area is its
+  // height less the margins of the last layout (axis labels turned upright).
+  const QRect area = fPlot->axisRect()->rect();
+  const int margins = area.height() > 0 && fPlot->height() > area.height() ? fPlot->height() - area.height() : 130;
+  const int height = qMax(100, fPlot->height() - margins);
+  const double perPixel = fValues->size() / qMax(1.0, double(height - LeftAxisMaximumOffset - LeftAxisMinimumOffset));
+  fPlot->yAxis->setRange(fValues->lower - LeftAxisMinimumOffset * perPixel,
+                         fValues->upper + LeftAxisMaximumOffset * perPixel);
 }

@@ -10,6 +10,7 @@
 #include "desktop/reports/chartseries.h"
 
 class QCPGraph;
+class QCPRange;
 class QCustomPlot;
 class TChartBands;
 
@@ -30,6 +31,11 @@ class TQCPChart : public TChart {
   // Fits both axes to the data, then widens the left axis by the model's
   // offsets (pixels) so lines do not run along the frame.
   void FitAxes();
+  // Pads the fitted values again for the plot's present height; the page
+  // calls it when the plot is resized while the chart is still fitted.
+  void ApplyValuePadding();
+  // Fitted to the data (no zoom or pan by the user since).
+  bool AutoFit = true;
 
   // Day numbers and the plot's key (seconds since 1970, shown as UTC, so the
   // wall-clock time of the data appears unchanged).
@@ -44,4 +50,5 @@ class TQCPChart : public TChart {
   QCustomPlot* fPlot;
   QHash<const TChartSeries*, QCPGraph*> fGraphs;
   TChartBands* fBands;
+  QCPRange* fValues;  // the data's value range at the last fit
 };

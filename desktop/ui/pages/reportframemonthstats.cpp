@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <memory>
 
 std::function<void(const TReportProject&, QWidget*)> TreportFrameMonthStats::PreviewHook;
 
@@ -133,20 +134,25 @@ void TreportFrameMonthStats::btnGenerateClick() {
 }
 
 void TreportFrameMonthStats::PreviewReport(const TReportProject& project, QWidget* parent) {
-  QPrinter printer(QPrinter::HighResolution);
-  QPrintPreviewDialog preview(&printer, parent);
-  preview.setWindowTitle(QStringLiteral("Monthly Stats"));
-  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&project](QPrinter* device) {
+  std::unique_ptr<QDialog> preview(CreatePreview(project, parent));
+  preview->exec();
+}
+
+QDialog* TreportFrameMonthStats::CreatePreview(const TReportProject& project, QWidget* parent) {
+  auto* printer = new QPrinter(QPrinter::HighResolution);
+  auto* preview = new QPrintPreviewDialog(printer, parent);
+  QObject::connect(preview, &QObject::destroyed, [printer] { delete printer; });
+  preview->setWindowTitle(QStringLiteral("Monthly Stats"));
+  QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview, [&project](QPrinter* device) {
     QString error;
     if (!RenderReport(project, *device, &error)) MessageDlg(error, mtError, QMessageBox::Ok);
   });
-  if (auto* bar = preview.findChild<QToolBar*>()) {
+  if (auto* bar = preview->findChild<QToolBar*>()) {
     bar->addSeparator();
-    bar->addAction(QStringLiteral("Save as PDF"), &preview,
-                   [&project, &preview] { SaveReportAsPdf(project, &preview); });
+    bar->addAction(QStringLiteral("Save as PDF"), preview, [&project, preview] { SaveReportAsPdf(project, preview); });
   }
-  preview.resize(1000, 760);
-  preview.exec();
+  preview->resize(1000, 760);
+  return preview;
 }
 
 bool TreportFrameMonthStats::SaveReportAsPdf(const TReportProject& project, QWidget* parent) {

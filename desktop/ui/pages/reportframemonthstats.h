@@ -7,6 +7,7 @@
 #include "desktop/reports/monthstatssettings.h"
 
 class QComboBox;
+class QDialog;
 class QLabel;
 class QListWidget;
 class QPrinter;
@@ -44,6 +45,8 @@ class TreportFrameMonthStats : public QFrame {
   // Tests replace it to look at the pages.
   static std::function<void(const TReportProject&, QWidget* parent)> PreviewHook;
   static void PreviewReport(const TReportProject& project, QWidget* parent);
+  // The preview dialog itself (not shown); the project must outlive it.
+  static QDialog* CreatePreview(const TReportProject& project, QWidget* parent);
   // "Save as PDF" of the preview; true when written.
   static bool SaveReportAsPdf(const TReportProject& project, QWidget* parent);
 
