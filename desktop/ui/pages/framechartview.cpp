@@ -283,7 +283,7 @@ int TframeChartView::LoadData(bool withProgress) {
   collector.SetProgress(nullptr);
   // Series that never got a reading stay off the chart; their gaps are not needed.
   for (const TChartSeriesEntry& entry : SeriesList)
-    if (!entry.Series->Active) std::vector<TChartPoint>().swap(entry.Series->Points);
+    if (!entry.Series->Active) entry.Series->Reserve(0);
   if (n > 0) {
     UpdateNavButtons();
     for (const TChartSeriesEntry& entry : SeriesList) {

@@ -31,6 +31,24 @@ class TChartBands : public QCPLayerable {
   }
 };
 
+// Points as the plot keeps them (16 bytes each), until the series is shown.
+class TQCPSeries : public TChartSeries {
+ public:
+  QVector<QCPGraphData> Data;
+  void AddXY(double x, double y, const QString&) override { Data.append(QCPGraphData(TQCPChart::KeyOf(x), y)); }
+  void AddNullXY(double x, double, const QString&) override {
+    Data.append(QCPGraphData(TQCPChart::KeyOf(x), std::numeric_limits<double>::quiet_NaN()));
+  }
+  size_t PointCount() const override { return size_t(Data.size()); }
+  double XValue(size_t i) const override { return TQCPChart::DayNumberOf(Data[qsizetype(i)].key); }
+  void Reserve(size_t n) override {
+    if (n == 0)
+      QVector<QCPGraphData>().swap(Data);
+    else
+      Data.reserve(qsizetype(n));
+  }
+};
+
 namespace {
 constexpr double kUnixEpochDay = 25569.0;  // 1 January 1970 as a day number
 // Line colours in the order series arrive; all of them readable on white and on the grey bands.
@@ -49,6 +67,10 @@ TQCPChart::TQCPChart(QCustomPlot* plot) : fPlot(plot), fBands(new TChartBands(pl
   plot->xAxis->grid()->setVisible(true);
   plot->legend->setVisible(false);
   plot->setNoAntialiasingOnDrag(true);
+  // A month of minutes is tens of thousands of points per line: plain lines
+  // redraw several times faster, and at that density they look the same.
+  plot->setPlottingHint(QCP::phFastPolylines, true);
+  plot->setNotAntialiasedElements(QCP::aePlottables);
 }
 
 TQCPChart::~TQCPChart() { delete fValues; }  // the bands belong to the plot
@@ -56,19 +78,24 @@ TQCPChart::~TQCPChart() { delete fValues; }  // the bands belong to the plot
 double TQCPChart::KeyOf(double dayNumber) { return (dayNumber - kUnixEpochDay) * 86400.0; }
 double TQCPChart::DayNumberOf(double key) { return key / 86400.0 + kUnixEpochDay; }
 
+std::unique_ptr<TChartSeries> TQCPChart::NewSeries() { return std::make_unique<TQCPSeries>(); }
+
 void TQCPChart::SeriesShown(TChartSeries* series) {
   QCPGraph* graph = fPlot->addGraph();
   graph->setName(series->Title);
-  // The automatic colours, in the order the series arrive (white would vanish).
   const QColor colour = kPalette[(fPlot->graphCount() - 1) % kPalette.size()];
   graph->setPen(QPen(colour, 1));
   graph->setAdaptiveSampling(true);
-  QVector<QCPGraphData> data;
-  data.reserve(int(series->Points.size()));
-  constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
-  for (const TChartPoint& p : series->Points) data.append(QCPGraphData(KeyOf(p.X), p.IsNull ? kGap : p.Y));
-  graph->data()->set(data, true);
-  std::vector<TChartPoint>().swap(series->Points);
+  if (auto* own = dynamic_cast<TQCPSeries*>(series)) {
+    graph->data()->set(own->Data, true);
+  } else {
+    QVector<QCPGraphData> data;
+    data.reserve(int(series->Points.size()));
+    constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
+    for (const TChartPoint& p : series->Points) data.append(QCPGraphData(KeyOf(p.X), p.IsNull ? kGap : p.Y));
+    graph->data()->set(data, true);
+  }
+  series->Reserve(0);
   fGraphs.insert(series, graph);
 }
 
@@ -78,14 +105,14 @@ void TQCPChart::SeriesRemoved(TChartSeries* series) {
 
 int TQCPChart::PointCount(const TChartSeries* series) const {
   const QCPGraph* graph = Graph(series);
-  return graph ? graph->dataCount() : int(series->Points.size());
+  return graph ? graph->dataCount() : int(series->PointCount());
 }
 
 void TQCPChart::AddPoint(TChartSeries* series, double x, double y) {
   if (QCPGraph* graph = Graph(series))
     graph->addData(KeyOf(x), y);
   else
-    series->AddXY(x, y, QString());
+    series->AddXY(x, y, QString());  // not shown yet
 }
 
 void TQCPChart::DeleteFirstPoint(TChartSeries* series) {

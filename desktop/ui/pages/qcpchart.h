@@ -2,8 +2,9 @@
 // The chart loader's line-chart model on a QCustomPlot: a series shown on the
 // model becomes a graph (null points become NaN, which the plot draws as a
 // break in the line); x values are day numbers, shown on a date-time axis.
-// Once a series is on the plot, its graph holds the points: the model's copy
-// is dropped, so a month of readings is kept only once.
+// Series keep their points in the plot's own form from the start (16 bytes a
+// point, labels are the axis' date-time texts); once a series is on the plot,
+// its graph holds them.
 #include <QHash>
 #include <QVector>
 
@@ -43,6 +44,7 @@ class TQCPChart : public TChart {
   static double DayNumberOf(double key);
 
  protected:
+  std::unique_ptr<TChartSeries> NewSeries() override;
   void SeriesShown(TChartSeries* series) override;
   void SeriesRemoved(TChartSeries* series) override;
 
