@@ -70,8 +70,11 @@ class TRFDataExport {
   int fProgressPosition = 0;
   TChart* fChart = nullptr;
   TChartSeriesList* fSeriesList = nullptr;
-  TChartSeriesList fOwnList;         // used when the caller keeps no list
-  QHash<QString, int> fSeriesIndex;  // key -> first entry of the list with that key
+  TChartSeriesList fOwnList;                        // used when the caller keeps no list
+  QHash<quint64, int> fSeriesIndex;                 // serial and channel -> first entry of the list for them
+  std::vector<TChartSeries*> fSeriesByPosition[7];  // per channel: series of each sample position
+  double fLabelTime = 0;                            // the slot whose label fLabel is
+  QString fLabel;
 };
 
 // Sheet names the exporter fills.

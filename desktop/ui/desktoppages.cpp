@@ -3,7 +3,11 @@
 #include "pages/framealarmconfigtest.h"
 #include "pages/framealarmhistoryview.h"
 #include "pages/framealarmview.h"
+#include "pages/framechartview.h"
+#include "pages/framedataview.h"
+#include "pages/frameexcelexportview.h"
 #include "pages/framereceiver.h"
+#include "pages/framereportselectorview.h"
 #include "pages/framestatusview.h"
 
 void RegisterDesktopPages() {
@@ -15,4 +19,8 @@ void RegisterDesktopPages() {
   RegisterFrameClass<TframeAlarmConfigTest>();
   RegisterFrameClass<TframeAlarmHistoryView>();
   RegisterFrameClass<TframeReceiver>();
+  RegisterFrameClass<TfrmDataView>();
+  RegisterFrameClass<TframeChartView>();
+  RegisterFrameClass<TframeExcelExportView>();
+  RegisterFrameClass<TFrameReportSelectorView>();
 }

@@ -11,6 +11,7 @@
 
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
+#include "desktop/reports/render/workbookopener.h"
 #include "desktop/service_link/rftcpclient.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   TSondelSettingsScope settings;
   TTcpClientScope tcpClient;
   TDesktopNotifierScope notifier;  // messages of the service client and data model as boxes
+  InstallDesktopWorkbookOpener();  // filled workbooks open in the desktop's spreadsheet program
 
   TOneInstance guard(TOneInstance::DefaultName());
   if (!guard.Acquire()) {
