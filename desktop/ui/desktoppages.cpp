@@ -4,6 +4,7 @@
 #include "pages/framealarmhistoryview.h"
 #include "pages/framealarmview.h"
 #include "pages/framereceiver.h"
+#include "pages/framereceiverset.h"
 #include "pages/framestatusview.h"
 
 void RegisterDesktopPages() {
@@ -15,4 +16,5 @@ void RegisterDesktopPages() {
   RegisterFrameClass<TframeAlarmConfigTest>();
   RegisterFrameClass<TframeAlarmHistoryView>();
   RegisterFrameClass<TframeReceiver>();
+  RegisterFrameClass<TframeReceiverSet>();
 }
