@@ -1,6 +1,7 @@
 // The pages of the desktop window. A page joins the window by one line here.
 #include "frameclasses.h"
 #include "pages/framealarmconfigtest.h"
+#include "pages/framealarms.h"
 #include "pages/framealarmhistoryview.h"
 #include "pages/framealarmview.h"
 #include "pages/framereceiver.h"
@@ -17,4 +18,5 @@ void RegisterDesktopPages() {
   RegisterFrameClass<TframeAlarmHistoryView>();
   RegisterFrameClass<TframeReceiver>();
   RegisterFrameClass<TframeReceiverSet>();
+  RegisterFrameClass<TframeAlarms>();
 }

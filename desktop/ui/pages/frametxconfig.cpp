@@ -3,6 +3,7 @@
 #include "collapsepanel.h"
 #include "framereceiverset.h"
 #include "timelimits.h"
+#include "webalarmcall.h"
 
 #include "common/sondelsettings.h"
 #include "common/webalarm/xmlrpccalls.h"
@@ -465,7 +466,7 @@ void TframeTxConfig::TriggerAlarm(bool humidity) {
   call.FCurrent = 10000;
   call.fAlertType = humidity ? xratHumidity : xratTemperature;
   call.FElapsedMinutes = gSondelSettings->AlarmInterval() + 10;
-  const bool delivered = call.Deliver(QString());
+  const bool delivered = DeliverCall(call);
   QString& id = humidity ? fAlarmIdRH : fAlarmIdT;
   id = delivered ? call.GetTags(QStringLiteral("alarm_id")) : QString();
   if (delivered) (humidity ? btnAlarmTestRH : btnAlarmTestT)->setEnabled(false);
@@ -478,7 +479,7 @@ void TframeTxConfig::ClearAlarm(bool humidity) {
   call.FSID = gSondelSettings->AlarmgateSID();
   call.FSN = fldTxSerial->text();
   call.FAlertType = humidity ? xratHumidity : xratTemperature;
-  if (call.Deliver(QString())) (humidity ? fAlarmIdRH : fAlarmIdT).clear();
+  if (DeliverCall(call)) (humidity ? fAlarmIdRH : fAlarmIdT).clear();
   (humidity ? lblAlarmStatusRH : lblAlarmStatusT)->setText(call.GetTags(QStringLiteral("msg")));
   Refresh(false);
 }
@@ -489,7 +490,7 @@ void TframeTxConfig::QueryAlarm(bool humidity) {
   call.FSID = gSondelSettings->AlarmgateSID();
   call.FSN = fldTxSerial->text();
   call.FAlertType = humidity ? xratHumidity : xratTemperature;
-  const bool delivered = call.Deliver(QString());
+  const bool delivered = DeliverCall(call);
   (humidity ? lblAlarmStatusRH : lblAlarmStatusT)
       ->setText((delivered ? QStringLiteral("OK : ") : QStringLiteral("ERROR : ")) +
                 call.GetTags(QStringLiteral("msg")));
