@@ -2,6 +2,7 @@
 #include "frameclasses.h"
 #include "pages/framealarmconfigtest.h"
 #include "pages/framealarms.h"
+#include "pages/framelogging.h"
 #include "pages/framealarmhistoryview.h"
 #include "pages/framealarmview.h"
 #include "pages/framereceiver.h"
@@ -19,4 +20,5 @@ void RegisterDesktopPages() {
   RegisterFrameClass<TframeReceiver>();
   RegisterFrameClass<TframeReceiverSet>();
   RegisterFrameClass<TframeAlarms>();
+  RegisterFrameClass<TframeLogging>();
 }
