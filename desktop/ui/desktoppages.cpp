@@ -3,6 +3,7 @@
 #include "pages/framealarmconfigtest.h"
 #include "pages/framealarms.h"
 #include "pages/framelogging.h"
+#include "pages/frmdebugview.h"
 #include "pages/framealarmhistoryview.h"
 #include "pages/framealarmview.h"
 #include "pages/framereceiver.h"
@@ -21,4 +22,5 @@ void RegisterDesktopPages() {
   RegisterFrameClass<TframeReceiverSet>();
   RegisterFrameClass<TframeAlarms>();
   RegisterFrameClass<TframeLogging>();
+  RegisterFrameClass<TfrmDebugView>();
 }
