@@ -70,6 +70,7 @@ void TframeReceiverSet::Refresh(bool full) {
     sheet->setObjectName(QStringLiteral("tsSlot%1").arg(i));
     sheet->setWidgetResizable(true);
     sheet->setFrameShape(QFrame::NoFrame);
+    sheet->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* page = new TframeTxConfig(sheet);
     page->setObjectName(QStringLiteral("TxConfig%1").arg(i));
     page->setProperty("Tag", i);

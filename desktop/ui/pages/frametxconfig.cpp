@@ -40,6 +40,8 @@ double Number(const QString& text) {
 void Paint(QProgressBar* bar, const QColor& colour) {
   QPalette p = bar->palette();
   p.setColor(QPalette::Highlight, colour);
+  // The caption stays readable where the bar runs under it.
+  p.setColor(QPalette::HighlightedText, colour == kYellow ? Qt::black : Qt::white);
   bar->setPalette(p);
 }
 
@@ -74,7 +76,7 @@ QProgressBar* Gauge(const char* name, QWidget* parent) {
   bar->setObjectName(QLatin1String(name));
   bar->setTextVisible(true);
   bar->setAlignment(Qt::AlignCenter);
-  bar->setMinimumWidth(140);
+  bar->setMinimumWidth(100);
   return bar;
 }
 }  // namespace
@@ -112,8 +114,8 @@ TframeTxConfig::TframeTxConfig(QWidget* owner) : TframeBase(owner) {
   lblTemperature->setFont(big);
   pbSignal = Gauge("pbSignal", gbTx);
   pbTxNoise = Gauge("pbTxNoise", gbTx);
-  lblSignalMarks = Label("lblSignalMarks", gbTx, QStringLiteral("0        weak | good        60"));
-  lblNoiseMarks = Label("lblNoiseMarks", gbTx, QStringLiteral("-115     quiet | loud      -55"));
+  lblSignalMarks = Label("lblSignalMarks", gbTx, QStringLiteral("0 \u2026 60 dBm"));
+  lblNoiseMarks = Label("lblNoiseMarks", gbTx, QStringLiteral("-115 \u2026 -55 dBm"));
   for (QLabel* marks : {lblSignalMarks, lblNoiseMarks}) marks->setEnabled(false);
   auto* txGrid = new QGridLayout(gbTx);
   txGrid->addWidget(new QLabel(QStringLiteral("Serial Number"), gbTx), 0, 0);
@@ -158,10 +160,14 @@ TframeTxConfig::TframeTxConfig(QWidget* owner) : TframeBase(owner) {
     clear = Button(("btnAlarmClear" + s).constData(), QStringLiteral("Clear Alarm"), group);
     trigger->setEnabled(false);
     auto* grid = new QGridLayout(group);
-    grid->addWidget(new QLabel(QStringLiteral("Low"), group), 0, 0);
-    grid->addWidget(low, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("High"), group), 0, 2);
-    grid->addWidget(high, 0, 3);
+    auto* limits = new QHBoxLayout;
+    limits->addWidget(new QLabel(QStringLiteral("Low"), group));
+    limits->addWidget(low);
+    limits->addSpacing(8);
+    limits->addWidget(new QLabel(QStringLiteral("High"), group));
+    limits->addWidget(high);
+    limits->addStretch(1);
+    grid->addLayout(limits, 0, 0, 1, 4);
     grid->addWidget(bar, 1, 0, 1, 4);
     grid->addWidget(scale, 2, 0, 1, 4);
     grid->addWidget(disabled, 3, 0, 1, 4);

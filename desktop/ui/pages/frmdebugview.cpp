@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -34,14 +35,16 @@ QLabel* Light(const char* name, QWidget* parent) {
   return light;
 }
 
-QListWidget* Column(const char* name, int width, QWidget* parent) {
+// sample: the widest line the column is meant for.
+QListWidget* Column(const char* name, const QString& sample, QWidget* parent) {
   auto* list = new QListWidget(parent);
   list->setObjectName(QLatin1String(name));
-  list->setFixedWidth(width + 6);
   list->setUniformItemSizes(true);
   QFont mono(QStringLiteral("Monospace"));
   mono.setStyleHint(QFont::TypeWriter);
   list->setFont(mono);
+  list->setFixedWidth(QFontMetrics(mono).horizontalAdvance(sample) + 2 * list->frameWidth() + 8);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   return list;
 }
 
@@ -51,7 +54,7 @@ QString Hex2(int value) { return QStringLiteral("%1").arg(value & 0xff, 2, 16, Q
 
 TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
   auto* left = new QWidget(this);
-  left->setFixedWidth(139);
+  left->setFixedWidth(170);
   cbMonthPick = new QComboBox(left);
   cbMonthPick->setObjectName(QStringLiteral("cbMonthPick"));
   cbMonthPick->setPlaceholderText(QStringLiteral("Select a month"));
@@ -68,10 +71,10 @@ TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
   lblFileInUse->setObjectName(QStringLiteral("lblFileInUse"));
   lblSampleCount = new QLabel(QStringLiteral("0"), right);
   lblSampleCount->setObjectName(QStringLiteral("lblSampleCount"));
-  lbTransmitters = Column("lbTransmitters", 49, right);
+  lbTransmitters = Column("lbTransmitters", QStringLiteral("0000000"), right);
   lbTransmitters->setSelectionMode(QAbstractItemView::MultiSelection);
-  lbAttribs = Column("lbAttribs", 75, right);
-  lbStats = Column("lbStats", 158, right);
+  lbAttribs = Column("lbAttribs", QStringLiteral("USB32-0000:$00"), right);
+  lbStats = Column("lbStats", QStringLiteral("0000:0000:0000:0000:0000"), right);
   for (QListWidget* list : {lbAttribs, lbStats}) list->setSelectionMode(QAbstractItemView::NoSelection);
   btnSamplePrevious = StepButton("btnSamplePrevious", QStringLiteral("<"), right);
   btnSampleNext = StepButton("btnSampleNext", QStringLiteral(">"), right);
@@ -146,11 +149,11 @@ TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
   steps->setRowStretch(row, 1);
   auto* sample = new QGridLayout;
   sample->addWidget(new QLabel(QStringLiteral("Sample Time:"), right), 0, 0);
-  sample->addWidget(lblSampleDateTime, 0, 1);
-  sample->addWidget(new QLabel(QStringLiteral("Sample Status:"), right), 1, 0);
-  sample->addWidget(lblStatus, 1, 1);
-  sample->addWidget(memSampleView, 2, 0, 1, 2);
-  sample->setRowStretch(2, 1);
+  sample->addWidget(lblSampleDateTime, 1, 0);
+  sample->addWidget(new QLabel(QStringLiteral("Sample Status:"), right), 2, 0);
+  sample->addWidget(lblStatus, 3, 0);
+  sample->addWidget(memSampleView, 4, 0);
+  sample->setRowStretch(4, 1);
   auto* body = new QHBoxLayout;
   body->addLayout(columns);
   body->addLayout(steps);
@@ -166,10 +169,21 @@ TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
   rightLayout->addLayout(count);
   rightLayout->addLayout(body, 1);
   rightLayout->addWidget(NVProgressBar1);
+  // A window smaller than the page scrolls instead of squeezing the columns together.
+  auto* content = new QWidget;
+  auto* contentLayout = new QHBoxLayout(content);
+  contentLayout->setContentsMargins(5, 5, 5, 5);
+  contentLayout->addWidget(left);
+  contentLayout->addWidget(right, 1);
+  left->setParent(content);
+  right->setParent(content);
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
   auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(5, 5, 5, 5);
-  layout->addWidget(left);
-  layout->addWidget(right, 1);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(scroll);
   for (QLabel* light : {liteValueNil, liteValuePort, liteValueLED, liteValueRangeTemp}) SetLight(light, false);
 
   connect(cbMonthPick, qOverload<int>(&QComboBox::activated), this, &TfrmDebugView::cbMonthPickSelect);

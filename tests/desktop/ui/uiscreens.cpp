@@ -15,6 +15,7 @@
 #include "desktop/ui/messagedlg.h"
 #include "desktop/ui/nodecasereceiveradd.h"
 #include "desktop/ui/uiimages.h"
+#include "uiscreens_config.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
     Save(window, out.filePath(QStringLiteral("page-%1-full.png").arg(QLatin1String(page.file))));
   }
   window->showNormal();
+  TakeConfigurationPages(window, out, [](QWidget* w, const QString& file) { Save(w, file); });
 
   TfrmAbout about;
   about.show();
