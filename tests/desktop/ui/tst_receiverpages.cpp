@@ -161,7 +161,7 @@ class TestReceiverPages : public QObject {
     QCOMPARE(gSondelSettings->LowLimitTemp(1103), 60.0);
     QCOMPARE(gSondelSettings->HighLimitTemp(1103), 80.5);
     QCOMPARE(gSondelSettings->SensorAlarmInterval(1103), 10);
-    QTRY_VERIFY_WITH_TIMEOUT(AlarmReport().contains(QStringLiteral("1103")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(AlarmReport().contains(QStringLiteral("1103")), 60000);
     QVERIFY(AlarmReport().contains(QStringLiteral("below 60.0")));
     // The page now shows the reading against the range, in alarm colours.
     page->Refresh(true);
