@@ -48,6 +48,10 @@ class TfrmSysTray : public QWidget {
   void About();
   void Quit();
   void RebuildServerHistory();
+  // Help requests of the program: a context request (command 1, F1) opens the
+  // welcome topic, a pop-up context request (command 8, Shift+F1) the main
+  // topic; other commands are ignored. The default handling never runs.
+  void HelpRequest(int command);
 
   TServerState State() const { return fState; }
   int IconIndex() const { return fIconIndex; }
@@ -66,6 +70,9 @@ class TfrmSysTray : public QWidget {
   QAction* miDatalogStatus;
   QAction* miSystemQuit;
   QAction* miAbout;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  signals:
   // The tray form closed: the program ends.
