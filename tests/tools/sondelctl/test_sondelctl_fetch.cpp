@@ -10,11 +10,13 @@
 
 namespace {
 
+// A name with its month folder: fetched without asking for the file list first.
 int Fetch(quint16 port, QString& out) {
   out.clear();
   QString err;
   QTextStream o(&out), e(&err);
-  const int rc = RunSondelCtl({"--host", "127.0.0.1", "--port", QString::number(port), "fetch", "f.drc"}, o, e);
+  const int rc =
+      RunSondelCtl({"--host", "127.0.0.1", "--port", QString::number(port), "fetch", "2026-12\\f.drc"}, o, e);
   o.flush();
   return rc;
 }
