@@ -1,0 +1,17 @@
+#pragma once
+// Reading the archive back: one transmitter's readings over a time range,
+// and a site's monthly statistics in the form the report tool writes.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+class TArchiveDb;
+
+// from and to are local times; to is not included. format: "csv" or "json".
+bool QueryReadings(TArchiveDb& db, int serial, const QDateTime& from, const QDateTime& to, const QString& format,
+                   QByteArray& out, QString* error = nullptr);
+
+// The statistics of one month of a site, computed in the database. metric
+// off gives temperatures in degrees Fahrenheit, as the report does.
+bool MonthStatsJson(TArchiveDb& db, const QString& site, int year, int month, bool metric, QByteArray& out,
+                    QString* error = nullptr);
