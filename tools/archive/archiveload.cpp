@@ -197,7 +197,7 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
                   QByteArray::number(rec.SNR) + '\t' + QByteArray::number(rec.Noise) + '\t' +
                   QByteArray::number(rec.Temperature, 'g', 17) + '\t' +
                   QByteArray::number(rec.relativeHumidity, 'g', 17) + '\t' + Kind(rec.Port) + '\t' +
-                  (collector.IsValid(i, 0) ? 't' : 'f') + '\n';
+                  (collector.IsValid(i, 0) ? 't' : 'f') + '\t' + (collector.IsValid(i, 1) ? 't' : 'f') + '\n';
           ++rowCount;
           auto [it, fresh] =
               transmitters.try_emplace(rec.serialNumber, TSeen{txName, rec.Port, list->ListTime, list->ListTime});
@@ -214,7 +214,7 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
       if (!EnsureMonthPartition(fDb, y, m, &error)) return failed(error);
   if (!rows.isEmpty() &&
       !fDb.Copy(QStringLiteral("COPY readings (time, site_id, receiver_id, file_id, serial, name, port, state, snr, "
-                               "noise, temperature, humidity, kind, valid) FROM STDIN"),
+                               "noise, temperature, humidity, kind, valid, valid_temperature) FROM STDIN"),
                 rows, &error))
     return failed(error);
   for (const auto& [serial, t] : transmitters) {

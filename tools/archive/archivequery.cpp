@@ -73,6 +73,19 @@ SELECT lower(key) AS section, extract(day FROM time)::int AS day, count(*),
 FROM ch GROUP BY GROUPING SETS ((lower(key)), (lower(key), extract(day FROM time)::int))
 )SQL";
 
+// Per transmitter and day (0 = the month): the sum that makes the mean
+// kinetic temperature over the valid temperatures, their number, and the
+// scans with a valid reading.
+const char* const kQuality = R"SQL(
+SELECT r.serial, extract(day FROM r.time)::int AS day,
+       sum(exp(-$4::float8 / (r.temperature + 273.15))) FILTER (WHERE r.valid_temperature),
+       count(*) FILTER (WHERE r.valid_temperature), count(*) FILTER (WHERE r.valid),
+       (array_agg(r.name ORDER BY r.time DESC))[1]
+FROM readings r JOIN sites s ON s.id = r.site_id
+WHERE s.name = $1 AND r.time >= $2 AND r.time < $3 AND r.kind IN ('B', 'R', 'T') AND (r.valid OR r.valid_temperature)
+GROUP BY GROUPING SETS ((r.serial), (r.serial, extract(day FROM r.time)::int))
+)SQL";
+
 struct TSection {
   QString key, title;
   QJsonObject days;
@@ -80,8 +93,8 @@ struct TSection {
 
 }  // namespace
 
-bool MonthStatsJson(TArchiveDb& db, const QString& site, int year, int month, bool metric, QByteArray& out,
-                    QString* error) {
+bool MonthStatsJson(TArchiveDb& db, const QString& site, int year, int month, bool metric,
+                    const TQualitySettings& quality, QByteArray& out, QString* error) {
   const QDate first(year, month, 1);
   if (!first.isValid()) {
     if (error) *error = QStringLiteral("no such month");
@@ -128,5 +141,21 @@ bool MonthStatsJson(TArchiveDb& db, const QString& site, int year, int month, bo
   QJsonArray list;
   for (const TSection* s : order) list.append(QJsonObject{{"key", s->key}, {"title", s->title}, {"days", s->days}});
   out = QJsonDocument(QJsonObject{{"sections", list}}).toJson(QJsonDocument::Indented);
+
+  TQualityFigures figures;
+  figures.Settings = quality;
+  if (!db.Exec(kQuality,
+               {site, first.toString(Qt::ISODate), first.addMonths(1).toString(Qt::ISODate),
+                QString::number(quality.ActivationOverR, 'g', 17)},
+               &r, error))
+    return false;
+  for (int i = 0; i < r.Rows(); ++i) {
+    TTransmitterQuality& q = figures.Transmitters[int32_t(r.Int(i, 0))];
+    const int day = r.IsNull(i, 1) ? 0 : int(r.Int(i, 1));
+    if (r.Int(i, 3) > 0) q.Mkt[day] = TMktSum{std::strtold(r.Bytes(i, 2).constData(), nullptr), int(r.Int(i, 3))};
+    if (day > 0 && r.Int(i, 4) > 0) q.Valid[day] = int(r.Int(i, 4));
+    if (day == 0) q.Name = r.Text(i, 5);
+  }
+  out = AddQualityToStatsJson(out, figures);
   return true;
 }

@@ -5,13 +5,16 @@
 #include <QDateTime>
 #include <QString>
 
+#include "qualityfigures.h"
+
 class TArchiveDb;
 
 // from and to are local times; to is not included. format: "csv" or "json".
 bool QueryReadings(TArchiveDb& db, int serial, const QDateTime& from, const QDateTime& to, const QString& format,
                    QByteArray& out, QString* error = nullptr);
 
-// The statistics of one month of a site, computed in the database. metric
-// off gives temperatures in degrees Fahrenheit, as the report does.
-bool MonthStatsJson(TArchiveDb& db, const QString& site, int year, int month, bool metric, QByteArray& out,
-                    QString* error = nullptr);
+// The statistics of one month of a site, computed in the database, with the
+// quality figures beside them. metric off gives temperatures in degrees
+// Fahrenheit, as the report does.
+bool MonthStatsJson(TArchiveDb& db, const QString& site, int year, int month, bool metric,
+                    const TQualitySettings& quality, QByteArray& out, QString* error = nullptr);

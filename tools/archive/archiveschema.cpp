@@ -20,14 +20,15 @@ const char* const kTables[] = {
 };
 
 // One row per transmitter and minute as the data collector keeps them;
-// valid is the collector's judgement of the reading, kind the statistics'
-// class of the sensor (B blue, R red, T temperature and humidity, - other).
+// valid and valid_temperature are the collector's judgement of the reading
+// (any value, the temperature), kind the statistics' class of the sensor
+// (B blue, R red, T temperature and humidity, - other).
 const char* const kReadings =
     "CREATE TABLE IF NOT EXISTS readings (time timestamp NOT NULL, site_id integer NOT NULL,"
     " receiver_id integer NOT NULL, file_id integer NOT NULL, serial integer NOT NULL, name text NOT NULL,"
     " port smallint NOT NULL, state smallint NOT NULL, snr smallint NOT NULL, noise smallint NOT NULL,"
     " temperature double precision NOT NULL, humidity double precision NOT NULL, kind \"char\" NOT NULL,"
-    " valid boolean NOT NULL)";
+    " valid boolean NOT NULL, valid_temperature boolean NOT NULL)";
 
 }  // namespace
 

@@ -22,7 +22,10 @@ const char kUsage[] =
     "  pull --site NAME --service HOST:PORT   load the data files of a logging service\n"
     "  query --serial N --from T --to T [--format csv|json]\n"
     "                                         one transmitter's readings (T: 2009-07-01T00:00, local)\n"
-    "  stats --site NAME --year Y --month M   the month's statistics as JSON\n"
+    "  stats --site NAME --year Y --month M [--mkt-dhr KELVIN] [--interval MINUTES]\n"
+    "                                         the month's statistics as JSON, with the mean kinetic\n"
+    "                                         temperature (dH/R, default 10000 K) and the completeness\n"
+    "                                         against the logging interval (default 1 minute)\n"
     "URL is a libpq connection string or URI.\n";
 
 void Print(FILE* f, const QString& text) { std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), f); }
@@ -103,6 +106,7 @@ int main(int argc, char** argv) {
 
   // Check the arguments before touching the database.
   int serial = 0, year = 0, month = 0;
+  TQualitySettings quality;
   QDateTime from, to;
   QString host;
   quint16 port = 0;
@@ -122,6 +126,12 @@ int main(int argc, char** argv) {
     month = a.options["--month"].toInt(&monthOk);
     if (!yearOk || !monthOk || month < 1 || month > 12 || year < 1900 || year > 9999)
       return Usage(QStringLiteral("--year and --month must name a month"));
+    bool mktOk = true, intervalOk = true;
+    if (a.options.contains("--mkt-dhr")) quality.ActivationOverR = a.options["--mkt-dhr"].toDouble(&mktOk);
+    if (a.options.contains("--interval")) quality.IntervalMinutes = a.options["--interval"].toInt(&intervalOk);
+    if (!mktOk || quality.ActivationOverR <= 0 || !intervalOk || quality.IntervalMinutes < 1 ||
+        quality.IntervalMinutes > 1440)
+      return Usage(QStringLiteral("--mkt-dhr is a positive number of kelvin, --interval 1 to 1440 minutes"));
   }
   if (a.command == "pull") {
     const QString service = a.options["--service"];
@@ -164,7 +174,7 @@ int main(int argc, char** argv) {
   QByteArray out;
   if (a.command == "query") {
     if (!QueryReadings(db, serial, from, to, a.options.value("--format", "csv"), out, &error)) return Fail(error);
-  } else if (!MonthStatsJson(db, a.options["--site"], year, month, gSondelSettings->Metric(), out, &error)) {
+  } else if (!MonthStatsJson(db, a.options["--site"], year, month, gSondelSettings->Metric(), quality, out, &error)) {
     return Fail(error);
   }
   std::fwrite(out.constData(), 1, size_t(out.size()), stdout);

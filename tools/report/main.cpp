@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "common/sondelsettings.h"
+#include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatastream.h"
 #include "platform/datetimeformat.h"
+#include "qualityfigures.h"
 #include "qttextmeasurer.h"
 #include "reportoptions.h"
 #include "reportrenderer.h"
@@ -58,7 +60,8 @@ int main(int argc, char** argv) {
       Print(stdout, QStringLiteral("No data for %1 from receiver(s) %2 in %3; no report written.")
                         .arg(period, options.Receivers.join(QLatin1String(", ")), gSondelSettings->DataPath()));
       TRfDataStatsCollector empty;
-      if (!options.StatsFile.isEmpty() && !WriteFile(options.StatsFile, StatsToJson(empty), &error)) {
+      if (!options.StatsFile.isEmpty() &&
+          !WriteFile(options.StatsFile, AddQualityToStatsJson(StatsToJson(empty), TQualityFigures{}), &error)) {
         Print(stderr, QStringLiteral("sondel-report: ") + error);
         return 1;
       }
@@ -78,7 +81,11 @@ int main(int argc, char** argv) {
     Print(stderr, QStringLiteral("sondel-report: ") + e.Message());
     return 1;
   }
-  if (!options.StatsFile.isEmpty() && !WriteFile(options.StatsFile, StatsToJson(*report.Stats), &error)) {
+  TQualityFigures quality;
+  quality.Settings = {options.MktActivationOverR, options.IntervalMinutes};
+  if (!options.StatsFile.isEmpty()) quality.Collect(*report.Collector);
+  if (!options.StatsFile.isEmpty() &&
+      !WriteFile(options.StatsFile, AddQualityToStatsJson(StatsToJson(*report.Stats), quality), &error)) {
     Print(stderr, QStringLiteral("sondel-report: ") + error);
     return 1;
   }

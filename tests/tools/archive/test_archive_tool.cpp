@@ -82,13 +82,16 @@ TEST_F(SondelArchiveTool, MonthStatisticsEqualTheReport) {
   ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
   QFile f(stats);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QJsonArray expected = Sections(f.readAll());
+  const QByteArray reportJson = f.readAll();
+  const QJsonArray expected = Sections(reportJson);
+  const QJsonObject expectedQuality = QJsonDocument::fromJson(reportJson).object()["quality"].toObject();
 
   const auto import = Archive({"import", "--site", "North", DayFile(data, 2), DayFile(data, 1)});
   ASSERT_EQ(import.exitCode, 0) << import.out.toStdString() << import.err.toStdString();
   const auto archived = Archive({"stats", "--site", "North", "--year", "2009", "--month", "7"});
   ASSERT_EQ(archived.exitCode, 0) << archived.err.toStdString();
   const QJsonArray got = Sections(archived.stdOut);
+  const QJsonObject gotQuality = QJsonDocument::fromJson(archived.stdOut).object()["quality"].toObject();
 
   ASSERT_EQ(expected.size(), 5);  // 1234R, Cold RoomR, Cold RoomZ, FreezerB, FREEZERR
   ASSERT_EQ(got.size(), expected.size()) << archived.out.toStdString();
@@ -106,6 +109,22 @@ TEST_F(SondelArchiveTool, MonthStatisticsEqualTheReport) {
         EXPECT_NEAR(b[v].toDouble(), a[v].toDouble(), 1e-6) << e["key"].toString().toStdString() << ' ' << v;
     }
   }
+  // The quality figures agree too.
+  const QJsonArray eq = expectedQuality["transmitters"].toArray(), gq = gotQuality["transmitters"].toArray();
+  ASSERT_EQ(eq.size(), 5);  // the gauge has no temperature
+  ASSERT_EQ(gq.size(), eq.size());
+  for (int i = 0; i < eq.size(); ++i) {
+    const QJsonObject e = eq[i].toObject(), g = gq[i].toObject();
+    EXPECT_EQ(g["serial"].toInt(), e["serial"].toInt());
+    EXPECT_EQ(g["name"].toString(), e["name"].toString());
+    for (const char* figure : {"mkt", "completeness"}) {
+      const QJsonObject ef = e[figure].toObject(), gf = g[figure].toObject();
+      EXPECT_EQ(gf.keys(), ef.keys()) << figure;
+      for (const QString& day : ef.keys()) EXPECT_NEAR(gf[day].toDouble(), ef[day].toDouble(), 1e-6) << figure;
+    }
+  }
+  EXPECT_NEAR(gq[1].toObject()["completeness"].toObject()["1"].toDouble(), 100.0 * 39 / 1440, 1e-9);
+
   // The scans without a reading are archived but not counted.
   EXPECT_EQ(Sql("SELECT count(*) FROM readings WHERE serial = 2001 AND NOT valid"), "2");
   EXPECT_EQ(Sql("SELECT count(*) FROM data_files"), "2");
