@@ -117,6 +117,11 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
     *message = name + QStringLiteral(": not loaded: ") + why;
     return TLoadOutcome::Failed;
   };
+  // Loads of the same file (two pulls at once) take turns; the second sees
+  // what the first loaded.
+  if (!fDb.Exec("BEGIN", {}, nullptr, &error) || !fDb.Exec("SELECT pg_advisory_xact_lock($1::int, hashtext($2))",
+                                                           {QString::number(fSiteId), name}, nullptr, &error))
+    return failed(error);
   TArchiveResult known;
   if (!fDb.Exec("SELECT id, loaded_bytes, sha256, last_scan, scans, damaged FROM data_files "
                 "WHERE site_id = $1 AND name = $2",
@@ -126,6 +131,7 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
   const qint64 loadedBytes = seen ? known.Int(0, 1) : 0;
   if (seen) {
     if (bytes.size() < loadedBytes || Sha256(bytes.left(loadedBytes)) != known.Text(0, 2)) {
+      fDb.Exec("ROLLBACK");
       *message = name + QStringLiteral(": changed in its already loaded part; not loaded again");
       return TLoadOutcome::Changed;
     }
@@ -133,6 +139,7 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
   const TVerified verified = Verify(bytes);
   if (!verified.readable) return failed(QStringLiteral("not a readable data file"));
   if (seen && verified.end <= loadedBytes) {
+    fDb.Exec("ROLLBACK");
     *message = name + QStringLiteral(": nothing new");
     return TLoadOutcome::Unchanged;
   }
@@ -152,7 +159,6 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
   }
 
   int receiverId = 0;
-  if (!fDb.Exec("BEGIN", {}, nullptr, &error)) return failed(error);
   if (!ReceiverId(TRfDataCollector::ReceiverFromFileName(fileName), receiverId, &error)) return failed(error);
   TArchiveResult fileRow;
   if (!fDb.Exec("INSERT INTO data_files (site_id, receiver_id, name, size, sha256, scans, damaged, loaded_bytes) "

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <cmath>
+#include <future>
 #include <memory>
 
 #include "datafixtures.h"
@@ -213,6 +214,20 @@ TEST_F(SondelArchiveTool, PullLoadsWhatTheServiceDelivers) {
   EXPECT_TRUE(second.out.contains("1 file(s) loaded, 1 unchanged")) << second.out.toStdString();
   EXPECT_EQ(Sql("SELECT count(*) FROM readings WHERE serial = 1234"), "13");
   EXPECT_EQ(Sql("SELECT string_agg(name, ',' ORDER BY name) FROM receivers"), "R2");
+}
+
+// Two loads of the same files at once take turns: every reading once.
+TEST_F(SondelArchiveTool, LoadsAtOnceLoadEachReadingOnce) {
+  const QString data = fHome.Path("data");
+  ASSERT_TRUE(WriteDay(DayFile(data, 8), 8, 30));
+  ASSERT_TRUE(WriteDay(DayFile(data, 9), 9, 30));
+  const QStringList args = {"import", "--site", "North", DayFile(data, 8), DayFile(data, 9)};
+  auto a = std::async(std::launch::async, [&] { return Archive(args); });
+  auto b = std::async(std::launch::async, [&] { return Archive(args); });
+  EXPECT_EQ(a.get().exitCode, 0);
+  EXPECT_EQ(b.get().exitCode, 0);
+  EXPECT_EQ(Sql("SELECT count(*) FROM readings WHERE serial = 1234"), "60");
+  EXPECT_EQ(Sql("SELECT count(*) FROM data_files"), "2");
 }
 
 // A load that fails half way (here the database refuses a transmitter after
