@@ -42,6 +42,12 @@ char Kind(uint8_t port) {
   return '-';
 }
 
+// One element of an array literal, quoted so that any text stays one element.
+QString ArrayElement(QString text) {
+  text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+  return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
 QString FilePart(const QString& name) {
   const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
   return name.mid(cut + 1);
@@ -97,6 +103,7 @@ bool TArchiveLoader::SetSite(const QString& site, QString* error) {
                 {site}, &r, error))
     return false;
   fSiteId = int(r.Int(0, 0));
+  fHypertable = IsHypertable(fDb);
   return true;
 }
 
@@ -215,22 +222,34 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
         }
       } while (collector.Next());
   }
-  if (!IsHypertable(fDb))
-    for (const auto& [y, m] : months)
-      if (!EnsureMonthPartition(fDb, y, m, &error)) return failed(error);
+  if (!fHypertable)
+    for (const auto& month : months)
+      if (!fPartitions.contains(month) && !EnsureMonthPartition(fDb, month.first, month.second, &error))
+        return failed(error);
   if (!rows.isEmpty() &&
       !fDb.Copy(QStringLiteral("COPY readings (time, site_id, receiver_id, file_id, serial, name, port, state, snr, "
                                "noise, temperature, humidity, kind, valid, valid_temperature) FROM STDIN"),
                 rows, &error))
     return failed(error);
-  for (const auto& [serial, t] : transmitters) {
-    if (!fDb.Exec("INSERT INTO transmitters (serial, name, kind, first_seen, last_seen) VALUES ($1, $2, $3, $4, $5) "
+  // All transmitters of the file in one statement: arrays as parameters.
+  if (!transmitters.empty()) {
+    QStringList serials, names, ports, firsts, lasts;
+    for (const auto& [serial, t] : transmitters) {
+      serials << QString::number(serial);
+      names << ArrayElement(t.name);
+      ports << QString::number(t.port);
+      firsts << QString::fromLatin1(TimeText(t.first));
+      lasts << QString::fromLatin1(TimeText(t.last));
+    }
+    auto array = [](const QStringList& items) {
+      return QLatin1Char('{') + items.join(QLatin1Char(',')) + QLatin1Char('}');
+    };
+    if (!fDb.Exec("INSERT INTO transmitters (serial, name, kind, first_seen, last_seen) "
+                  "SELECT * FROM unnest($1::integer[], $2::text[], $3::smallint[], $4::timestamp[], $5::timestamp[]) "
                   "ON CONFLICT (serial) DO UPDATE SET name = EXCLUDED.name, kind = EXCLUDED.kind, "
                   "first_seen = LEAST(transmitters.first_seen, EXCLUDED.first_seen), "
                   "last_seen = GREATEST(transmitters.last_seen, EXCLUDED.last_seen)",
-                  {QString::number(serial), t.name, QString::number(t.port), QString::fromLatin1(TimeText(t.first)),
-                   QString::fromLatin1(TimeText(t.last))},
-                  nullptr, &error))
+                  {array(serials), array(names), array(ports), array(firsts), array(lasts)}, nullptr, &error))
       return failed(error);
   }
   if (!fDb.Exec("UPDATE data_files SET size = $2, sha256 = $3, scans = $4, damaged = $5, loaded_bytes = $6, "
@@ -241,6 +260,7 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
                 nullptr, &error))
     return failed(error);
   if (!fDb.Exec("COMMIT", {}, nullptr, &error)) return failed(error);
+  fPartitions.unite(months);  // made for good now
   *message =
       QStringLiteral("%1: %2 scan(s), %3 reading(s) loaded%4")
           .arg(name)

@@ -4,6 +4,8 @@
 // transaction, so an interrupted load leaves the archive as it was.
 #include <QByteArray>
 #include <QString>
+#include <QPair>
+#include <QSet>
 #include <QStringList>
 
 class TArchiveDb;
@@ -35,4 +37,6 @@ class TArchiveLoader {
   bool ReceiverId(const QString& receiver, int& id, QString* error);
   TArchiveDb& fDb;
   int fSiteId = 0;
+  bool fHypertable = false;
+  QSet<QPair<int, int>> fPartitions;  // months whose partition exists
 };

@@ -163,13 +163,16 @@ TEST_F(SondelArchiveTool, ImportIsIncrementalAndRefusesChangedFiles) {
   TRFDataStreamWriter writer;
   ASSERT_TRUE(writer.OpenAppend(file, 0, 1));
   for (int i = 0; i < 5; ++i)
-    ASSERT_TRUE(
-        writer.WriteScan(TRFScan{EncodeDateTime(2009, 7, 3, 9, i, 0, 0), {Channel(1, "", 1234, kPortRed, 30)}}));
+    ASSERT_TRUE(writer.WriteScan(
+        TRFScan{EncodeDateTime(2009, 7, 3, 9, i, 0, 0),
+                {Channel(1, "", 1234, kPortRed, 30), Channel(2, "Rm \"A\", {1}\\", 5555, kPortRed, 3)}}));
   writer.Close();
   const auto grown = Archive({"import", "--site", "North", file});
   EXPECT_EQ(grown.exitCode, 0) << grown.out.toStdString();
   EXPECT_EQ(rows(), "15");
   EXPECT_EQ(Sql("SELECT scans FROM data_files"), "15");
+  EXPECT_EQ(Sql("SELECT name || '|' || first_seen FROM transmitters WHERE serial = 5555"),
+            "Rm \"A\", {1}\\|2009-07-03 09:00:00");
 
   // A file changed in the part already loaded is reported, not merged.
   ASSERT_TRUE(WriteFixture(file, EncodeDateTime(2009, 7, 3, 8, 0, 0, 0), 20, 1,
