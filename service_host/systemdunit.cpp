@@ -6,6 +6,10 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <pwd.h>
+
+#include "common/sondelsettings.h"
+#include "platform/apppath.h"
 #include "sondeldatalogmain.h"
 
 namespace {
@@ -40,7 +44,24 @@ QString SystemdUnitFolder() {
   return Overridden() ? qEnvironmentVariable("SONDEL_SYSTEMD_UNIT_DIR") : QStringLiteral("/etc/systemd/system");
 }
 
-QString SystemdUnitText(const QString& programPath) {
+QString SystemdUnitText(const QString& programPath, const TUnitSandbox& sandbox) {
+  QString service;
+  if (!sandbox.user.isEmpty()) {
+    // The service's files are shared with the members of its group: new files
+    // stay group-writable.
+    service += QStringLiteral("User=%1\nGroup=%1\nUMask=0002\n").arg(sandbox.user);
+  }
+  if (!sandbox.writablePaths.isEmpty()) {
+    QStringList paths;
+    // "-": a folder that does not exist (yet) does not stop the service.
+    for (const QString& p : sandbox.writablePaths) paths << UnitQuote(QLatin1Char('-') + p);
+    service += QStringLiteral(
+                   "ProtectSystem=strict\n"
+                   "ReadWritePaths=%1\n"
+                   "NoNewPrivileges=yes\n"
+                   "PrivateTmp=yes\n")
+                   .arg(paths.join(QLatin1Char(' ')));
+  }
   return QStringLiteral(
              "[Unit]\n"
              "Description=%1\n"
@@ -49,12 +70,31 @@ QString SystemdUnitText(const QString& programPath) {
              "[Service]\n"
              "Type=simple\n"
              "ExecStart=%2\n"
+             "%3"
              "Restart=on-failure\n"
              "KillSignal=SIGTERM\n"
              "\n"
              "[Install]\n"
              "WantedBy=multi-user.target\n")
-      .arg(QString::fromLatin1(TRFDataLogService::kDisplayName), UnitQuote(programPath));
+      .arg(QString::fromLatin1(TRFDataLogService::kDisplayName), UnitQuote(programPath), service);
+}
+
+TUnitSandbox InstalledSandbox(const QString& programPath) {
+  TUnitSandbox s;
+  if (InstallPrefixFor(QFileInfo(programPath).absolutePath()).isEmpty()) return s;
+  if (::getpwnam(kServiceUser)) s.user = QString::fromLatin1(kServiceUser);
+  s.writablePaths << QStringLiteral("/var/lib/sondel");
+  // Data and log folders moved out of the state folder stay writable.
+  if (gSondelSettings) {
+    for (const QString& p : {gSondelSettings->DocsPath(), gSondelSettings->LogsPath()}) {
+      const QString clean = QDir::cleanPath(p);
+      if (!clean.isEmpty() && clean.startsWith(QLatin1Char('/')) &&
+          !clean.startsWith(QLatin1String("/var/lib/sondel/")) && clean != QLatin1String("/var/lib/sondel") &&
+          !s.writablePaths.contains(clean))
+        s.writablePaths << clean;
+    }
+  }
+  return s;
 }
 
 TServiceInstallResult InstallService(const QString& programPath) {
@@ -66,7 +106,8 @@ TServiceInstallResult InstallService(const QString& programPath) {
     return r;
   }
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(SystemdUnitText(programPath).toUtf8()) < 0 || !f.commit()) {
+  if (!f.open(QIODevice::WriteOnly) ||
+      f.write(SystemdUnitText(programPath, InstalledSandbox(programPath)).toUtf8()) < 0 || !f.commit()) {
     r.message = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
     return r;
   }

@@ -3,6 +3,7 @@
 // a unit file, enabled when systemd runs. The unit folder can be moved with
 // SONDEL_SYSTEMD_UNIT_DIR (then systemctl is never called).
 #include <QString>
+#include <QStringList>
 
 struct TServiceInstallResult {
   bool ok = false;
@@ -10,6 +11,18 @@ struct TServiceInstallResult {
 };
 
 QString SystemdUnitFolder();
-QString SystemdUnitText(const QString& programPath);
+// The system user an installed service runs as; its group shares the store.
+inline constexpr char kServiceUser[] = "sondel";
+
+// What the unit confines the service to: in an installed layout it runs as
+// the system user with a read-only system and writable state folders.
+struct TUnitSandbox {
+  QString user;               // empty: the service manager's default (root)
+  QStringList writablePaths;  // empty: no file-system sandbox
+};
+
+QString SystemdUnitText(const QString& programPath, const TUnitSandbox& sandbox = {});
+// The sandbox for a program at programPath: none in a build folder.
+TUnitSandbox InstalledSandbox(const QString& programPath);
 TServiceInstallResult InstallService(const QString& programPath);
 TServiceInstallResult UninstallService();
