@@ -36,8 +36,8 @@ install(FILES packaging/sondel-autostart.desktop DESTINATION ${CMAKE_INSTALL_FUL
 set(SONDEL_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/sondel)
 install(FILES packaging/debian/copyright DESTINATION ${SONDEL_INSTALL_DOCDIR})
 
-# Debian's changelog, compressed as policy wants it.
-set(SONDEL_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
+# The changelog of a native package, compressed as policy wants it.
+set(SONDEL_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 add_custom_command(OUTPUT ${SONDEL_CHANGELOG_GZ}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
   COMMAND gzip -n -9 -c ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${SONDEL_CHANGELOG_GZ}
@@ -51,9 +51,7 @@ set(CPACK_PACKAGE_VENDOR "Sondel developers")
 set(CPACK_PACKAGE_CONTACT "Sondel developers <developers@sondel.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "temperature and humidity monitoring suite")
 set(CPACK_PACKAGE_DESCRIPTION
-  "Sondel watches temperature and humidity (also pressure, voltage and RTD\n readings) measured by battery radio transmitters: a logging service writes\n every scan into checksummed data files, the desktop program shows live\n readings, charts stored data, configures alarms and prints monthly reports.")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n ${CPACK_PACKAGE_DESCRIPTION}")
+  "Sondel watches temperature and humidity (also pressure, voltage and RTD\nreadings) measured by battery radio transmitters: a logging service writes\nevery scan into checksummed data files, the desktop program shows live\nreadings, charts stored data, configures alarms and prints monthly reports.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
@@ -66,7 +64,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
   ${PROJECT_SOURCE_DIR}/packaging/debian/prerm
-  ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
+  ${PROJECT_SOURCE_DIR}/packaging/debian/postrm
+  ${PROJECT_SOURCE_DIR}/packaging/debian/conffiles)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)
