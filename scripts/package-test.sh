@@ -49,6 +49,8 @@ find / -xdev \( -path /proc -o -path /sys -o -path "$root" -o -path "$build" -o 
 step "install"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null || fail "apt-get install"
 dpkg -L sondel | sort >"$build/packages/installed-files.txt"
+desktop-file-validate /usr/share/applications/sondel.desktop /etc/xdg/autostart/sondel-autostart.desktop ||
+  fail "desktop entries do not validate"
 getent passwd sondel >/dev/null || fail "no system user sondel"
 [ "$(stat -c '%G %a' /var/lib/sondel/registry)" = "sondel 2775" ] || fail "store folder: $(stat -c '%U:%G %a' /var/lib/sondel/registry)"
 for lib in libSondelLoggerEngine.so libsondelutility.so libvelquistengine.so; do
