@@ -7,7 +7,8 @@
 
 namespace {
 TEST(ServiceUnit, InstalledUnitRunsConfinedAsTheServiceUser) {
-  const QString text = SystemdUnitText("/usr/bin/sondeldatalog", {}, {"sondel", {"/var/lib/sondel", "/srv/sondel data"}});
+  const QString text =
+      SystemdUnitText("/usr/bin/sondeldatalog", {}, {"sondel", {"/var/lib/sondel", "/srv/sondel data"}});
   EXPECT_EQ(text,
             "[Unit]\nDescription=Sondel Data Service\nAfter=network.target\n\n[Service]\nType=simple\n"
             "ExecStart=/usr/bin/sondeldatalog\n"
