@@ -15,7 +15,7 @@ endif()
 
 set(SONDEL_PROGRAMS
   sondel sondeldatalog sondelctl sondel-settings sondel-regsvr drc
-  sondel-report sondel-export sondel-webalarm sondel-webalarm-service velquist-host)
+  sondel-report sondel-export sondel-webalarm sondel-webalarm-service velquist-host sondel-archive)
 set(SONDEL_COMPONENTS velquistengine sondelutility SondelLoggerEngine)
 
 set_target_properties(${SONDEL_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/../${SONDEL_INSTALL_LIBDIR}")
