@@ -63,7 +63,7 @@ TRfConfiguration::~TRfConfiguration() { fRegistry.CloseKey(); }
 
 QString TRfConfiguration::GetApplicationPath() const { return ::GetApplicationPath(); }
 
-QString TRfConfiguration::IniFileName() const { return ::GetApplicationPath() + QStringLiteral("sondel.ini"); }
+QString TRfConfiguration::IniFileName() const { return ::GetConfigPath() + QStringLiteral("sondel.ini"); }
 
 TRfSettingsMode TRfConfiguration::GetSettingsMode() const {
   return TRfSettingsMode(

@@ -60,6 +60,6 @@ class TXlsxPackage {
   int fDateTimeStyle = -1;
   QHash<QString, QByteArray> fReplacedParts;  // part path -> new content
   QHash<QString, QByteArray> fAddedParts;     // parts the template lacks
-  QHash<QString, qint64> fDeclaredSize;        // part path -> unpacked size its entry gives
+  QHash<QString, qint64> fDeclaredSize;       // part path -> unpacked size its entry gives
   TXlsxLimits fLimits;
 };

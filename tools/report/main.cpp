@@ -12,6 +12,7 @@
 #include "desktop/data/rfdatastream.h"
 #include "headlessgui.h"
 #include "platform/datetimeformat.h"
+#include "qualityfigures.h"
 #include "qttextmeasurer.h"
 #include "reportoptions.h"
 #include "reportrenderer.h"
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
             QStringLiteral("%1: no data for %2 from receiver(s) %3 in %4; no report written.")
                 .arg(kProgram, period, options.Receivers.join(QLatin1String(", ")), gSondelSettings->DataPath()));
       TRfDataStatsCollector empty;
-      if (!options.StatsFile.isEmpty() && !WriteFile(options.StatsFile, StatsToJson(empty), &error))
+      if (!options.StatsFile.isEmpty() &&
+          !WriteFile(options.StatsFile, AddQualityToStatsJson(StatsToJson(empty), TQualityFigures{}), &error))
         Print(stderr, kProgram + QStringLiteral(": ") + error);
       return 1;
     }
@@ -126,7 +128,11 @@ int main(int argc, char** argv) {
     Print(stderr, kProgram + QStringLiteral(": ") + e.Message());
     return 1;
   }
-  if (!options.StatsFile.isEmpty() && !WriteFile(options.StatsFile, StatsToJson(*report.Stats), &error)) {
+  TQualityFigures quality;
+  quality.Settings = {options.MktActivationOverR, options.IntervalMinutes};
+  if (!options.StatsFile.isEmpty()) quality.Collect(*report.Collector);
+  if (!options.StatsFile.isEmpty() &&
+      !WriteFile(options.StatsFile, AddQualityToStatsJson(StatsToJson(*report.Stats), quality), &error)) {
     Print(stderr, kProgram + QStringLiteral(": ") + error);
     return 1;
   }

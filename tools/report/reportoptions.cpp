@@ -35,6 +35,13 @@ bool ParseReportOptions(const QStringList& args, TReportOptions& o, QString* err
       o.PdfFile = value;
     } else if (name == QLatin1String("--stats")) {
       o.StatsFile = value;
+    } else if (name == QLatin1String("--mkt-dhr")) {
+      o.MktActivationOverR = value.toDouble(&ok);
+      if (!ok || o.MktActivationOverR <= 0) return fail(QStringLiteral("bad --mkt-dhr: %1").arg(value));
+    } else if (name == QLatin1String("--interval")) {
+      o.IntervalMinutes = value.toInt(&ok);
+      if (!ok || o.IntervalMinutes < 1 || o.IntervalMinutes > 1440)
+        return fail(QStringLiteral("bad --interval: %1").arg(value));
     } else {
       return fail(QStringLiteral("unknown option: %1").arg(a));
     }

@@ -9,16 +9,22 @@ struct TReportOptions {
   QString DataPath;
   QString PdfFile;
   QString StatsFile;
+  double MktActivationOverR = 10000;  // ΔH/R of the mean kinetic temperature, kelvin
+  int IntervalMinutes = 1;            // logging interval the completeness expects
 };
 
 // False with *error set for anything but
 // monthly --year Y --month M --receiver R [--receiver R…] [--data-path DIR] [--pdf FILE] [--stats FILE]
+// [--mkt-dhr KELVIN] [--interval MINUTES]
 bool ParseReportOptions(const QStringList& args, TReportOptions& options, QString* error);
 
 inline constexpr char kReportUsage[] =
     "usage: sondel-report monthly --year Y --month M --receiver R [--receiver R...]\n"
     "                             [--data-path DIR] [--pdf FILE] [--stats FILE|-]\n"
+    "                             [--mkt-dhr KELVIN] [--interval MINUTES]\n"
     "       sondel-report --help | --version\n"
+    "--stats adds per transmitter the mean kinetic temperature (dH/R --mkt-dhr, default\n"
+    "10000 K) and the completeness against the logging interval (--interval, default 1).\n"
     "--stats - writes the statistics to standard output (the summary then goes to stderr).\n"
     "Damaged data files are named on stderr with what was lost; the report holds\n"
     "what could be read.\n"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "datafixtures.h"
+#include "isolatedenvironment.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfnotifier.h"
 #include "platform/datetimeformat.h"
@@ -55,7 +56,7 @@ QStringList Picture(TRfDataCollector& c) {
 
 class CollectorStorage : public testing::Test {
  protected:
-  SettingsEnv env;
+  TIsolatedEnvironment env;
   QTemporaryDir dir;
   QuietNotifier notifier;
   QStringList files;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "datafixtures.h"
+#include "isolatedenvironment.h"
 #include "desktop/data/rfdatacollector.h"
 #include "platform/datetimeformat.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 class CollectorWindow : public testing::Test {
  protected:
-  SettingsEnv env;
+  TIsolatedEnvironment env;
   QTemporaryDir dir;
 
   // A scan every minute of 29 Feb from `from` to `to` (minutes of the day),

@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "toolrunner.h"
+
 namespace {
-QString Fixture(const QString& name) {
-  return qEnvironmentVariable("SONDEL_SOURCE_DIR", SONDEL_SOURCE_FALLBACK) + "/tests/tools/drc/fixtures/" + name;
-}
+QString Fixture(const QString& name) { return SourceDir() + "/tests/tools/drc/fixtures/" + name; }
 
 TEST(DrcKept, VerifyListsKeptDamagedFiles) {
   QTemporaryDir work, registry;
@@ -23,8 +23,7 @@ TEST(DrcKept, VerifyListsKeptDamagedFiles) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("SONDEL_REGISTRY_DIR", registry.path());
   p.setProcessEnvironment(env);
-  p.start(qEnvironmentVariable("SONDEL_BIN_DIR", SONDEL_BIN_FALLBACK) + "/drc",
-          {"verify", day, work.filePath("2008-Feb-29_RB.drc")});
+  p.start(BinDir() + "/drc", {"verify", day, work.filePath("2008-Feb-29_RB.drc")});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitCode(), 1);
   const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');

@@ -1,0 +1,94 @@
+#include "qualityfigures.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+#include "desktop/data/kvxbiz.h"
+#include "desktop/data/rfdatacollector.h"
+#include "nvlib/nvutils.h"
+#include "platform/ansi.h"
+#include "platform/daynumber.h"
+
+namespace {
+constexpr double kZeroCelsius = 273.15;
+}
+
+void TMktSum::Add(double celsius, double activationOverR) {
+  Sum += std::exp(-(long double)activationOverR / ((long double)celsius + kZeroCelsius));
+  ++Count;
+}
+
+double TMktSum::Value(double activationOverR) const {
+  if (Count <= 0 || Sum <= 0) return 0;
+  return double((long double)activationOverR / -std::log(Sum / Count) - kZeroCelsius);
+}
+
+double MeanKineticTemperature(const double* celsius, int count, double activationOverR) {
+  TMktSum s;
+  for (int i = 0; i < count; ++i) s.Add(celsius[i], activationOverR);
+  return s.Value(activationOverR);
+}
+
+double TQualityFigures::Completeness(int validScans) const {
+  const int interval = Settings.IntervalMinutes > 0 ? Settings.IntervalMinutes : 1;
+  const double expected = 1440.0 / interval;
+  return 100.0 * validScans / expected;
+}
+
+void TQualityFigures::Collect(TRfDataCollector& collector) {
+  // As the statistics pass: the slot of the last scan belongs to the month.
+  if (collector.WindowEnd() == 0 && collector.Collection()->Count() > 0)
+    collector.SetWindowEnd(
+        MinutesToDateTime(1, collector.Collection()->GetList(collector.Collection()->Count() - 1)->ListTime));
+  if (!collector.First()) return;
+  do {
+    const TSondelSampleList* list = collector.CurrentList();
+    int y = 0, m = 0, day = 0;
+    DecodeDate(list->ListTime, y, m, day);
+    for (int i = 0; i < list->Count(); ++i) {
+      const TTHData& rec = list->GetSample(i)->THData;
+      if (!gBiz->IsBlueTemperature(rec.Port) && !gBiz->IsRedTemperature(rec.Port) && !gBiz->IsTempHumidity(rec.Port))
+        continue;
+      const bool valid = collector.IsValid(i, 0), validTemperature = collector.IsValid(i, 1);
+      if (!valid && !validTemperature) continue;
+      TTransmitterQuality& q = Transmitters[rec.serialNumber];
+      q.Name = FromAnsi(rec.NameBytes());
+      if (valid) ++q.Valid[day];
+      if (validTemperature) {
+        q.Mkt[day].Add(rec.Temperature, Settings.ActivationOverR);
+        q.Mkt[0].Add(rec.Temperature, Settings.ActivationOverR);
+      }
+    }
+  } while (collector.Next());
+}
+
+namespace {
+
+QJsonObject QualityObject(const TQualityFigures& f) {
+  QJsonArray list;
+  for (const auto& [serial, q] : f.Transmitters) {
+    QJsonObject mkt, completeness;
+    for (const auto& [day, sum] : q.Mkt)
+      if (sum.Count > 0) mkt.insert(QString::number(day), sum.Value(f.Settings.ActivationOverR));
+    for (const auto& [day, count] : q.Valid) completeness.insert(QString::number(day), f.Completeness(count));
+    list.append(QJsonObject{{"serial", serial}, {"name", q.Name}, {"mkt", mkt}, {"completeness", completeness}});
+  }
+  return QJsonObject{{"unit", "C"},
+                     {"activation_over_r", f.Settings.ActivationOverR},
+                     {"interval_minutes", f.Settings.IntervalMinutes},
+                     {"transmitters", list}};
+}
+
+}  // namespace
+
+QByteArray TQualityFigures::ToJsonObjectBody() const {
+  return QJsonDocument(QualityObject(*this)).toJson(QJsonDocument::Indented);
+}
+
+QByteArray AddQualityToStatsJson(const QByteArray& statsJson, const TQualityFigures& figures) {
+  QJsonObject root = QJsonDocument::fromJson(statsJson).object();
+  root.insert(QStringLiteral("quality"), QualityObject(figures));
+  return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Figures reviewers of cold chains ask for beyond the monthly statistics:
+// the mean kinetic temperature (MKT) of each transmitter per month and per
+// day, and per day the completeness of its readings against the scans the
+// logging interval expects.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <map>
+
+class TRfDataCollector;
+
+struct TQualitySettings {
+  double ActivationOverR = 10000;  // ΔH/R in kelvin (83.144 kJ/mol)
+  int IntervalMinutes = 1;         // the logging interval: scans expected per day = 1440 / it
+};
+
+// Sums that make an MKT: Σ exp(−ΔH/(R·T)) over temperatures in kelvin.
+struct TMktSum {
+  long double Sum = 0;
+  int Count = 0;
+  void Add(double celsius, double activationOverR);
+  // In °C; 0 when nothing was added.
+  double Value(double activationOverR) const;
+};
+
+// The MKT of a series of temperatures in °C.
+double MeanKineticTemperature(const double* celsius, int count, double activationOverR = 10000);
+
+struct TTransmitterQuality {
+  QString Name;
+  std::map<int, TMktSum> Mkt;  // day of the month, 0 the month
+  std::map<int, int> Valid;    // day of the month: scans with a valid reading
+};
+
+struct TQualityFigures {
+  TQualitySettings Settings;
+  std::map<int32_t, TTransmitterQuality> Transmitters;  // by serial number
+
+  // Percentage of the expected scans of a day that brought a valid reading.
+  double Completeness(int validScans) const;
+  // Walks the collector as the statistics do: MKT from the readings valid as
+  // temperatures, completeness from those valid at all; temperature sensors
+  // only.
+  void Collect(TRfDataCollector& collector);
+  // {"unit":"C","activation_over_r":…,"interval_minutes":…,"transmitters":[{"serial":…,"name":…,
+  //  "mkt":{"0":…,"1":…},"completeness":{"1":…}}]}
+  QByteArray ToJsonObjectBody() const;
+};
+
+// The statistics JSON with a "quality" object added beside "sections".
+QByteArray AddQualityToStatsJson(const QByteArray& statsJson, const TQualityFigures& figures);

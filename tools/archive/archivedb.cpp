@@ -1,0 +1,98 @@
+#include "archivedb.h"
+
+#include <vector>
+
+TArchiveDb::~TArchiveDb() {
+  if (fConn) PQfinish(fConn);
+}
+
+QString TArchiveDb::LastError() const {
+  return fConn ? QString::fromUtf8(PQerrorMessage(fConn)).trimmed() : QStringLiteral("not connected");
+}
+
+bool TArchiveDb::Connect(const QString& url, QString* error) {
+  if (fConn) PQfinish(fConn);
+  fConn = PQconnectdb(url.toUtf8().constData());
+  if (PQstatus(fConn) != CONNECTION_OK) {
+    if (error) *error = QStringLiteral("cannot connect to the archive database: ") + LastError();
+    return false;
+  }
+  // Warnings of IF NOT EXISTS and the like are not for the user.
+  PQsetNoticeProcessor(
+      fConn, [](void*, const char*) {}, nullptr);
+  return Exec("SET client_min_messages TO warning", {}, nullptr, error);
+}
+
+bool TArchiveDb::Exec(const char* sql, const QStringList& params, TArchiveResult* result, QString* error) {
+  std::vector<QByteArray> values;
+  values.reserve(params.size());
+  std::vector<const char*> pointers;
+  for (const QString& p : params) values.push_back(p.toUtf8());
+  for (int i = 0; i < params.size(); ++i) pointers.push_back(params[i].isNull() ? nullptr : values[i].constData());
+  PGresult* r = PQexecParams(fConn, sql, int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
+  const ExecStatusType status = PQresultStatus(r);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    if (error) *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    PQclear(r);
+    return false;
+  }
+  if (result)
+    *result = TArchiveResult(r);
+  else
+    PQclear(r);
+  return true;
+}
+
+bool TArchiveDb::Copy(const QString& copySql, const QByteArray& rows, QString* error) {
+  PGresult* r = PQexec(fConn, copySql.toUtf8().constData());
+  const bool started = PQresultStatus(r) == PGRES_COPY_IN;
+  if (!started && error) *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+  PQclear(r);
+  if (!started) return false;
+  constexpr qsizetype kChunk = 1 << 20;
+  bool sent = true;
+  for (qsizetype at = 0; sent && at < rows.size(); at += kChunk)
+    sent = PQputCopyData(fConn, rows.constData() + at, int(std::min(kChunk, rows.size() - at))) == 1;
+  if (PQputCopyEnd(fConn, sent ? nullptr : "sending the rows failed") != 1) {
+    if (error) *error = LastError();
+    return false;
+  }
+  bool ok = true;
+  while ((r = PQgetResult(fConn)) != nullptr) {
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+      if (ok && error) *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+      ok = false;
+    }
+    PQclear(r);
+  }
+  return ok && sent;
+}
+
+QString TArchiveDb::Identifier(const QString& name) const {
+  const QByteArray utf8 = name.toUtf8();
+  char* quoted = PQescapeIdentifier(fConn, utf8.constData(), size_t(utf8.size()));
+  const QString out = QString::fromUtf8(quoted);
+  PQfreemem(quoted);
+  return out;
+}
+
+void AppendCopyText(QByteArray& out, const QByteArray& value) {
+  for (char c : value) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// A connection to the archive database: statements with parameters only
+// (input never becomes SQL text), transactions and COPY.
+#include <libpq-fe.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+// The rows of one answer, as text; a null value is an empty string with
+// IsNull true.
+class TArchiveResult {
+ public:
+  explicit TArchiveResult(PGresult* r = nullptr) : fResult(r, PQclear) {}
+  int Rows() const { return fResult ? PQntuples(fResult.get()) : 0; }
+  QString Text(int row, int col) const { return QString::fromUtf8(PQgetvalue(fResult.get(), row, col)); }
+  QByteArray Bytes(int row, int col) const { return QByteArray(PQgetvalue(fResult.get(), row, col)); }
+  long long Int(int row, int col) const { return Bytes(row, col).toLongLong(); }
+  bool IsNull(int row, int col) const { return PQgetisnull(fResult.get(), row, col); }
+
+ private:
+  std::shared_ptr<PGresult> fResult;
+};
+
+class TArchiveDb {
+ public:
+  TArchiveDb() = default;
+  ~TArchiveDb();
+  TArchiveDb(const TArchiveDb&) = delete;
+  TArchiveDb& operator=(const TArchiveDb&) = delete;
+
+  bool Connect(const QString& url, QString* error = nullptr);
+  // Runs one statement with its parameters ($1, $2, ... in the text).
+  bool Exec(const char* sql, const QStringList& params = {}, TArchiveResult* result = nullptr,
+            QString* error = nullptr);
+  // COPY ... FROM STDIN: the rows in COPY's text format.
+  bool Copy(const QString& copySql, const QByteArray& rows, QString* error = nullptr);
+  // Quotes a name for use as an identifier.
+  QString Identifier(const QString& name) const;
+
+  PGconn* Handle() const { return fConn; }
+
+ private:
+  QString LastError() const;
+  PGconn* fConn = nullptr;
+};
+
+// Escapes a value for COPY's text format (backslash, tab, line breaks).
+void AppendCopyText(QByteArray& out, const QByteArray& value);
