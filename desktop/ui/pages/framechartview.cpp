@@ -262,7 +262,8 @@ void TframeChartView::ClearSeries() {
 int TframeChartView::LoadData(bool withProgress) {
   ClearSeries();
   if (Files.isEmpty()) return 0;
-  if (!(miShowNavigationBar->isChecked() && Files.size() == 1)) ShowNavigationBar(false);
+  // Day steps need one day on the chart; the bar comes back with the next single day.
+  ShowNavigationBar(miShowNavigationBar->isChecked() && Files.size() == 1);
 
   TRFDataExport exporter;
   TRfProgressOf<TNVProgressBar> progress(Progress);

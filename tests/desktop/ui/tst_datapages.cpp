@@ -34,6 +34,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QListWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -304,6 +305,13 @@ class TestDataPages : public QObject {
     QVERIFY(chart->LoadData(false) > 0);
     QCOMPARE(chart->GetCaption(), QStringLiteral("Collected data for multiple days."));
     QVERIFY(chart->pnlNavigate->isHidden());
+
+    // The chart prints: a PDF printer stands in for the preview's printer.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(fData.filePath("chart.pdf"));
+    chart->PrintChart(&printer);
+    QVERIFY(QFileInfo(fData.filePath("chart.pdf")).size() > 1000);
   }
 
   void chartWithNothingValidIsDropped() {
