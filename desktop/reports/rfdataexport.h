@@ -19,6 +19,9 @@ class TRfProgress;
 class TSondelSampleList;
 struct TSondelSample;
 
+// The value of a sample a sheet receives.
+enum TExportField { efTemperature = 0, efHumidity = 1, efMagnitude = 2, efPhase = 3 };
+
 class TRFDataExport {
  public:
   TRFDataExport();
@@ -55,7 +58,7 @@ class TRFDataExport {
  private:
   struct TSheetTarget {
     QString name;
-    int field;  // 0 temperature, 1 humidity, 2 magnitude, 3 phase
+    TExportField field;
     QVariantList values;
   };
   void SelectSheets();

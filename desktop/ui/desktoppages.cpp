@@ -1,6 +1,9 @@
 // The pages of the desktop window. A page joins the window by one line here.
 #include "frameclasses.h"
 #include "pages/framealarmconfigtest.h"
+#include "pages/framealarms.h"
+#include "pages/framelogging.h"
+#include "pages/frmdebugview.h"
 #include "pages/framealarmhistoryview.h"
 #include "pages/framealarmview.h"
 #include "pages/framechartview.h"
@@ -8,6 +11,7 @@
 #include "pages/frameexcelexportview.h"
 #include "pages/framereceiver.h"
 #include "pages/framereportselectorview.h"
+#include "pages/framereceiverset.h"
 #include "pages/framestatusview.h"
 
 void RegisterDesktopPages() {
@@ -23,4 +27,8 @@ void RegisterDesktopPages() {
   RegisterFrameClass<TframeChartView>();
   RegisterFrameClass<TframeExcelExportView>();
   RegisterFrameClass<TFrameReportSelectorView>();
+  RegisterFrameClass<TframeReceiverSet>();
+  RegisterFrameClass<TframeAlarms>();
+  RegisterFrameClass<TframeLogging>();
+  RegisterFrameClass<TfrmDebugView>();
 }

@@ -195,7 +195,7 @@ void TfrmConfiguration::CreateActions() {
   actConfigureReceiverList = MakePageAction("actConfigureReceiverList", QStringLiteral("Configure Receivers"), 3,
                                             QStringLiteral("TframeReceiver"), 14, false);
   actExportToCSV =
-      MakePageAction("actExportToCSV", QStringLiteral("Export To CSV"), 11, QStringLiteral("TfrmDataView"), 6);
+      MakePageAction("actExportToCSV", QStringLiteral("Export To CSV"), -1, QStringLiteral("TfrmDataView"), 6);
   actViewDataLocal->setProperty("dataViewMode", 1);
   actExportToExcel->setProperty("dataViewMode", 2);
   actExportToCSV->setProperty("dataViewMode", 3);
@@ -396,8 +396,9 @@ void TfrmConfiguration::SetCaptionText(const QString& text) { lblCaption->setTex
 
 void TfrmConfiguration::RefreshAll() {
   RebuildReceivers();
-  const int state = fTray ? fTray->CheckServer(gSondelSettings->ServiceIP()) : 3;
-  fConnected = state == 1;
+  const TfrmSysTray::TServerState state =
+      fTray ? fTray->CheckServer(gSondelSettings->ServiceIP()) : TfrmSysTray::csNotConnected;
+  fConnected = state == TfrmSysTray::csConnected;
   if (gSondelSettings->IsNetworked())
     setWindowTitle(QStringLiteral("Sondel Desktop (Connected to ") + gSondelSettings->ServiceIP() + QLatin1Char(')'));
   else

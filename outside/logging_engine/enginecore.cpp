@@ -11,7 +11,9 @@
 #include <cmath>
 
 #include "enginefiles.h"
+#include "enginelog.h"
 #include "enginemail.h"
+#include "platform/ansi.h"
 #include "platform/datetimeformat.h"
 #include "platform/textformat.h"
 
@@ -20,7 +22,7 @@ constexpr int kBase64LineChars = 76;
 
 QByteArray Join(const QStringList& lines) {
   QByteArray out;
-  for (const QString& l : lines) out += l.toLatin1() + "\r\n";
+  for (const QString& l : lines) out += ToAnsi(l) + "\r\n";  // the wire is Windows-1252, like the data files
   return out;
 }
 
@@ -58,6 +60,24 @@ QString Plain(QString s) {
     if (c == QLatin1Char(',') || c == QLatin1Char('"') || c < QLatin1Char(' ')) c = QLatin1Char(' ');
   return s;
 }
+
+// Text from a client written into a log or a reply: a control character
+// could start a forged line, so it shows as \xNN.
+QString Escaped(const QString& s) {
+  QString out;
+  for (const QChar c : s) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
+      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    else if (c == QLatin1Char('\\'))
+      out += QStringLiteral("\\\\");
+    else
+      out += c;
+  }
+  return out;
+}
+
+// Data files only: the engine's ".drc" files.
+bool IsDataFileName(const QString& name) { return name.endsWith(QLatin1String(".drc"), Qt::CaseInsensitive); }
 
 bool HasTemperature(TSimKind k) {
   return k == TSimKind::Red || k == TSimKind::Blue || k == TSimKind::TempHumidity || k == TSimKind::Rtd;
@@ -121,9 +141,15 @@ QByteArray TEngineCore::Execute(const QString& line) {
       if (fCurrentFile.contains(r.name)) out << r.name << Relative(fCurrentFile.value(r.name));
     return Join(out << QStringLiteral("241 Ok"));
   }
-  if (word == QLatin1String("STATE"))
-    return Join({fLogging ? QStringLiteral("OK") : QStringLiteral("STOPPED"),
-                 fLogging ? QStringLiteral("Logging running") : QStringLiteral("Logging stopped")});
+  if (word == QLatin1String("STATE")) {
+    if (!fLogging) return Join({QStringLiteral("STOPPED"), QStringLiteral("Logging stopped")});
+    if (fNotLogging.isEmpty()) return Join({QStringLiteral("OK"), QStringLiteral("Logging running")});
+    QStringList which;
+    for (const TSimReceiver& r : fConfig.receivers)
+      if (fNotLogging.contains(r.name)) which << QStringLiteral("%1 (%2)").arg(r.name, fNotLogging.value(r.name));
+    return Join({QStringLiteral("FAULT"),
+                 QStringLiteral("Logging running, but not for %1").arg(which.join(QStringLiteral("; ")))});
+  }
   if (word == QLatin1String("STATUS"))
     return Join(QStringList{QStringLiteral("OK")} + Status(now) +
                 QStringList{QStringLiteral("END"), QStringLiteral("200 Ok")});
@@ -185,8 +211,14 @@ QString TEngineCore::Relative(const QString& absolutePath) const {
 QStringList TEngineCore::DataFiles() const {
   QStringList out;
   if (fEnv.dataFolder.isEmpty()) return out;
+  const QString root = QFileInfo(fEnv.dataFolder).canonicalFilePath();
   QDirIterator it(fEnv.dataFolder, {QStringLiteral("*.drc")}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) out << Relative(it.next());
+  while (it.hasNext()) {
+    const QFileInfo f(it.nextFileInfo());
+    // A link is listed only when it stays inside the folder (DATA would refuse it anyway).
+    if (f.isSymLink() && (root.isEmpty() || !f.canonicalFilePath().startsWith(root + QLatin1Char('/')))) continue;
+    out << Relative(f.filePath());
+  }
   out.sort();
   return out;
 }
@@ -194,12 +226,13 @@ QStringList TEngineCore::DataFiles() const {
 QString TEngineCore::ServableFile(const QString& name) const {
   QString rel = name.trimmed();
   rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  if (rel.isEmpty() || fEnv.dataFolder.isEmpty() || QDir::isAbsolutePath(rel) ||
+  if (rel.isEmpty() || !IsDataFileName(rel) || fEnv.dataFolder.isEmpty() || QDir::isAbsolutePath(rel) ||
       (rel.size() >= 2 && rel[1] == QLatin1Char(':')))
     return {};
   const QString root = QFileInfo(fEnv.dataFolder).canonicalFilePath();
   const QString path = QFileInfo(root + QLatin1Char('/') + rel).canonicalFilePath();  // resolves ".." and links
-  if (root.isEmpty() || path.isEmpty() || !path.startsWith(root + QLatin1Char('/')) || !QFileInfo(path).isFile())
+  if (root.isEmpty() || path.isEmpty() || !path.startsWith(root + QLatin1Char('/')) || !QFileInfo(path).isFile() ||
+      !IsDataFileName(path))
     return {};
   return path;
 }
@@ -212,7 +245,12 @@ QStringList TEngineCore::Status(TDateTime now) const {
   s << QStringLiteral("Sondel logging engine %1 (engine file %2, service %3)")
            .arg(QString::fromLatin1(kEngineVersion), fEngineVersion.isEmpty() ? QStringLiteral("-") : fEngineVersion,
                 fServiceVersion.isEmpty() ? QStringLiteral("-") : fServiceVersion);
-  s << QStringLiteral("Logging: %1").arg(fLogging ? QStringLiteral("running") : QStringLiteral("stopped"));
+  if (fLogging && !fNotLogging.isEmpty())
+    s << QStringLiteral("Logging: running, but not for %1 of %2 receivers")
+             .arg(fNotLogging.size())
+             .arg(fConfig.receivers.size());
+  else
+    s << QStringLiteral("Logging: %1").arg(fLogging ? QStringLiteral("running") : QStringLiteral("stopped"));
   if (!fLastError.isEmpty()) s << QStringLiteral("Last error: %1").arg(fLastError);
   s << QStringLiteral("Started: %1 (up %2 d %3 h %4 min)")
            .arg(When(fStarted))
@@ -230,6 +268,8 @@ QStringList TEngineCore::Status(TDateTime now) const {
              .arg(rx.SlotCount())
              .arg(rx.transmitters.size())
              .arg(live);
+    if (fLogging && fNotLogging.contains(rx.name))
+      s << QStringLiteral("  not logging: %1").arg(fNotLogging.value(rx.name));
     for (const TSimTransmitter& tx : rx.transmitters) {
       const TSimReading r = SimulateReading(tx, now);
       QString line =
@@ -302,8 +342,8 @@ QStringList TEngineCore::AlarmTest(const QString& addresses) {
   QStringList out;
   out << QStringLiteral("Test alarm %1 recorded for %2")
              .arg(fAlarmTests)
-             .arg(addresses.isEmpty() ? QStringLiteral("(no address)") : addresses);
-  LogAlarmTest(fEnv.logsFolder, When(Now()) + QStringLiteral(" test alarm to ") + addresses);
+             .arg(addresses.isEmpty() ? QStringLiteral("(no address)") : Escaped(addresses));
+  LogAlarmTest(fEnv.logsFolder, When(Now()) + QStringLiteral(" test alarm to ") + Escaped(addresses));
   if (fEnv.smtpHost.isEmpty()) {
     out << QStringLiteral("No SMTP host configured: no mail was sent");
     return out;
@@ -412,11 +452,15 @@ bool TEngineCore::WriteScans(const TSimReceiver& rx, const QList<TDateTime>& tim
         h = hour(times[to]);
       }
     }
-    QString error;
-    if (!AppendScans(path, rx, times.mid(from, to - from), error)) {
+    QString error, kept;
+    const bool written = AppendScans(path, rx, times.mid(from, to - from), error, &kept);
+    if (!kept.isEmpty()) Log(QStringLiteral("Receiver %1: %2").arg(rx.name, kept));
+    if (!written) {
       fLastError = error;
+      SetNotLogging(rx.name, error);
       return false;
     }
+    SetNotLogging(rx.name, QString());
     fScansWritten += to - from;
     fCurrentFile.insert(rx.name, path);
     from = to;
@@ -431,21 +475,72 @@ void TEngineCore::ScanAll(TDateTime when) {
   }
 }
 
+void TEngineCore::SetNotLogging(const QString& receiver, const QString& reason) {
+  const QString was = fNotLogging.value(receiver);
+  if (reason == was) return;
+  if (reason.isEmpty()) {
+    fNotLogging.remove(receiver);
+    Log(QStringLiteral("Receiver %1 logs again").arg(receiver));
+  } else {
+    fNotLogging.insert(receiver, reason);
+    Log(QStringLiteral("Receiver %1 is not logging: %2").arg(receiver, reason));
+  }
+}
+
+void TEngineCore::Log(const QString& text) const { EngineLog(fEnv.logsFolder, text); }
+
+// Present while a receiver's history is being filled; a fill cut short by a
+// crash finds it on the next start and goes on.
+QString TEngineCore::HistoryMarker(const QString& receiver) const {
+  return QDir(fEnv.dataFolder).filePath(QStringLiteral(".history-fill-") + receiver);
+}
+
+// The minute after the last scan the readers reach in the receiver's files
+// of the window; the fill writes in time order, so everything before it is
+// there.
+qint64 TEngineCore::ResumeMinute(const TSimReceiver& rx, qint64 first, qint64 last) {
+  QString previous;
+  for (qint64 hour = last / 60; hour >= first / 60; --hour) {
+    const TDateTime within = (double(hour) + 0.5) / 24.0;
+    const QString path = fEnv.fileName(rx.name, within);
+    if (path == previous) continue;
+    previous = path;
+    QString kept;
+    const TDateTime scan = LastScanTime(path, rx, within, &kept);
+    if (!kept.isEmpty()) Log(QStringLiteral("Receiver %1: %2").arg(rx.name, kept));
+    if (scan > 0) return std::max(first, qint64(std::floor(scan * 1440.0 + 1e-6)) + 1);
+  }
+  return first;
+}
+
 int TEngineCore::FillHistory(TDateTime until) {
   const qint64 before = fScansWritten;
-  if (fConfig.historyDays <= 0) return 0;
+  if (fConfig.historyDays <= 0 || !fEnv.fileName) return 0;
   const QStringList existing = DataFiles();
   const double step = 1.0 / 1440.0;  // one scan a minute, whatever the live rate
   const qint64 last = qint64(std::floor(until * 1440.0)) - 1;
   const qint64 first = last - qint64(fConfig.historyDays) * 1440 + 1;
   for (const TSimReceiver& rx : fConfig.receivers) {
-    const QString tag = QLatin1Char('_') + rx.name + QLatin1Char('.');
-    bool has = false;
-    for (const QString& f : existing) has = has || f.contains(tag, Qt::CaseInsensitive);
-    if (has) continue;
+    QFile marker(HistoryMarker(rx.name));
+    qint64 from = first;
+    if (marker.exists()) {
+      from = ResumeMinute(rx, first, last);
+      Log(QStringLiteral("Receiver %1: history fill resumed at %2").arg(rx.name, When(double(from) * step)));
+    } else {
+      const QString tag = QLatin1Char('_') + rx.name + QLatin1Char('.');
+      bool has = false;
+      for (const QString& f : existing) has = has || f.contains(tag, Qt::CaseInsensitive);
+      if (has) continue;
+      if (!marker.open(QIODevice::WriteOnly)) {
+        SetNotLogging(rx.name, QStringLiteral("cannot write %1: %2").arg(marker.fileName(), marker.errorString()));
+        continue;
+      }
+      marker.close();
+    }
     QList<TDateTime> times;
-    for (qint64 m = first; m <= last; ++m) times << double(m) * step + step / 4;  // 15 s past the minute
-    if (!WriteScans(rx, times)) break;
+    for (qint64 m = from; m <= last; ++m) times << double(m) * step + step / 4;  // 15 s past the minute
+    if (!WriteScans(rx, times)) continue;  // the marker stays: the next start goes on
+    marker.remove();
   }
   return int(fScansWritten - before);
 }

@@ -22,6 +22,7 @@
 #include "desktop/ui/pages/reportframemonthstats.h"
 #include "desktop/ui/uiimages.h"
 #include "platform/daynumber.h"
+#include "uiscreens_config.h"
 
 #include <QAction>
 #include <QApplication>
@@ -192,6 +193,7 @@ int main(int argc, char** argv) {
     Save(window, out.filePath(QStringLiteral("page-%1-full.png").arg(QLatin1String(page.file))));
   }
   window->showNormal();
+  TakeConfigurationPages(window, out, [](QWidget* w, const QString& file) { Save(w, file); });
 
   TfrmAbout about;
   about.show();
