@@ -262,21 +262,17 @@ void TframeChartView::ClearSeries() {
 int TframeChartView::LoadData(bool withProgress) {
   ClearSeries();
   if (Files.isEmpty()) return 0;
-  if (!(miShowNavigationBar->isChecked() && Files.size() == 1)) ShowNavigationBar(false);
+  // Day steps need one day on the chart; the bar comes back with the next single day.
+  ShowNavigationBar(miShowNavigationBar->isChecked() && Files.size() == 1);
 
   TRFDataExport exporter;
   TRfProgressOf<TNVProgressBar> progress(Progress);
   if (Progress) exporter.Collector->SetProgress(&progress);
   exporter.Collector->ReadFiles(Files);
   TRfDataCollector& collector = *exporter.Collector;
-  collector.SetStartHour(StartHour);
-  collector.SetStartMinute(StartMinute);
-  collector.SetEndHour(EndHour);
-  collector.SetEndMinute(EndMinute);
   collector.SetInterval(Interval);
-  // Without an end time the walk ends with the last scan, which is drawn too.
-  if (EndHour == 0 && EndMinute == 0 && collector.LastTime() > 0)
-    collector.SetWindowEnd(collector.LastTime() + 1.0 / 1440);
+  // Times of day only with an interval; otherwise the window is the data's, last scan included.
+  if (Interval > 0) collector.SetWindowTimes(StartHour, StartMinute, EndHour, EndMinute);
 
   const int n = exporter.LoadChart(fChart.get(), &SeriesList, withProgress && Progress ? &progress : nullptr,
                                    ShowTemperature, ShowHumidity, ShowSystem, ShowConductivity);

@@ -576,13 +576,8 @@ void TfrmDataView::ExportToCsv(const QStringList& files) {
   TRfDataCollector collector;
   collector.SetProgress(&progress);
   collector.ReadFiles(files);
-  const bool offsets = IntervalMinutes > 0;
-  collector.SetStartHour(offsets ? StartHour : 0);
-  collector.SetStartMinute(offsets ? StartMinute : 0);
-  collector.SetEndHour(offsets ? EndHour : 0);
-  collector.SetEndMinute(offsets ? EndMinute : 0);
   collector.SetInterval(IntervalMinutes);
-  if (!offsets && collector.LastTime() > 0) collector.SetWindowEnd(collector.LastTime() + 1.0 / 1440);
+  if (IntervalMinutes > 0) collector.SetWindowTimes(StartHour, StartMinute, EndHour, EndMinute);
   TCsvExportOptions options;
   options.Temperature = chkbxTemperature->isChecked();
   options.Humidity = chkbxRH->isChecked();

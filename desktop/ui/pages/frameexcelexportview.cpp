@@ -98,11 +98,9 @@ void TframeExcelExportView::btnExportDataClick() {
   exporter.ExportHumidity = ExportHumidity;
   exporter.ExportConductivity = ExportConductivity;
   TRfDataCollector& collector = *exporter.Collector;
-  collector.SetStartHour(StartHour);
-  collector.SetStartMinute(StartMinute);
-  collector.SetEndHour(EndHour);
-  collector.SetEndMinute(EndMinute);
   collector.SetInterval(Interval);
+  // As on the chart: the chosen times of day with an interval, every scan without.
+  if (Interval > 0) collector.SetWindowTimes(StartHour, StartMinute, EndHour, EndMinute);
   collector.SetProgress(&progress);
   try {
     collector.ReadFiles(Files);

@@ -34,6 +34,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QListWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -304,6 +305,13 @@ class TestDataPages : public QObject {
     QVERIFY(chart->LoadData(false) > 0);
     QCOMPARE(chart->GetCaption(), QStringLiteral("Collected data for multiple days."));
     QVERIFY(chart->pnlNavigate->isHidden());
+
+    // The chart prints: a PDF printer stands in for the preview's printer.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(fData.filePath("chart.pdf"));
+    chart->PrintChart(&printer);
+    QVERIFY(QFileInfo(fData.filePath("chart.pdf")).size() > 1000);
   }
 
   void chartWithNothingValidIsDropped() {
@@ -466,10 +474,28 @@ class TestDataPages : public QObject {
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    file.close();
     QCOMPARE(lines.size(), 31);  // titles and every minute of the file
     QVERIFY(lines.first().contains(QStringLiteral("Fridge")));
     QVERIFY(lines[1].startsWith(QStringLiteral("2024-03-06 00:00,4.5")));
     QCOMPARE(page->pbProgress->Caption(), QStringLiteral("Export completed."));
+
+    // Every 30 minutes from 06:00 to 18:00 of a whole day: both ends included.
+    const TDateTime full = EncodeDate(2024, 3, 8);
+    QVERIFY(WriteDay(Name(full, "R1"), full, 1440));
+    SelectDay(page, full, "R1");
+    page->cbSampleInterval->setCurrentText(QStringLiteral("30 minutes"));
+    page->eseStartHours->setValue(6);
+    page->eseStartMinutes->setValue(0);
+    page->eseEndHours->setValue(18);
+    page->eseEndMinutes->setValue(0);
+    page->btnViewData->click();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList rows = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    file.close();
+    QCOMPARE(rows.size(), 1 + 25);
+    QVERIFY(rows[1].startsWith(QStringLiteral("2024-03-08 06:00,")));
+    QVERIFY(rows.last().startsWith(QStringLiteral("2024-03-08 18:00,")));
   }
 
   void templateExportFillsTheWorkbookOrRefuses() {
