@@ -16,7 +16,7 @@ TRFDataLogService::~TRFDataLogService() { ServiceStop(); }
 QString TRFDataLogService::HostVersion() { return QStringLiteral(SONDEL_HOST_VERSION); }
 
 QString TRFDataLogService::EngineLibraryPath() {
-  return GetApplicationPath() + QString::fromLatin1(kSondelLoggerEngineLibrary);
+  return GetLibraryPath() + QString::fromLatin1(kSondelLoggerEngineLibrary);
 }
 
 // Our libraries carry no version resource: a library that is there is of

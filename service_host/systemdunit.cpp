@@ -6,6 +6,10 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <pwd.h>
+
+#include "common/sondelsettings.h"
+#include "platform/apppath.h"
 #include "platform/storefolder.h"
 #include "sondeldatalogmain.h"
 
@@ -62,9 +66,25 @@ QString SystemdUnitFolder() {
   return Overridden() ? qEnvironmentVariable("SONDEL_SYSTEMD_UNIT_DIR") : QStringLiteral("/etc/systemd/system");
 }
 
-QString SystemdUnitText(const QString& programPath, const QStringList& environment) {
-  QString assignments;
-  for (const QString& a : environment) assignments += UnitAssignment(a);
+QString SystemdUnitText(const QString& programPath, const QStringList& environment, const TUnitSandbox& sandbox) {
+  QString service;
+  for (const QString& a : environment) service += UnitAssignment(a);
+  if (!sandbox.user.isEmpty()) {
+    // The service's files are shared with the members of its group: new files
+    // stay group-writable.
+    service += QStringLiteral("User=%1\nGroup=%1\nUMask=0002\n").arg(sandbox.user);
+  }
+  if (!sandbox.writablePaths.isEmpty()) {
+    QStringList paths;
+    // "-": a folder that does not exist (yet) does not stop the service.
+    for (const QString& p : sandbox.writablePaths) paths << UnitQuote(QLatin1Char('-') + p);
+    service += QStringLiteral(
+                   "ProtectSystem=strict\n"
+                   "ReadWritePaths=%1\n"
+                   "NoNewPrivileges=yes\n"
+                   "PrivateTmp=yes\n")
+                   .arg(paths.join(QLatin1Char(' ')));
+  }
   return QStringLiteral(
              "[Unit]\n"
              "Description=%1\n"
@@ -79,7 +99,27 @@ QString SystemdUnitText(const QString& programPath, const QStringList& environme
              "\n"
              "[Install]\n"
              "WantedBy=multi-user.target\n")
-      .arg(QString::fromLatin1(TRFDataLogService::kDisplayName), UnitQuote(programPath), assignments);
+      .arg(QString::fromLatin1(TRFDataLogService::kDisplayName), UnitQuote(programPath), service);
+}
+
+TUnitSandbox InstalledSandbox(const QString& programPath) {
+  TUnitSandbox s;
+  if (InstallPrefixFor(QFileInfo(programPath).absolutePath()).isEmpty()) return s;
+  if (::getpwnam(kServiceUser)) s.user = QString::fromLatin1(kServiceUser);
+  s.writablePaths << QStringLiteral("/var/lib/sondel");
+  const QString store = qEnvironmentVariable("SONDEL_REGISTRY_DIR");
+  if (!store.isEmpty()) s.writablePaths << QFileInfo(store).absoluteFilePath();
+  // Data and log folders moved out of the state folder stay writable.
+  if (gSondelSettings) {
+    for (const QString& p : {gSondelSettings->DocsPath(), gSondelSettings->LogsPath()}) {
+      const QString clean = QDir::cleanPath(p);
+      if (!clean.isEmpty() && clean.startsWith(QLatin1Char('/')) &&
+          !clean.startsWith(QLatin1String("/var/lib/sondel/")) && clean != QLatin1String("/var/lib/sondel") &&
+          !s.writablePaths.contains(clean))
+        s.writablePaths << clean;
+    }
+  }
+  return s;
 }
 
 TServiceInstallResult InstallService(const QString& programPath) {
@@ -91,7 +131,8 @@ TServiceInstallResult InstallService(const QString& programPath) {
     return r;
   }
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(SystemdUnitText(programPath, StoreEnvironment()).toUtf8()) < 0 ||
+  if (!f.open(QIODevice::WriteOnly) ||
+      f.write(SystemdUnitText(programPath, StoreEnvironment(), InstalledSandbox(programPath)).toUtf8()) < 0 ||
       !f.commit()) {
     r.message = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
     return r;
@@ -124,7 +165,13 @@ TServiceInstallResult UninstallService() {
   const QString path = QDir(SystemdUnitFolder()).filePath(UnitFileName());
   QString out;
   if (!Overridden() && SystemdRunning()) Systemctl({QStringLiteral("disable"), UnitFileName()}, out);
-  if (QFileInfo::exists(path) && !QFile::remove(path)) {
+  if (!QFileInfo::exists(path)) {
+    r.ok = true;
+    r.message = QStringLiteral("Service %1 is not installed: nothing to remove")
+                    .arg(QString::fromLatin1(TRFDataLogService::kServiceName));
+    return r;
+  }
+  if (!QFile::remove(path)) {
     r.message = QStringLiteral("Cannot remove %1").arg(path);
     return r;
   }

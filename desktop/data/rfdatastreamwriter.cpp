@@ -9,7 +9,6 @@
 #include "desktop/data/samplebuffer.h"
 
 namespace {
-bool IsSingleLayout(uint8_t layout) { return layout == 1 || layout == 3; }
 
 // A crash while a scan is written leaves a prefix of it: a scan kind, and
 // less than the largest scan this writer makes (32 channels of ~60 bytes).
@@ -42,11 +41,11 @@ TFileEnd ExamineEnd(const QString& path, TRFDataStream& s, uint8_t layout) {
     end.state = TFileEnd::OtherLayout;
     return end;
   }
-  std::unique_ptr<TSondelSampleBuffer> buffer;
-  if (IsSingleLayout(layout))
-    buffer = std::make_unique<TSondelSampleBufferSingle>();
-  else
-    buffer = std::make_unique<TSondelSampleBufferMulti>();
+  const std::unique_ptr<TSondelSampleBuffer> buffer = NewSampleBuffer(layout);
+  if (!buffer) {
+    end.state = TFileEnd::OtherLayout;
+    return end;
+  }
   for (;;) {
     const int64_t start = s.Position();
     const bool read = s.ReadScan(*buffer);
@@ -93,11 +92,10 @@ void PutFloat(QByteArray& out, double v, bool extended) {
 }
 }  // namespace
 
-TRFDataEncoder::TRFDataEncoder(uint8_t channelLayout) {
-  if (IsSingleLayout(channelLayout))
-    fBuffer = std::make_unique<TSondelSampleBufferSingle>();
-  else
-    fBuffer = std::make_unique<TSondelSampleBufferMulti>();
+TRFDataEncoder::TRFDataEncoder(uint8_t channelLayout) : fBuffer(NewSampleBuffer(channelLayout)) {
+  // A layout no reader knows still gets its scans written (tests of how the
+  // readers refuse such files): as 32-channel scans.
+  if (!fBuffer) fBuffer = NewSampleBuffer(2);
 }
 
 TRFDataEncoder::~TRFDataEncoder() = default;

@@ -1,5 +1,6 @@
 #include "xlsxsheetmerge.h"
 
+#include <QBuffer>
 #include <QLocale>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -100,51 +101,38 @@ void CaptureSubtree(QXmlStreamReader& r, std::vector<TXmlToken>& out) {
   }
 }
 
-bool ReadSheetData(QXmlStreamReader& r, std::map<int, TOrigRow>& rows) {
-  int lastRow = 0;
+// Reads one <row> (the reader sits on its start) up to its end.
+void ReadRow(QXmlStreamReader& r, TOrigRow& row) {
+  row.attrs = r.attributes();
+  int lastCol = -1;
   while (!r.atEnd()) {
     r.readNext();
-    if (r.isEndElement()) return true;  // </sheetData>
-    if (!r.isStartElement()) continue;  // whitespace and comments between rows carry nothing
-    if (LocalName(r.qualifiedName()) != u"row") {
-      std::vector<TXmlToken> skipped;
-      CaptureSubtree(r, skipped);
+    if (r.isEndElement()) break;  // </row>
+    if (!r.isStartElement()) continue;
+    if (LocalName(r.qualifiedName()) != u"c") {
+      row.others.push_back(Capture(r));
+      CaptureSubtree(r, row.others);
+      row.others.push_back({QXmlStreamReader::EndElement, {}, {}, {}, false});
       continue;
     }
-    int rowNo = r.attributes().value(QLatin1String("r")).toInt();
-    if (rowNo <= 0) rowNo = lastRow + 1;
-    lastRow = rowNo;
-    TOrigRow& row = rows[rowNo];
-    row.attrs = r.attributes();
-    int lastCol = -1;
-    while (!r.atEnd()) {
-      r.readNext();
-      if (r.isEndElement()) break;  // </row>
-      if (!r.isStartElement()) continue;
-      if (LocalName(r.qualifiedName()) != u"c") {
-        row.others.push_back(Capture(r));
-        CaptureSubtree(r, row.others);
-        row.others.push_back({QXmlStreamReader::EndElement, {}, {}, {}, false});
-        continue;
-      }
-      int cr = 0, cc = -1;
-      const auto ref = r.attributes().value(QLatin1String("r"));
-      if (ref.isEmpty() || !ParseCellRef(ref.toString(), cr, cc)) cc = lastCol + 1;
-      lastCol = cc;
-      TOrigCell& cell = row.cells[cc];
-      cell.attrs = r.attributes();
-      cell.inner.clear();
-      CaptureSubtree(r, cell.inner);
-    }
+    int cr = 0, cc = -1;
+    const auto ref = r.attributes().value(QLatin1String("r"));
+    if (ref.isEmpty() || !ParseCellRef(ref.toString(), cr, cc)) cc = lastCol + 1;
+    lastCol = cc;
+    TOrigCell& cell = row.cells[cc];
+    cell.attrs = r.attributes();
+    cell.inner.clear();
+    CaptureSubtree(r, cell.inner);
   }
-  return !r.hasError();
 }
 
 QString NumberText(double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); }
 
 void WriteNewCell(QXmlStreamWriter& w, const QString& prefix, int row, int col, const TXlsxCellValue& v,
                   const TOrigCell* orig) {
-  const QString style = orig ? orig->attrs.value(QLatin1String("s")).toString() : QString();
+  const QString style = v.style >= 0 ? QString::number(v.style)
+                        : orig       ? orig->attrs.value(QLatin1String("s")).toString()
+                                     : QString();
   const bool number = v.kind == TXlsxCellValue::ckNumber && std::isfinite(v.number);
   const bool text = v.kind == TXlsxCellValue::ckText && !v.text.isEmpty();
   if (!number && !text && style.isEmpty()) return;  // an empty cell without style is no cell
@@ -173,48 +161,72 @@ void ReplayCell(QXmlStreamWriter& w, const QString& prefix, const TOrigCell& cel
   w.writeEndElement();
 }
 
-void WriteSheetData(QXmlStreamWriter& w, const QString& prefix, std::map<int, TOrigRow>& rows,
-                    const TXlsxPendingCells& pending) {
-  const auto& newRows = pending.Rows();
-  auto oi = rows.begin();
-  auto ni = newRows.begin();
-  while (oi != rows.end() || ni != newRows.end()) {
-    const int rowNo = (ni == newRows.end() || (oi != rows.end() && oi->first < ni->first)) ? oi->first : ni->first;
-    TOrigRow* orig = (oi != rows.end() && oi->first == rowNo) ? &oi->second : nullptr;
-    const std::vector<TXlsxCell>* added = (ni != newRows.end() && ni->first == rowNo) ? &ni->second : nullptr;
-
-    w.writeStartElement(prefix + QStringLiteral("row"));
-    if (orig) {
-      for (const auto& a : orig->attrs) {
-        // The spans hint would be stale once cells are added.
-        if (added && a.qualifiedName() == u"spans") continue;
-        w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
-      }
-    } else {
-      w.writeAttribute(QStringLiteral("r"), QString::number(rowNo));
+// One row: the template's row (if any) with the new cells merged in, or a new row.
+void WriteRow(QXmlStreamWriter& w, const QString& prefix, int rowNo, TOrigRow* orig,
+              const std::vector<TXlsxCell>* added) {
+  w.writeStartElement(prefix + QStringLiteral("row"));
+  if (orig) {
+    for (const auto& a : orig->attrs) {
+      // The spans hint would be stale once cells are added.
+      if (added && a.qualifiedName() == u"spans") continue;
+      w.writeAttribute(a.qualifiedName().toString(), a.value().toString());
     }
-    auto ci = orig ? orig->cells.begin() : std::map<int, TOrigCell>::iterator{};
-    const auto ce = orig ? orig->cells.end() : std::map<int, TOrigCell>::iterator{};
-    size_t ai = 0;
-    const size_t an = added ? added->size() : 0;
-    while ((orig && ci != ce) || ai < an) {
-      const bool takeNew = ai < an && (!(orig && ci != ce) || (*added)[ai].col <= ci->first);
-      if (takeNew) {
-        const TXlsxCell& nc = (*added)[ai++];
-        const TOrigCell* oc = nullptr;
-        if (orig && ci != ce && ci->first == nc.col) oc = &(ci++)->second;
-        WriteNewCell(w, prefix, rowNo, nc.col, nc.value, oc);
-      } else {
-        ReplayCell(w, prefix, ci->second);
-        ++ci;
-      }
-    }
-    if (orig)
-      for (const auto& t : orig->others) Replay(w, t);
-    w.writeEndElement();
-    if (orig) ++oi;
-    if (added) ++ni;
+  } else {
+    w.writeAttribute(QStringLiteral("r"), QString::number(rowNo));
   }
+  auto ci = orig ? orig->cells.begin() : std::map<int, TOrigCell>::iterator{};
+  const auto ce = orig ? orig->cells.end() : std::map<int, TOrigCell>::iterator{};
+  size_t ai = 0;
+  const size_t an = added ? added->size() : 0;
+  while ((orig && ci != ce) || ai < an) {
+    const bool takeNew = ai < an && (!(orig && ci != ce) || (*added)[ai].col <= ci->first);
+    if (takeNew) {
+      const TXlsxCell& nc = (*added)[ai++];
+      const TOrigCell* oc = nullptr;
+      if (orig && ci != ce && ci->first == nc.col) oc = &(ci++)->second;
+      WriteNewCell(w, prefix, rowNo, nc.col, nc.value, oc);
+    } else {
+      ReplayCell(w, prefix, ci->second);
+      ++ci;
+    }
+  }
+  if (orig)
+    for (const auto& t : orig->others) Replay(w, t);
+  w.writeEndElement();
+}
+
+// The rows of <sheetData> (the reader sits on its start), one at a time:
+// only the current template row is held, never the sheet.
+bool MergeSheetData(QXmlStreamReader& r, QXmlStreamWriter& w, const QString& prefix, const TXlsxPendingCells& pending,
+                    QString* error) {
+  const auto& newRows = pending.Rows();
+  auto ni = newRows.begin();
+  int lastRow = 0;
+  while (!r.atEnd()) {
+    r.readNext();
+    if (r.isEndElement()) break;        // </sheetData>
+    if (!r.isStartElement()) continue;  // whitespace and comments between rows carry nothing
+    if (LocalName(r.qualifiedName()) != u"row") {
+      std::vector<TXmlToken> skipped;
+      CaptureSubtree(r, skipped);
+      continue;
+    }
+    int rowNo = r.attributes().value(QLatin1String("r")).toInt();
+    if (rowNo <= 0) rowNo = lastRow + 1;
+    if (rowNo <= lastRow) {
+      if (error) *error = QStringLiteral("worksheet rows out of order at row %1").arg(rowNo);
+      return false;
+    }
+    lastRow = rowNo;
+    TOrigRow row;
+    ReadRow(r, row);
+    for (; ni != newRows.end() && ni->first < rowNo; ++ni) WriteRow(w, prefix, ni->first, nullptr, &ni->second);
+    const std::vector<TXlsxCell>* added = nullptr;
+    if (ni != newRows.end() && ni->first == rowNo) added = &(ni++)->second;
+    WriteRow(w, prefix, rowNo, &row, added);
+  }
+  for (; ni != newRows.end(); ++ni) WriteRow(w, prefix, ni->first, nullptr, &ni->second);
+  return !r.hasError();
 }
 
 QString UnionRef(const QString& ref, const TXlsxPendingCells& pending) {
@@ -237,13 +249,13 @@ QString UnionRef(const QString& ref, const TXlsxPendingCells& pending) {
 
 }  // namespace
 
-QByteArray MergeSheetXml(const QByteArray& original, const TXlsxPendingCells& cells, QString* error) {
-  QXmlStreamReader r(original);
+bool MergeSheet(QIODevice* in, QIODevice* out, const TXlsxPendingCells& cells, QString* error) {
+  QXmlStreamReader r(in);
   r.setNamespaceProcessing(false);
-  QByteArray out;
-  QXmlStreamWriter w(&out);
+  QXmlStreamWriter w(out);
   bool sawSheetData = false;
   int depth = 0;
+  QString rowError;
   while (!r.atEnd()) {
     r.readNext();
     switch (r.tokenType()) {
@@ -258,13 +270,10 @@ QByteArray MergeSheetXml(const QByteArray& original, const TXlsxPendingCells& ce
           sawSheetData = true;
           const QString qn = r.qualifiedName().toString();
           const QString prefix = qn.left(qn.size() - int(local.size()));
-          std::map<int, TOrigRow> rows;
-          const QXmlStreamAttributes attrs = r.attributes();
-          if (!ReadSheetData(r, rows)) break;
-          --depth;
           w.writeStartElement(qn);
-          WriteAttrs(w, attrs);
-          WriteSheetData(w, prefix, rows, cells);
+          WriteAttrs(w, r.attributes());
+          if (!MergeSheetData(r, w, prefix, cells, &rowError)) break;
+          --depth;
           w.writeEndElement();
         } else if (depth == 2 && local == u"dimension") {
           w.writeStartElement(r.qualifiedName().toString());
@@ -291,14 +300,34 @@ QByteArray MergeSheetXml(const QByteArray& original, const TXlsxPendingCells& ce
         Replay(w, Capture(r));
         break;
     }
+    if (!rowError.isEmpty()) break;
+  }
+  if (!rowError.isEmpty()) {
+    if (error) *error = rowError;
+    return false;
   }
   if (r.hasError()) {
     if (error) *error = QStringLiteral("worksheet XML error at line %1: %2").arg(r.lineNumber()).arg(r.errorString());
-    return {};
+    return false;
   }
   if (!sawSheetData && !cells.IsEmpty()) {
     if (error) *error = QStringLiteral("worksheet has no sheetData element");
-    return {};
+    return false;
   }
-  return out;
+  if (w.hasError()) {
+    if (error) *error = QStringLiteral("the worksheet could not be written");
+    return false;
+  }
+  return true;
+}
+
+QByteArray MergeSheetXml(const QByteArray& original, const TXlsxPendingCells& cells, QString* error) {
+  QByteArray inBytes = original;
+  QBuffer in(&inBytes);
+  in.open(QIODevice::ReadOnly);
+  QByteArray outBytes;
+  QBuffer out(&outBytes);
+  out.open(QIODevice::WriteOnly);
+  if (!MergeSheet(&in, &out, cells, error)) return {};
+  return outBytes;
 }

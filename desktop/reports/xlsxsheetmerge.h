@@ -10,6 +10,13 @@
 
 #include "xlsxcells.h"
 
-// Answers the new part, or an empty array with *error set when the part is
-// not a worksheet this code can read.
+class QIODevice;
+
+// Reads the worksheet from in and writes the new part to out as it goes:
+// only the template row being merged is held. False with *error set when
+// the part is not a worksheet this code can read (or in fails).
+bool MergeSheet(QIODevice* in, QIODevice* out, const TXlsxPendingCells& cells, QString* error);
+
+// The same on a part held in memory: the new part, or an empty array with
+// *error set.
 QByteArray MergeSheetXml(const QByteArray& original, const TXlsxPendingCells& cells, QString* error);

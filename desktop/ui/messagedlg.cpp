@@ -1,6 +1,7 @@
 #include "messagedlg.h"
 
 #include "helpsystem.h"
+#include "programidentity.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -44,7 +45,7 @@ QString TitleFor(TMsgDlgType type) {
     case mtCustom:
       break;
   }
-  return QApplication::applicationDisplayName();
+  return kProgramCaption;
 }
 }  // namespace
 

@@ -25,8 +25,21 @@ QString TOneInstance::DefaultName() {
   return QStringLiteral("%1-%2").arg(exe.isEmpty() ? QStringLiteral("sondel") : exe).arg(::getuid());
 }
 
+QString TOneInstance::Folder() {
+  // The user's own runtime folder (XDG_RUNTIME_DIR; Qt makes sure only the
+  // user can enter it): in a shared folder such as /tmp another user could
+  // take the names first and block every start.
+  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
 bool TOneInstance::Acquire() {
-  const QString lockPath = QDir(QDir::tempPath()).filePath(fName + QStringLiteral(".lock"));
+  const QString folder = Folder();
+  if (folder.isEmpty()) {  // no private folder: run unguarded rather than not at all
+    fOwner = true;
+    return true;
+  }
+  fSocketPath = QDir(folder).filePath(fName + QStringLiteral(".socket"));
+  const QString lockPath = QDir(folder).filePath(fName + QStringLiteral(".lock"));
   fLock = std::make_unique<QLockFile>(lockPath);
   fLock->setStaleLockTime(0);  // only a dead owner makes a lock stale, never its age
   if (!fLock->tryLock(0)) {
@@ -36,12 +49,12 @@ bool TOneInstance::Acquire() {
       fLock.reset();
       return false;
     }
-    // The lock cannot be made at all (no temporary folder): run unguarded rather than not at all.
+    // The lock cannot be made at all: run unguarded rather than not at all.
     fLock.reset();
   }
   fOwner = true;
   // A socket left by a crashed instance would block listen(); the lock says it is ours now.
-  QLocalServer::removeServer(fName);
+  QLocalServer::removeServer(fSocketPath);
   fServer = new QLocalServer(this);
   fServer->setSocketOptions(QLocalServer::UserAccessOption);
   connect(fServer, &QLocalServer::newConnection, this, [this] {
@@ -52,13 +65,13 @@ bool TOneInstance::Acquire() {
       });
     }
   });
-  fServer->listen(fName);
+  fServer->listen(fSocketPath);
   return true;
 }
 
 bool TOneInstance::SignalPriorInstance() {
   QLocalSocket socket;
-  socket.connectToServer(fName);
+  socket.connectToServer(fSocketPath);
   if (!socket.waitForConnected(2000)) return false;
   socket.write(kRaise);
   const bool sent = socket.waitForBytesWritten(2000);

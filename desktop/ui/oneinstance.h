@@ -1,6 +1,7 @@
 #pragma once
 // Keeps a second copy of the program from running for the same user. The first
-// instance holds a lock file and listens on a local socket; a later start finds
+// instance holds a lock file and listens on a local socket, both in the user's
+// runtime folder (Folder()); a later start finds
 // the lock held, asks the first instance to show itself and ends. A lock left by
 // a crashed instance is taken over (the lock file records the owner's process).
 #include <QLockFile>
@@ -17,6 +18,8 @@ class TOneInstance : public QObject {
   ~TOneInstance() override;
 
   static QString DefaultName();
+  // Where the lock file and the socket live: the user's runtime folder.
+  static QString Folder();
 
   // True when this is the first instance (it now owns the guard); false when
   // another instance runs (which has been asked to show itself).
@@ -30,6 +33,7 @@ class TOneInstance : public QObject {
  private:
   bool SignalPriorInstance();
   QString fName;
+  QString fSocketPath;
   std::unique_ptr<QLockFile> fLock;
   QLocalServer* fServer = nullptr;
   bool fOwner = false;

@@ -1,9 +1,10 @@
 #include "nvhttppost.h"
 
 #include "platform/ansi.h"
-#include "common/sondelsettings.h"
 
 #include <curl/curl.h>
+
+#include <QUrl>
 #include <memory>
 #include <mutex>
 
@@ -72,7 +73,21 @@ QByteArray PostFormLines(const QString& aUrl, const QStringList& aLines, const T
   QByteArray answer;
   char errorText[CURL_ERROR_SIZE] = {};
 
+  // The alarm calls' own cipher is weak: outside this machine only https,
+  // with the certificate and host name checked, carries them.
+  const QUrl parsed(aUrl);
+  const QString host = parsed.host().toLower();
+  const bool local =
+      host == QLatin1String("localhost") || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
+  const bool plain = parsed.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0;
+  if (plain && !local && !aOptions.AllowPlainHttp)
+    throw ENvHttpError(QStringLiteral("HTTP post to %1 refused: plain http is used only on this machine "
+                                      "(use https, or set AGAllowHttp to 1)")
+                           .arg(aUrl));
   CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, plain ? "http" : "https");
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_URL, url.constData());
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
   curl_easy_setopt(c, CURLOPT_POST, 1L);
@@ -98,13 +113,4 @@ QByteArray PostFormLines(const QString& aUrl, const QStringList& aLines, const T
   if (status < 200 || status >= 300)
     throw ENvHttpError(QStringLiteral("HTTP post to %1 failed: status %2").arg(aUrl).arg(status), int(status));
   return answer;
-}
-
-TNvHttpOptions AlarmServerHttpOptions() {
-  TNvHttpOptions options;
-  if (gSondelSettings) {
-    options.ConnectTimeoutMs = gSondelSettings->GetIntegerValue(QStringLiteral("AGConnectTimeout"), 10000);
-    options.CallTimeoutMs = gSondelSettings->GetIntegerValue(QStringLiteral("AGCallTimeout"), 30000);
-  }
-  return options;
 }

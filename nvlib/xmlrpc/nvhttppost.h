@@ -18,6 +18,8 @@ class ENvHttpError : public std::runtime_error {
 struct TNvHttpOptions {
   int ConnectTimeoutMs = 10000;
   int CallTimeoutMs = 30000;
+  // Plain http to another machine; https (certificates checked) otherwise.
+  bool AllowPlainHttp = false;
 };
 
 // The body the form post sends for these lines: in a line holding "=", the
@@ -28,7 +30,3 @@ QByteArray BuildFormBody(const QStringList& aLines);
 // Posts BuildFormBody(aLines) to aUrl with the content type
 // "application/x-www-form-urlencoded" and returns the answer body.
 QByteArray PostFormLines(const QString& aUrl, const QStringList& aLines, const TNvHttpOptions& aOptions);
-
-// Connect and whole-call time-outs of the alarm server calls, from the settings
-// "AGConnectTimeout" and "AGCallTimeout" (milliseconds; 10000 and 30000).
-TNvHttpOptions AlarmServerHttpOptions();

@@ -13,6 +13,7 @@
 #include "enginefiles.h"
 #include "enginelog.h"
 #include "enginemail.h"
+#include "platform/ansi.h"
 #include "platform/datetimeformat.h"
 #include "platform/textformat.h"
 
@@ -21,7 +22,7 @@ constexpr int kBase64LineChars = 76;
 
 QByteArray Join(const QStringList& lines) {
   QByteArray out;
-  for (const QString& l : lines) out += l.toLatin1() + "\r\n";
+  for (const QString& l : lines) out += ToAnsi(l) + "\r\n";  // the wire is Windows-1252, like the data files
   return out;
 }
 
@@ -59,6 +60,24 @@ QString Plain(QString s) {
     if (c == QLatin1Char(',') || c == QLatin1Char('"') || c < QLatin1Char(' ')) c = QLatin1Char(' ');
   return s;
 }
+
+// Text from a client written into a log or a reply: a control character
+// could start a forged line, so it shows as \xNN.
+QString Escaped(const QString& s) {
+  QString out;
+  for (const QChar c : s) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
+      out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    else if (c == QLatin1Char('\\'))
+      out += QStringLiteral("\\\\");
+    else
+      out += c;
+  }
+  return out;
+}
+
+// Data files only: the engine's ".drc" files.
+bool IsDataFileName(const QString& name) { return name.endsWith(QLatin1String(".drc"), Qt::CaseInsensitive); }
 
 bool HasTemperature(TSimKind k) {
   return k == TSimKind::Red || k == TSimKind::Blue || k == TSimKind::TempHumidity || k == TSimKind::Rtd;
@@ -192,8 +211,14 @@ QString TEngineCore::Relative(const QString& absolutePath) const {
 QStringList TEngineCore::DataFiles() const {
   QStringList out;
   if (fEnv.dataFolder.isEmpty()) return out;
+  const QString root = QFileInfo(fEnv.dataFolder).canonicalFilePath();
   QDirIterator it(fEnv.dataFolder, {QStringLiteral("*.drc")}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) out << Relative(it.next());
+  while (it.hasNext()) {
+    const QFileInfo f(it.nextFileInfo());
+    // A link is listed only when it stays inside the folder (DATA would refuse it anyway).
+    if (f.isSymLink() && (root.isEmpty() || !f.canonicalFilePath().startsWith(root + QLatin1Char('/')))) continue;
+    out << Relative(f.filePath());
+  }
   out.sort();
   return out;
 }
@@ -201,12 +226,13 @@ QStringList TEngineCore::DataFiles() const {
 QString TEngineCore::ServableFile(const QString& name) const {
   QString rel = name.trimmed();
   rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  if (rel.isEmpty() || fEnv.dataFolder.isEmpty() || QDir::isAbsolutePath(rel) ||
+  if (rel.isEmpty() || !IsDataFileName(rel) || fEnv.dataFolder.isEmpty() || QDir::isAbsolutePath(rel) ||
       (rel.size() >= 2 && rel[1] == QLatin1Char(':')))
     return {};
   const QString root = QFileInfo(fEnv.dataFolder).canonicalFilePath();
   const QString path = QFileInfo(root + QLatin1Char('/') + rel).canonicalFilePath();  // resolves ".." and links
-  if (root.isEmpty() || path.isEmpty() || !path.startsWith(root + QLatin1Char('/')) || !QFileInfo(path).isFile())
+  if (root.isEmpty() || path.isEmpty() || !path.startsWith(root + QLatin1Char('/')) || !QFileInfo(path).isFile() ||
+      !IsDataFileName(path))
     return {};
   return path;
 }
@@ -316,8 +342,8 @@ QStringList TEngineCore::AlarmTest(const QString& addresses) {
   QStringList out;
   out << QStringLiteral("Test alarm %1 recorded for %2")
              .arg(fAlarmTests)
-             .arg(addresses.isEmpty() ? QStringLiteral("(no address)") : addresses);
-  LogAlarmTest(fEnv.logsFolder, When(Now()) + QStringLiteral(" test alarm to ") + addresses);
+             .arg(addresses.isEmpty() ? QStringLiteral("(no address)") : Escaped(addresses));
+  LogAlarmTest(fEnv.logsFolder, When(Now()) + QStringLiteral(" test alarm to ") + Escaped(addresses));
   if (fEnv.smtpHost.isEmpty()) {
     out << QStringLiteral("No SMTP host configured: no mail was sent");
     return out;

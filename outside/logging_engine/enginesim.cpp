@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/ansi.h"
+
 namespace {
 quint64 Mix(quint64 x) {  // splitmix64 finaliser
   x += 0x9e3779b97f4a7c15ull;
@@ -129,7 +131,7 @@ QByteArray BuildTxModRecord(const TSimTransmitter* tx, const TSimReading& r, qui
   if (!tx) return b;
   const quint32 sn = tx->serial;
   for (int i = 0; i < 4; ++i) b[i] = char((sn >> (8 * i)) & 0xff);
-  const QByteArray name = tx->name.toLatin1().left(19);
+  const QByteArray name = ToAnsi(tx->name).left(19);
   for (int i = 0; i < name.size(); ++i) b[4 + i] = name[i];
   b[24] = char(r.led);
   b[25] = char(count & 0xff);

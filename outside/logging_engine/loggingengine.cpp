@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QThread>
 #include <QTimer>
 #include <cmath>
@@ -17,6 +18,7 @@ struct TStartResult {
   bool ok = false;
   QString error;
   quint16 port = 0;
+  QString address;
 };
 
 QString Folder(const QString& path) {
@@ -28,11 +30,11 @@ QString Folder(const QString& path) {
 
 // Everything the engine thread needs, read from its own settings instance
 // (the store is not shared across threads).
-TEngineEnvironment Environment(const TEngineOptions& o, TRfConfiguration& cfg, int& port) {
+TEngineEnvironment Environment(const TEngineOptions& o, TRfConfiguration& cfg, int& port, QString& listen) {
   TEngineEnvironment env;
   env.dataFolder = Folder(o.dataFolder.isEmpty() ? cfg.DocsPath() : o.dataFolder);
   env.logsFolder = Folder(o.logsFolder.isEmpty() ? cfg.LogsPath() : o.logsFolder);
-  // The stored default is a drive path of the original platform: keep the
+  // The stored default is a Windows drive path: keep the
   // engine's records beside its data rather than in the working folder.
   if (!QDir::isAbsolutePath(env.logsFolder)) env.logsFolder = env.dataFolder + QStringLiteral("/logs");
   env.configPath = o.configPath.isEmpty()
@@ -44,6 +46,9 @@ TEngineEnvironment Environment(const TEngineOptions& o, TRfConfiguration& cfg, i
   env.senderAddress = cfg.AlarmSenderAddress();
   env.now = o.now;
   port = o.port >= 0 ? o.port : cfg.SystemPort();
+  listen = o.listenAddress.isEmpty()
+               ? cfg.GetStringValue(TSondelLoggerEngine::kListenKey, TSondelLoggerEngine::kDefaultListenAddress)
+               : o.listenAddress;
   env.limits = [&cfg](quint32 serial) {
     const int s = int(serial);
     return TTxLimits{cfg.LowLimitTemp(s), cfg.HighLimitTemp(s), cfg.LowLimitRH(s), cfg.HighLimitRH(s)};
@@ -72,7 +77,8 @@ void RunEngine(TEngineOptions options, QString serviceVersion, QString engineVer
                std::promise<TStartResult> ready) {
   TRfConfiguration settings;
   int port = 0;
-  TEngineEnvironment env = Environment(options, settings, port);
+  QString listen;
+  TEngineEnvironment env = Environment(options, settings, port, listen);
   TStartResult result;
   const TEngineConfig config = LoadOrCreate(env.configPath, result.error);
   if (!result.error.isEmpty()) {
@@ -87,8 +93,19 @@ void RunEngine(TEngineOptions options, QString serviceVersion, QString engineVer
   core.FillHistory(now());
 
   TEngineServer server(core);
+  server.SetCommandTimeoutMs(options.commandTimeoutMs);
   server.SetIdleTimeoutMs(options.idleTimeoutMs);
-  if (port < 0 || port > 65535 || !server.Listen(quint16(port), result.error)) {
+  QHostAddress address;
+  const QString host = listen.trimmed().isEmpty() ? TSondelLoggerEngine::kDefaultListenAddress : listen.trimmed();
+  if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+    address = QHostAddress(QHostAddress::LocalHost);
+  else if (!address.setAddress(host)) {
+    result.error = QStringLiteral("Cannot listen: \"%1\" (setting %2) is not an IP address")
+                       .arg(listen, TSondelLoggerEngine::kListenKey);
+    ready.set_value(result);
+    return;
+  }
+  if (port < 0 || port > 65535 || !server.Listen(address, quint16(port), result.error)) {
     if (result.error.isEmpty()) result.error = QStringLiteral("bad port %1").arg(port);
     result.error = QStringLiteral("Cannot listen on port %1: %2").arg(port).arg(result.error);
     ready.set_value(result);
@@ -109,6 +126,7 @@ void RunEngine(TEngineOptions options, QString serviceVersion, QString engineVer
   tick.start();
   result.ok = true;
   result.port = server.Port();
+  result.address = server.Address().toString();
   ready.set_value(result);
   QEventLoop loop;
   loop.exec();
@@ -137,6 +155,7 @@ bool TSondelLoggerEngine::Start(QString& error) {
     return false;
   }
   fPort = r.port;
+  fAddress = r.address;
   return true;
 }
 
@@ -146,4 +165,5 @@ void TSondelLoggerEngine::Stop() {
   fThread->wait();
   fThread.reset();
   fPort = 0;
+  fAddress.clear();
 }

@@ -15,6 +15,9 @@ struct TEngineOptions {
   QString dataFolder;
   QString logsFolder;
   QString configPath;
+  // Empty: the setting kListenKey. "0.0.0.0" or "::" listens on every interface.
+  QString listenAddress;
+  int commandTimeoutMs = 10000;
   int idleTimeoutMs = 60000;
   std::function<TDateTime()> now;
 };
@@ -24,6 +27,10 @@ class TSondelLoggerEngine {
   // Settings key of the engine configuration file (text); its default is
   // "sondelengine.conf" in the program folder.
   static inline const QString kConfigKey = QStringLiteral("EngineConfig");
+  // Settings key of the address the protocol listens on (text); its default
+  // is the loopback address, so only this machine reaches the service.
+  static inline const QString kListenKey = QStringLiteral("EngineListenAddress");
+  static inline const QString kDefaultListenAddress = QStringLiteral("127.0.0.1");
 
   TSondelLoggerEngine();
   ~TSondelLoggerEngine();
@@ -37,10 +44,12 @@ class TSondelLoggerEngine {
   void Stop();
   bool Running() const { return fThread != nullptr; }
   quint16 Port() const { return fPort; }
+  QString Address() const { return fAddress; }
 
  private:
   TEngineOptions fOptions;
   QString fServiceVersion, fEngineVersion;
   std::unique_ptr<QThread> fThread;
   quint16 fPort = 0;
+  QString fAddress;
 };

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimeZone>
 
 namespace {
@@ -24,6 +25,58 @@ QDateTime ParseStamp(const QJsonValue& aValue) {
   QDateTime t = QDateTime::fromString(aValue.toString(), Qt::ISODate);
   t.setTimeSpec(Qt::UTC);
   return t;
+}
+
+// The shape a store file must have; the first fault found, or empty text.
+// A file that is wrong here would be read as empty and then overwritten.
+QString ShapeFault(const QJsonObject& aRoot) {
+  const QJsonValue next = aRoot.value(QStringLiteral("next_id"));
+  if (!next.isUndefined() && (!next.isDouble() || next.toDouble() < 1 || next.toDouble() != double(next.toInteger())))
+    return QStringLiteral("\"next_id\" is not a positive whole number");
+  auto records = [&](const QString& aKey, const QStringList& aTexts, QString& aFault) {
+    const QJsonValue list = aRoot.value(aKey);
+    if (list.isUndefined()) return;
+    if (!list.isArray()) {
+      aFault = QStringLiteral("\"%1\" is not a list").arg(aKey);
+      return;
+    }
+    int n = 0;
+    for (const QJsonValue& v : list.toArray()) {
+      ++n;
+      if (!v.isObject()) {
+        aFault = QStringLiteral("entry %1 of \"%2\" is not an object").arg(n).arg(aKey);
+        return;
+      }
+      for (const QString& field : aTexts) {
+        const QJsonValue f = v.toObject().value(field);
+        if (!f.isUndefined() && !f.isString()) {
+          aFault = QStringLiteral("entry %1 of \"%2\": \"%3\" is not text").arg(n).arg(aKey, field);
+          return;
+        }
+      }
+    }
+  };
+  QString fault;
+  records(QStringLiteral("systems"), {QStringLiteral("sid"), QStringLiteral("bn"), QStringLiteral("mark")}, fault);
+  if (!fault.isEmpty()) return fault;
+  records(QStringLiteral("alarms"),
+          {QStringLiteral("id"), QStringLiteral("sid"), QStringLiteral("sn"), QStringLiteral("current"),
+           QStringLiteral("event_time")},
+          fault);
+  if (!fault.isEmpty()) return fault;
+  QSet<QString> ids;
+  int n = 0;
+  for (const QJsonValue& v : aRoot.value(QStringLiteral("alarms")).toArray()) {
+    ++n;
+    const QJsonObject o = v.toObject();
+    const QString id = o.value(QStringLiteral("id")).toString();
+    if (id.isEmpty()) return QStringLiteral("entry %1 of \"alarms\" has no id").arg(n);
+    if (ids.contains(id)) return QStringLiteral("alarm id %1 is used twice").arg(id);
+    ids.insert(id);
+    if (!o.value(QStringLiteral("alert_type")).isDouble())
+      return QStringLiteral("entry %1 of \"alarms\": \"alert_type\" is not a number").arg(n);
+  }
+  return {};
 }
 
 }  // namespace
@@ -49,6 +102,11 @@ bool TWebAlarmStore::Load(QString* aError) {
     return false;
   }
   const QJsonObject root = doc.object();
+  const QString fault = ShapeFault(root);
+  if (!fault.isEmpty()) {
+    if (aError) *aError = QStringLiteral("%1 is not a store file: %2").arg(FileName(), fault);
+    return false;
+  }
   fNextId = qMax<qint64>(1, root.value(QStringLiteral("next_id")).toInteger(1));
   for (const QJsonValue& v : root.value(QStringLiteral("systems")).toArray()) {
     const QJsonObject o = v.toObject();
@@ -149,15 +207,36 @@ const TAlarmRecord* TWebAlarmStore::FindOpenAlarm(const QString& aSID, const QSt
   return nullptr;
 }
 
+bool TWebAlarmStore::IdInUse(const QString& aId) const {
+  for (const TAlarmRecord& a : fAlarms)
+    if (a.Id == aId) return true;
+  return false;
+}
+
 QString TWebAlarmStore::OpenAlarm(const TAlarmRecord& aAlarm, QString* aError) {
-  if (const TAlarmRecord* open = FindOpenAlarm(aAlarm.SID, aAlarm.SerialNumber, aAlarm.AlertType)) return open->Id;
+  for (TAlarmRecord& open : fAlarms) {
+    if (open.SID != aAlarm.SID || open.SerialNumber != aAlarm.SerialNumber || open.AlertType != aAlarm.AlertType)
+      continue;
+    // Set again while open: the alarm follows the reading.
+    if (open.Current == aAlarm.Current && open.EventTime == aAlarm.EventTime) return open.Id;
+    const TAlarmRecord before = open;
+    open.Current = aAlarm.Current;
+    open.EventTime = aAlarm.EventTime;
+    if (!Save(aError)) {
+      open = before;
+      return QString();
+    }
+    return open.Id;
+  }
+  const qint64 firstTried = fNextId;
+  while (IdInUse(QString::number(fNextId))) ++fNextId;
   TAlarmRecord alarm = aAlarm;
   alarm.Id = QString::number(fNextId);
   ++fNextId;
   fAlarms << alarm;
   if (!Save(aError)) {
     fAlarms.removeLast();
-    --fNextId;
+    fNextId = firstTried;
     return QString();
   }
   return alarm.Id;

@@ -30,12 +30,14 @@ struct TAlarmRecord {
 class TWebAlarmStore {
  public:
   explicit TWebAlarmStore(const QString& aFolder);
-  // Reads the store file; a missing file is an empty store.
+  // Reads the store file; a missing file is an empty store, a file that
+  // does not parse or has the wrong shape an error.
   bool Load(QString* aError = nullptr);
 
   bool RecordBeacon(const TBeaconRecord& aBeacon, QString* aError = nullptr);
-  // Opens an alarm, or gives the id of the one already open for the same
-  // subscriber, transmitter and alert type.
+  // Opens an alarm under an id no open alarm has, or gives the id of the one
+  // already open for the same subscriber, transmitter and alert type, whose
+  // current value and event time then follow the new call.
   QString OpenAlarm(const TAlarmRecord& aAlarm, QString* aError = nullptr);
   const TAlarmRecord* FindOpenAlarm(const QString& aSID, const QString& aSerial, int aAlertType) const;
   // Number of alarms closed, or -1 when the store could not be written.
@@ -47,6 +49,7 @@ class TWebAlarmStore {
 
  private:
   bool Save(QString* aError);
+  bool IdInUse(const QString& aId) const;
 
   QString fFolder;
   QList<TBeaconRecord> fBeacons;

@@ -1,4 +1,4 @@
-// sondel-webalarm-service --listen ADDRESS:PORT --subscribers FILE --store DIR
+// sondel-webalarm-service --listen ADDRESS:PORT --subscribers FILE --store DIR [--request-timeout SECONDS]
 #include "webalarmservice.h"
 
 #include <QCommandLineParser>
@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
   parser.addOption({QStringLiteral("subscribers"),
                     QStringLiteral("Subscriber file: SID, passcode and system names a line."), QStringLiteral("FILE")});
   parser.addOption({QStringLiteral("store"), QStringLiteral("Folder of the durable store."), QStringLiteral("DIR")});
+  parser.addOption({QStringLiteral("request-timeout"),
+                    QStringLiteral("Seconds a connection has to send a whole request (default 30)."),
+                    QStringLiteral("SECONDS"), QStringLiteral("30")});
   if (!parser.parse(app.arguments())) {
     err << parser.errorText() << "\n";
     return 2;
@@ -70,7 +73,17 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  bool timeoutOk = false;
+  const double timeout = parser.value(QStringLiteral("request-timeout")).toDouble(&timeoutOk);
+  if (!timeoutOk || timeout <= 0 || timeout > 3600) {
+    err << "bad --request-timeout value, expected seconds between 0 and 3600\n";
+    return 2;
+  }
+
   TWebAlarmService service(parser.value(QStringLiteral("subscribers")), parser.value(QStringLiteral("store")));
+  TRequestLimits limits;
+  limits.requestTimeoutMs = int(timeout * 1000);
+  service.SetLimits(limits);
   QString error;
   if (!service.Open(error)) {
     err << error << "\n";

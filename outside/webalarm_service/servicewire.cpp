@@ -67,12 +67,35 @@ bool ParseRpcCall(const QByteArray& aBody, TRpcCallRequest& aOut, QString& aErro
     return false;
   }
   aOut.Method = m.captured(1).trimmed();
-  static const QRegularExpression kParam(
-      QStringLiteral("<param>\\s*<value>\\s*(?:<string>([^<]*)</string>|([^<]*))\\s*</value>\\s*</param>"));
-  auto it = kParam.globalMatch(doc);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch p = it.next();
-    aOut.Params << (p.capturedStart(1) >= 0 ? p.captured(1) : p.captured(2));
+  // The parameters, scanned once from left to right (no pattern that could
+  // backtrack over long runs of blanks).
+  const QStringView d(doc);
+  auto skipSpace = [&](qsizetype i) {
+    while (i < d.size() && d[i].isSpace()) ++i;
+    return i;
+  };
+  auto take = [&](qsizetype& i, QLatin1StringView tag) {
+    if (!d.mid(i).startsWith(tag)) return false;
+    i += tag.size();
+    return true;
+  };
+  for (qsizetype at = doc.indexOf(QLatin1StringView("<param>")); at >= 0;
+       at = doc.indexOf(QLatin1StringView("<param>"), at + 1)) {
+    qsizetype i = skipSpace(at + 7);
+    if (!take(i, QLatin1StringView("<value>"))) continue;
+    i = skipSpace(i);
+    const bool typed = take(i, QLatin1StringView("<string>"));
+    const qsizetype lt = doc.indexOf(u'<', i);
+    if (lt < 0) break;
+    const QString value = doc.mid(i, lt - i);
+    i = lt;
+    if (typed && !take(i, QLatin1StringView("</string>"))) continue;
+    i = skipSpace(i);
+    if (!take(i, QLatin1StringView("</value>"))) continue;
+    i = skipSpace(i);
+    if (!take(i, QLatin1StringView("</param>"))) continue;
+    aOut.Params << value;
+    at = i - 1;
   }
   return true;
 }

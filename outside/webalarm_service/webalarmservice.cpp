@@ -1,5 +1,6 @@
 #include "webalarmservice.h"
 
+#include "requestguard.h"
 #include "servicewire.h"
 
 #include "nvlib/nvcrypt2.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr qsizetype kMaxBody = 1 << 20;
 const QString kOK = QStringLiteral("AG_RPC_OK");
 
 using TTags = QList<QPair<QString, QString>>;
@@ -32,16 +32,19 @@ bool TWebAlarmService::Open(QString& aError) { return fSubscribers.Refresh(&aErr
 
 quint16 TWebAlarmService::Listen(const QHostAddress& aAddress, quint16 aPort) {
   fServer = std::make_unique<QHttpServer>();
+  auto* tcp = new TGuardedTcpServer(fLimits, fServer.get());
+  if (!tcp->listen(aAddress, aPort)) return 0;
+  fServer->bind(tcp);
   fServer->route(QStringLiteral("/system_sondel/api"), QHttpServerRequest::Method::Post,
                  [this](const QHttpServerRequest& aRequest) {
-                   if (aRequest.body().size() > kMaxBody)
+                   if (aRequest.body().size() > fLimits.maxBody)
                      return QHttpServerResponse(QHttpServerResponse::StatusCode::PayloadTooLarge);
                    return QHttpServerResponse(QByteArrayLiteral("text/xml"), HandleApi(aRequest.body()));
                  });
   fServer->route(QStringLiteral("/"), QHttpServerRequest::Method::Get, [this](const QHttpServerRequest&) {
     return QHttpServerResponse(QByteArrayLiteral("text/html; charset=utf-8"), StatusPage().toUtf8());
   });
-  return fServer->listen(aAddress, aPort);
+  return tcp->serverPort();
 }
 
 QByteArray TWebAlarmService::HandleApi(const QByteArray& aBody) {

@@ -2,6 +2,7 @@
 // The web alarm service stand-in: answers the secure "RpcCall" at
 // "/system_sondel/api" and shows its systems and open alarms at "/".
 #include "alarmstore.h"
+#include "requestguard.h"
 #include "subscribers.h"
 
 #include <QByteArray>
@@ -20,6 +21,8 @@ class TWebAlarmService : public QObject {
 
   // Reads the subscribers and the store; false with aError when either fails.
   bool Open(QString& aError);
+  // Body size and request time limits of the connections; before Listen.
+  void SetLimits(const TRequestLimits& aLimits) { fLimits = aLimits; }
   // The bound port, or 0 when listening failed.
   quint16 Listen(const QHostAddress& aAddress, quint16 aPort);
 
@@ -35,5 +38,6 @@ class TWebAlarmService : public QObject {
 
   TWebAlarmSubscribers fSubscribers;
   TWebAlarmStore fStore;
+  TRequestLimits fLimits;
   std::unique_ptr<QHttpServer> fServer;
 };

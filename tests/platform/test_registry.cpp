@@ -167,7 +167,7 @@ TEST_F(Registry, FloatsKeepEveryBit) {
     EXPECT_EQ(std::signbit(back), std::signbit(v));
     EXPECT_EQ(back, v);
   }
-  // Little-endian IEEE layout, as the original stores it.
+  // Little-endian IEEE layout, as the Windows registry stores it.
   ASSERT_TRUE(reg.WriteFloat("one", 1.0));
   EXPECT_EQ(reg.ReadBinaryData("one"), QByteArray("\x00\x00\x00\x00\x00\x00\xF0\x3F", 8));
 }

@@ -23,8 +23,10 @@ void TWebAlarmServiceProcess::WriteSubscribers(const QByteArray& text) {
 
 bool TWebAlarmServiceProcess::Start(quint16 port) {
   fProcess.setProgram(BinDir() + QStringLiteral("/sondel-webalarm-service"));
-  fProcess.setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                         QStringLiteral("--subscribers"), SubscriberFile(), QStringLiteral("--store"), StoreFolder()});
+  fProcess.setArguments(QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                                    QStringLiteral("--subscribers"), SubscriberFile(), QStringLiteral("--store"),
+                                    StoreFolder()} +
+                        fExtraArguments);
   fProcess.start();
   if (!fProcess.waitForStarted(10000)) return false;
   while (!fProcess.canReadLine()) {

@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
@@ -16,7 +17,40 @@ QString UniqueName() { return QStringLiteral("sondel-test-") + QUuid::createUuid
 
 class TestOneInstance : public QObject {
   Q_OBJECT
+  QTemporaryDir fRuntime;
+
  private slots:
+  void initTestCase() {
+    // A runtime folder of the test's own (the holder process inherits it).
+    QVERIFY(fRuntime.isValid());
+    QFile::setPermissions(fRuntime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", fRuntime.path().toLocal8Bit());
+  }
+
+  void guardLivesInTheUsersRuntimeFolder() {
+    const QString name = UniqueName();
+    TOneInstance first(name);
+    QVERIFY(first.Acquire());
+    QCOMPARE(TOneInstance::Folder(), fRuntime.path());
+    QVERIFY(QFileInfo::exists(fRuntime.filePath(name + QStringLiteral(".lock"))));
+    QVERIFY(QFileInfo::exists(fRuntime.filePath(name + QStringLiteral(".socket"))));
+    QVERIFY(!QFileInfo::exists(QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock"))));
+    QVERIFY(!QFileInfo::exists(QDir(QDir::tempPath()).filePath(name)));
+    // Names another user made in /tmp block nothing.
+    QFile squatter(QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock")));
+    QVERIFY(squatter.open(QIODevice::WriteOnly));
+    squatter.write("99999999\n");
+    squatter.close();
+    const QString other = UniqueName();
+    QFile squat2(QDir(QDir::tempPath()).filePath(other + QStringLiteral(".lock")));
+    QVERIFY(squat2.open(QIODevice::WriteOnly));
+    squat2.close();
+    TOneInstance fresh(other);
+    QVERIFY(fresh.Acquire());
+    squatter.remove();
+    squat2.remove();
+  }
+
   void secondStartIsRefusedAndRaisesTheFirst() {
     const QString name = UniqueName();
     TOneInstance first(name);
@@ -54,7 +88,7 @@ class TestOneInstance : public QObject {
     }
     holder.kill();  // no clean-up: lock file and socket stay behind
     QVERIFY(holder.waitForFinished(10000));
-    QVERIFY(QFileInfo::exists(QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock"))));
+    QVERIFY(QFileInfo::exists(QDir(TOneInstance::Folder()).filePath(name + QStringLiteral(".lock"))));
 
     TOneInstance next(name);
     QVERIFY(next.Acquire());

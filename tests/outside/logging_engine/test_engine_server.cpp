@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/service_link/rftcpclient.h"
+#include "outside/logging_engine/engineserver.h"
 
 #include "isolatedenvironment.h"
 #include "simulatedengine.h"
@@ -52,7 +53,8 @@ class EngineIdleTest : public EngineServerTest {
 TEST_F(EngineServerTest, ManyClientsAtOnceGetWholeAnswers) {
   std::atomic<int> good{0};
   std::vector<std::thread> clients;
-  for (int i = 0; i < 16; ++i)
+  // As many as one address may hold at once.
+  for (int i = 0; i < TEngineServer::kMaxPerPeer; ++i)
     clients.emplace_back([&] {
       auto c = Client();
       QStringList rx, files;
@@ -60,7 +62,7 @@ TEST_F(EngineServerTest, ManyClientsAtOnceGetWholeAnswers) {
       if (rx == QStringList({"USB8-0417= 1", "USB32-2290= 2"}) && c->GetFileList(files) && files.size() == 4) ++good;
     });
   for (std::thread& t : clients) t.join();
-  EXPECT_EQ(good, 16);
+  EXPECT_EQ(good, TEngineServer::kMaxPerPeer);
 }
 
 TEST_F(EngineIdleTest, SilentAndNonReadingClientsBlockNobody) {

@@ -1,0 +1,8 @@
+#include "programidentity.h"
+
+#include <QApplication>
+
+void SetProgramIdentity(const QString& version) {
+  QApplication::setApplicationName(QStringLiteral("sondel"));
+  QApplication::setApplicationVersion(version);
+}
