@@ -34,8 +34,7 @@ TEST_F(InstallTest, InstallWritesTheUnitAndUninstallRemovesIt) {
                           "ExecStart=%1\nEnvironment=\"SONDEL_REGISTRY_DIR=%2\"\nEnvironment=\"SONDEL_APP_DIR=%3\"\n"
                           "Restart=on-failure\nKillSignal=SIGTERM\n\n[Install]\n"
                           "WantedBy=multi-user.target\n")
-                      .arg(QFileInfo(Bin("sondeldatalog")).canonicalFilePath(), dir.path() + "/registry",
-                           dir.path() + "/app"));
+                      .arg(QFileInfo(Bin("sondeldatalog")).canonicalFilePath(), env.RegistryDir(), env.AppDir()));
 
   const TRun removed = Host({"/uninstall", "SILENT"});
   EXPECT_EQ(removed.code, 0);
