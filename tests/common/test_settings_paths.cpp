@@ -71,7 +71,7 @@ TEST_F(PathsTest, DocsAndDataFolders) {
   EXPECT_EQ(Store().DataPath(), QStringLiteral("/srv/archive"));
   Store().SetSessionDataPath("/tmp/session");
   EXPECT_EQ(Store().DataPath(), QStringLiteral("/tmp/session"));
-  fScope.reset();  // the session folder is never stored
+  fEnv.CloseSettings();  // the session folder is never stored
   EXPECT_EQ(Store().DataPath(), QStringLiteral("/srv/archive"));
 }
 
@@ -86,7 +86,7 @@ TEST_F(PathsTest, TrailingSeparatorFollowsThePathStyle) {
 
 class LogFilenameTest : public SettingsFixture {
  protected:
-  QString Data(const QString& rel = QString()) { return fRoot.filePath("data") + (rel.isEmpty() ? "" : "/" + rel); }
+  QString Data(const QString& rel = QString()) { return fEnv.Path("data") + (rel.isEmpty() ? "" : "/" + rel); }
 };
 
 TEST_F(LogFilenameTest, MonthFolderUnlessTheFlatFileExists) {

@@ -63,7 +63,7 @@ TEST_F(ProtectedTest, DefaultKeyHasTheDocumentedFormAndIsUsedWithoutAFile) {
   EXPECT_EQ(key.left(20), key.mid(40, 20));
   for (QChar c : key) EXPECT_TRUE((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'));
 
-  EXPECT_EQ(StoreKeyFilePath(), fRoot.filePath("reg") + "/store.key");
+  EXPECT_EQ(StoreKeyFilePath(), fEnv.RegistryDir() + "/store.key");
   QString warning;
   EXPECT_EQ(LoadStoreKey(&warning), key);
   EXPECT_TRUE(warning.isEmpty());
@@ -77,7 +77,7 @@ TEST_F(ProtectedTest, DefaultKeyHasTheDocumentedFormAndIsUsedWithoutAFile) {
 
 TEST_F(ProtectedTest, KeyFileChoosesTheKey) {
   const QString other = QStringLiteral("0123456789abcdefghij0123456789abcdefghij0123456789abcdefghij");
-  const QString keyFile = fRoot.filePath("reg/store.key");
+  const QString keyFile = fEnv.Path("registry/store.key");
   WriteFile(keyFile, other.toLatin1() + "\n");
   QFile::setPermissions(keyFile, QFile::ReadOwner | QFile::WriteOwner);
   QString warning;
@@ -92,13 +92,13 @@ TEST_F(ProtectedTest, KeyFileChoosesTheKey) {
 
   // Another program with the default key cannot read it back.
   QFile::remove(keyFile);
-  fScope.reset();
+  fEnv.CloseSettings();
   EXPECT_NE(Store().AlarmgatePass(), QStringLiteral("under other key"));
 }
 
 TEST_F(ProtectedTest, KeyFileProblemsAreReported) {
-  const QString path = fRoot.filePath("custom.key");
-  SetEnv("SONDEL_STORE_KEY_FILE", path.toUtf8());
+  const QString path = fEnv.Path("custom.key");
+  fEnv.Set("SONDEL_STORE_KEY_FILE", path.toUtf8());
   EXPECT_EQ(StoreKeyFilePath(), path);
 
   QString warning;

@@ -46,7 +46,7 @@ TEST_F(StoreTest, ShippedIniIsCopiedOnceAndNeverOverwrites) {
   EXPECT_EQ(Store().GetSettingsMode(), smIni);
   EXPECT_EQ(Store().ServiceIP(), QStringLiteral("shipped"));
   Store().SetServiceIP("changed");
-  fScope.reset();
+  fEnv.CloseSettings();
   EXPECT_EQ(Store().ServiceIP(), QStringLiteral("changed"));  // second start keeps the local file
 }
 

@@ -3,10 +3,11 @@
 // service for the bridge's inquiries.
 #include "engine/sondelutility_tlb.h"
 
-#include "webalarm_test_support.h"
+#include "isolatedenvironment.h"
+#include "loggingservicepeer.h"
+#include "webalarmserviceprocess.h"
 
 #include <QStringList>
-#include <mutex>
 
 namespace bridge_test {
 
@@ -37,30 +38,14 @@ class TMemoryLog final : public ISondelLog {
   uint32_t fRefs = 0;
 };
 
-// Answers "RCVRS" and "TXS" with the given reply lines after a greeting and
-// records the command lines it received.
-class TLoggingService {
+// Answers "RCVRS" and "TXS" with the given reply lines after a greeting, then
+// closes, and records the command lines it received.
+class TLoggingService : public TLoggingServicePeer {
  public:
-  TLoggingService(QByteArray aReceivers, QByteArray aTransmitters)
-      : fServer([this, r = std::move(aReceivers), t = std::move(aTransmitters)](QTcpSocket& s) {
-          webalarm_test::TScriptedServer::Send(s, "Sondel logging service\r\n");
-          const QByteArray command = webalarm_test::TScriptedServer::ReadLine(s);
-          {
-            std::lock_guard<std::mutex> lock(fMutex);
-            fCommands << QString::fromLatin1(command);
-          }
-          webalarm_test::TScriptedServer::Send(s, command.startsWith("RCVRS") ? r : t);
-        }) {}
-  quint16 Port() const { return fServer.Port(); }
-  QStringList Commands() {
-    std::lock_guard<std::mutex> lock(fMutex);
-    return fCommands;
+  TLoggingService(const QByteArray& aReceivers, const QByteArray& aTransmitters) {
+    SetReply("RCVRS", aReceivers, TScriptedExchange::TEnd::Close);
+    SetReply("TXS", aTransmitters, TScriptedExchange::TEnd::Close);
   }
-
- private:
-  std::mutex fMutex;
-  QStringList fCommands;
-  webalarm_test::TScriptedServer fServer;
 };
 
 }  // namespace bridge_test

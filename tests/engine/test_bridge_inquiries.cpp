@@ -7,10 +7,6 @@
 
 namespace {
 
-using webalarm_test::ClosedPort;
-using webalarm_test::THermeticSettings;
-using webalarm_test::TScriptedServer;
-
 struct TInquiryCase {
   const char* Name;
   QByteArray Reply;
@@ -24,7 +20,7 @@ class BridgeInquiries : public ::testing::Test {
     gSondelSettings->SetSystemPort(service.Port());
     TRFAlarmGateBridge bridge;
     bridge.UpdateReceivers();
-    EXPECT_EQ(service.Commands(), QStringList{QStringLiteral("RCVRS\r\n")});
+    EXPECT_EQ(service.Received(), QStringList{QStringLiteral("RCVRS")});
     return bridge.ReceiverList();
   }
   QStringList Transmitters(const QByteArray& aReply) {
@@ -32,11 +28,11 @@ class BridgeInquiries : public ::testing::Test {
     gSondelSettings->SetSystemPort(service.Port());
     TRFAlarmGateBridge bridge;
     bridge.UpdateTransmitters();
-    EXPECT_EQ(service.Commands(), QStringList{QStringLiteral("TXS\r\n")});
+    EXPECT_EQ(service.Received(), QStringList{QStringLiteral("TXS")});
     return bridge.TransmitterList();
   }
 
-  THermeticSettings fSettings;
+  TIsolatedEnvironment fSettings;
 };
 
 TEST_F(BridgeInquiries, ReceiverRepliesKeepNamesAndDropTypes) {

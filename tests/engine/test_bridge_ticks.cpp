@@ -5,6 +5,7 @@
 
 #include "bridge_test_support.h"
 
+#include <QDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -12,9 +13,6 @@ namespace {
 
 using bridge_test::TLoggingService;
 using bridge_test::TMemoryLog;
-using webalarm_test::ClosedPort;
-using webalarm_test::THermeticSettings;
-using webalarm_test::TServiceProcess;
 
 QString L(const char* aText) { return QStringLiteral("AG_ERROR_LOG: ") + QString::fromLatin1(aText); }
 
@@ -22,6 +20,7 @@ class BridgeTicks : public ::testing::Test {
  protected:
   void SetUp() override {
     gSondelSettings->SetAlarmMode(amAlarmGate);
+    QDir().mkpath(fSettings.Path(QStringLiteral("logs")));
     gSondelSettings->SetLogsPath(fSettings.Path(QStringLiteral("logs")));
     gSondelSettings->SetSystemPort(ClosedPort());
     fBridge.SetLoggerFactory([this] {
@@ -31,7 +30,7 @@ class BridgeTicks : public ::testing::Test {
     });
   }
 
-  THermeticSettings fSettings;
+  TIsolatedEnvironment fSettings;
   TMemoryLog fLog;
   int fFactoryCalls = 0;
   TRFAlarmGateBridge fBridge;
@@ -102,12 +101,12 @@ class BridgeBeacon : public BridgeTicks {
   void SetUp() override {
     BridgeTicks::SetUp();
     ASSERT_TRUE(fService.Start());
-    fSettings.Account(fService.Url(), QStringLiteral("SITE-1"), QStringLiteral("pass"));
+    SetAlarmgateAccount(fService.Url(), QStringLiteral("SITE-1"), QStringLiteral("pass"));
     gSondelSettings->SetAlarmgateBeaconName(QStringLiteral("Lab"));
     gSondelSettings->SetSystemPort(fLogging.Port());
   }
 
-  TServiceProcess fService{fSettings.Path(QStringLiteral("service")), "SITE-1 pass Lab\n"};
+  TWebAlarmServiceProcess fService{fSettings.Path(QStringLiteral("service")), "SITE-1 pass Lab\n"};
   TLoggingService fLogging{"OK\r\nUSB-7\r\n2\r\nEND\r\nx\r\n", "OK\r\n4711 1 21.5 40\r\nEND\r\nx\r\n"};
 };
 
@@ -120,7 +119,7 @@ TEST_F(BridgeBeacon, BeaconCarriesTheInventoryAndRearmsTheCountdown) {
   const QByteArray store = fService.Store();
   EXPECT_TRUE(store.contains("\"USB-7\"")) << store.constData();
   EXPECT_TRUE(store.contains("\"4711 1 21.5 40\""));
-  EXPECT_EQ(fLogging.Commands(), (QStringList{"RCVRS\r\n", "TXS\r\n"}));
+  EXPECT_EQ(fLogging.Received(), (QStringList{"RCVRS", "TXS"}));
 
   fBridge.CheckAlarmStatus();  // 359 ticks to go: nothing asked
   EXPECT_EQ(fLogging.Commands().size(), 2);
@@ -156,7 +155,7 @@ TEST_F(BridgeBeacon, UnreachableServiceIsLoggedAndRetried) {
   EXPECT_LE(fBridge.BeaconCountDown(), 0);
 
   ASSERT_TRUE(fService.Start(0));
-  fSettings.Account(fService.Url(), QStringLiteral("SITE-1"), QStringLiteral("pass"));
+  SetAlarmgateAccount(fService.Url(), QStringLiteral("SITE-1"), QStringLiteral("pass"));
   fBridge.CheckAlarmStatus();
   EXPECT_EQ(fLog.Lines.last(), L("Beacon emitted"));
 }

@@ -5,15 +5,13 @@
 #include "common/sondeldevconst.h"
 #include "platform/registry.h"
 
-#include "webalarm_test_support.h"
+#include "isolatedenvironment.h"
+#include "toolrunner.h"
 
 #include <QLibrary>
 #include <gtest/gtest.h>
 
 namespace {
-
-using webalarm_test::BinDir;
-using webalarm_test::THermeticSettings;
 
 QString EnginePath() { return BinDir() + QStringLiteral("/libvelquistengine.so"); }
 
@@ -33,7 +31,7 @@ class VelquistComponent : public ::testing::Test {
     ASSERT_EQ(reg(), S_OK);
   }
 
-  THermeticSettings fSettings;
+  TIsolatedEnvironment fSettings;
   QLibrary fLibrary;
 };
 

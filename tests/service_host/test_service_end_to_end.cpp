@@ -43,7 +43,6 @@ class EndToEnd : public HostTest {
  protected:
   TCtl Ctl(const QStringList& args) {
     QProcess p;
-    p.setProcessEnvironment(ChildEnvironment());
     p.start(Bin("sondelctl"), QStringList{"--host", "127.0.0.1", "--port", QString::number(port)} + args);
     EXPECT_TRUE(p.waitForFinished(60000));
     QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
@@ -59,7 +58,6 @@ TEST_F(EndToEnd, HostEngineCtlAndCollectorTogether) {
   ConfigureEngine(port, 1, 1);  // a scan every second, one day of history
 
   QProcess host;
-  host.setProcessEnvironment(ChildEnvironment());
   host.start(Bin("sondeldatalog"), {});
   ASSERT_TRUE(host.waitForStarted(30000));
   QByteArray said;
@@ -101,7 +99,7 @@ TEST_F(EndToEnd, HostEngineCtlAndCollectorTogether) {
 
   // The collector finds the name neither as given nor under its data path,
   // so it downloads it, reads it and deletes it when freed.
-  gSondelSettings->SetDocsPath(dir.path() + "/elsewhere");
+  gSondelSettings->SetDocsPath(env.Root() + "/elsewhere");
   TTcpClientScope clientScope;
   QString downloaded;
   {

@@ -15,13 +15,12 @@ class InstallTest : public HostTest {
  protected:
   TRun Host(const QStringList& args) {
     QProcess p;
-    p.setProcessEnvironment(ChildEnvironment());
     p.start(Bin("sondeldatalog"), args);
     EXPECT_TRUE(p.waitForFinished(60000));
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
             QString::fromLocal8Bit(p.readAllStandardError())};
   }
-  QString Unit() const { return dir.path() + "/units/RFDataLogService.service"; }
+  QString Unit() const { return env.Root() + "/units/RFDataLogService.service"; }
 };
 
 TEST_F(InstallTest, InstallWritesTheUnitAndUninstallRemovesIt) {

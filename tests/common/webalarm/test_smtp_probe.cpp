@@ -1,15 +1,12 @@
 // The mail server probe: connect, read the greeting, never throw.
 #include "common/webalarm/smtpprobe.h"
 
-#include "webalarm_test_support.h"
+#include "isolatedenvironment.h"
+#include "scriptedserver.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-using webalarm_test::ClosedPort;
-using webalarm_test::THermeticSettings;
-using webalarm_test::TScriptedServer;
 
 TEST(SmtpProbe, ReadsTheGreetingLine) {
   TScriptedServer server(
@@ -26,7 +23,7 @@ TEST(SmtpProbe, RefusedConnectionIsFalseWithEmptyText) {
 }
 
 TEST(SmtpProbe, EmptyHostSettingIsFalse) {
-  THermeticSettings settings;
+  TIsolatedEnvironment settings;
   gSondelSettings->SetAlarmSMTPHost(QString());
   QString greeting = QStringLiteral("stale");
   EXPECT_FALSE(CheckSMTPServer(greeting));

@@ -2,21 +2,19 @@
 #include "common/webalarm/xmlrpccalls.h"
 #include "nvlib/xmlrpc/nvhttppost.h"
 
-#include "webalarm_test_support.h"
+#include "isolatedenvironment.h"
+#include "scriptedserver.h"
+#include "webalarmserviceprocess.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using webalarm_test::ClosedPort;
-using webalarm_test::THermeticSettings;
-using webalarm_test::TServiceProcess;
-
 class WebAlarmCalls : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fService.Start()) << fService.Process().readAllStandardError().constData();
-    fSettings.Account(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret pass"));
+    SetAlarmgateAccount(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret pass"));
   }
 
   std::unique_ptr<TXMLRPCAlarmSet> AlarmSet(const QString& aSerial) {
@@ -40,15 +38,15 @@ class WebAlarmCalls : public ::testing::Test {
     return query.GetTags(QStringLiteral("alarm_id"));
   }
 
-  THermeticSettings fSettings;
-  TServiceProcess fService{fSettings.Path(QStringLiteral("service")),
-                           "# test subscribers\nACME-1 s3cret\tPlantA  PlantB\nOTHER-2 other *\n"};
+  TIsolatedEnvironment fSettings;
+  TWebAlarmServiceProcess fService{fSettings.Path(QStringLiteral("service")),
+                                   "# test subscribers\nACME-1 s3cret\tPlantA  PlantB\nOTHER-2 other *\n"};
 };
 
 TEST_F(WebAlarmCalls, VerifySucceedsWithTheRightPasscode) {
   TXMLRPCVerify verify;
   verify.SetSID(QStringLiteral("ACME-1"));
-  fSettings.Account(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
+  SetAlarmgateAccount(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
   EXPECT_TRUE(verify.Deliver(QString()));
   EXPECT_EQ(verify.GetErrorCode(), QStringLiteral("AG_RPC_OK"));
   EXPECT_FALSE(verify.GetTags(QStringLiteral("msg")).isEmpty());
@@ -61,7 +59,7 @@ TEST_F(WebAlarmCalls, WrongPasscodeAndUnknownSidFailAtTransportLevel) {
   EXPECT_EQ(verify.ResponseList(), (QStringList{"AG_RPC_ERROR::AUTH_FAILED", ""}));
   EXPECT_TRUE(verify.GetErrorCode().isEmpty());
 
-  fSettings.Account(fService.Url(), QStringLiteral("NOBODY"), QStringLiteral("s3cret"));
+  SetAlarmgateAccount(fService.Url(), QStringLiteral("NOBODY"), QStringLiteral("s3cret"));
   TXMLRPCVerify unknown;
   unknown.SetSID(QStringLiteral("NOBODY"));
   EXPECT_FALSE(unknown.Deliver(QString()));
@@ -69,7 +67,7 @@ TEST_F(WebAlarmCalls, WrongPasscodeAndUnknownSidFailAtTransportLevel) {
 }
 
 TEST_F(WebAlarmCalls, VerifyOfAnotherSidThanTheStoredOneIsRefused) {
-  fSettings.Account(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
+  SetAlarmgateAccount(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
   TXMLRPCVerify verify;
   verify.SetSID(QStringLiteral("OTHER-2"));
   EXPECT_FALSE(verify.Deliver(QString()));
@@ -77,7 +75,7 @@ TEST_F(WebAlarmCalls, VerifyOfAnotherSidThanTheStoredOneIsRefused) {
 }
 
 TEST_F(WebAlarmCalls, BeaconIsRecordedForKnownNamesOnly) {
-  fSettings.Account(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
+  SetAlarmgateAccount(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
   TXMLRPCBeacon beacon;
   beacon.FSID = QStringLiteral("ACME-1");
   beacon.FBN = QStringLiteral("planta");
@@ -103,7 +101,7 @@ TEST_F(WebAlarmCalls, BeaconIsRecordedForKnownNamesOnly) {
 }
 
 TEST_F(WebAlarmCalls, AlarmIsOpenedQueriedAndCleared) {
-  fSettings.Account(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
+  SetAlarmgateAccount(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
   EXPECT_TRUE(Query(QStringLiteral("1234")).isEmpty());
 
   auto set = AlarmSet(QStringLiteral("1234"));
@@ -122,7 +120,7 @@ TEST_F(WebAlarmCalls, AlarmIsOpenedQueriedAndCleared) {
 }
 
 TEST_F(WebAlarmCalls, OpenAlarmsSurviveARestartOfTheService) {
-  fSettings.Account(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
+  SetAlarmgateAccount(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
   auto set = AlarmSet(QStringLiteral("77"));
   ASSERT_TRUE(set->Deliver(QString()));
   const QString id = set->GetTags(QStringLiteral("alarm_id"));
@@ -135,7 +133,7 @@ TEST_F(WebAlarmCalls, OpenAlarmsSurviveARestartOfTheService) {
 
 TEST_F(WebAlarmCalls, EmptyPasscodeFailsWithoutSending) {
   // Nobody listens: a call that sent anything would throw.
-  fSettings.Account(QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort()), QStringLiteral("ACME-1"), QString());
+  SetAlarmgateAccount(QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort()), QStringLiteral("ACME-1"), QString());
   TXMLRPCVerify verify;
   verify.SetSID(QStringLiteral("ACME-1"));
   EXPECT_FALSE(verify.Deliver(QString()));
@@ -143,15 +141,15 @@ TEST_F(WebAlarmCalls, EmptyPasscodeFailsWithoutSending) {
 }
 
 TEST_F(WebAlarmCalls, UnreachableServerRaisesToTheCaller) {
-  fSettings.Account(QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort()), QStringLiteral("ACME-1"),
-                    QStringLiteral("s3cret"));
+  SetAlarmgateAccount(QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort()), QStringLiteral("ACME-1"),
+                      QStringLiteral("s3cret"));
   TXMLRPCVerify verify;
   verify.SetSID(QStringLiteral("ACME-1"));
   EXPECT_THROW(verify.Deliver(QString()), ENvHttpError);
 }
 
 TEST_F(WebAlarmCalls, EmptyFirstServerEntrySendsNothing) {
-  fSettings.Account(QStringLiteral(",") + fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
+  SetAlarmgateAccount(QStringLiteral(",") + fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
   TXMLRPCVerify verify;
   verify.SetSID(QStringLiteral("ACME-1"));
   EXPECT_FALSE(verify.Deliver(QString()));

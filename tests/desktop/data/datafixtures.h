@@ -1,18 +1,14 @@
 #pragma once
 // Small helpers for the data model tests: channels, scans, files written by
-// the writer, and a hermetic settings store.
-
-#include <memory>
+// the writer.
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "common/sondeldevconst.h"
-#include "common/sondelsettings.h"
 #include "desktop/data/rfdatastreamwriter.h"
 #include "platform/daynumber.h"
 
@@ -55,17 +51,3 @@ inline void PutFile(const QString& path, const QByteArray& bytes) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   ASSERT_EQ(f.write(bytes), bytes.size());
 }
-
-// A settings store in temporary folders for the lifetime of the fixture.
-class SettingsEnv {
- public:
-  SettingsEnv() {
-    qputenv("SONDEL_REGISTRY_DIR", fRegistry.path().toUtf8());
-    qputenv("SONDEL_APP_DIR", fApp.path().toUtf8());
-    fScope = std::make_unique<TSondelSettingsScope>();
-  }
-
- private:
-  QTemporaryDir fRegistry, fApp;
-  std::unique_ptr<TSondelSettingsScope> fScope;
-};

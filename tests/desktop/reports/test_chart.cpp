@@ -5,7 +5,7 @@
 
 #include "datafixtures.h"
 #include "desktop/data/rfdatacollector.h"
-#include "hermeticsettings.h"
+#include "isolatedenvironment.h"
 #include "platform/daynumber.h"
 #include "reportstestsupport.h"
 #include "rfdataexport.h"
@@ -17,10 +17,11 @@ namespace {
 class Chart : public ::testing::Test {
  protected:
   void SetUp() override {
-    const QString path = fSettings.DataPath() + "/c_R1.drc";
+    gSondelSettings->SetSessionDataPath(fSettings.Path("data"));
+    const QString path = fSettings.Path("data") + "/c_R1.drc";
     const double start = EncodeDateTime(2008, 3, 7, 10, 0, 0, 0);
     // No scan at 10:02.
-    QDir().mkpath(fSettings.DataPath());
+    QDir().mkpath(fSettings.Path("data"));
     TRFDataStreamWriter w;
     ASSERT_TRUE(w.Create(path, start, 1, 3));
     for (int i : {0, 1, 3}) {
@@ -41,7 +42,7 @@ class Chart : public ::testing::Test {
     return nullptr;
   }
 
-  THermeticSettings fSettings;
+  TIsolatedEnvironment fSettings;
   TRFDataExport fExport;
   TChart fChart;
   TChartSeriesList fList;

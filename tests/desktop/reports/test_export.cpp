@@ -8,7 +8,7 @@
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfnotifier.h"
 #include "exportfixture.h"
-#include "hermeticsettings.h"
+#include "isolatedenvironment.h"
 #include "reportstestsupport.h"
 #include "rfdataexport.h"
 #include "xlsxreadback.h"
@@ -32,13 +32,14 @@ class TCaptureNotifier : public TRfNotifier {
 class Export : public ::testing::Test {
  protected:
   void SetUp() override {
-    fFile = WriteExportFixture(fSettings.DataPath());
+    gSondelSettings->SetSessionDataPath(fSettings.Path("data"));
+    fFile = WriteExportFixture(fSettings.Path("data"));
     fExport.Collector->ReadFiles(QStringList{fFile});
     fExport.ExcelLink->OutputFile = fSettings.Path("out.xlsx");
   }
   QString Out() const { return fSettings.Path("out.xlsx"); }
 
-  THermeticSettings fSettings;
+  TIsolatedEnvironment fSettings;
   QString fFile;
   TRFDataExport fExport;
 };

@@ -8,7 +8,7 @@
 
 #include "datafixtures.h"
 #include "desktop/data/samplelist.h"
-#include "hermeticsettings.h"
+#include "isolatedenvironment.h"
 #include "platform/daynumber.h"
 #include "reportstestsupport.h"
 #include "rfdatareporter.h"
@@ -208,9 +208,10 @@ TEST(MonthlyReport, NothingReadNothingDrawn) {
 }
 
 TEST(MonthlyReport, ReadsEveryDayOfEveryReceiver) {
-  THermeticSettings settings;
+  TIsolatedEnvironment settings;
+  const QString data = settings.Path("data");
+  gSondelSettings->SetSessionDataPath(data);
   gSondelSettings->SetMetric(true);
-  const QString data = settings.DataPath();
   // R1 and R2 both hear transmitter 500; R1 also has 501 on 29 February.
   auto fill = [](const QByteArray& name, int serial, double t) {
     return [=](int i, TRFScan& s) { s.Channels = {Channel(1, name, serial, kPortRed, t + i)}; };

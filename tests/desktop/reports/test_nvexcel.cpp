@@ -134,52 +134,54 @@ TEST(ExcelSession, ClearingAStyledCellKeepsTheStyleOnly) {
   EXPECT_EQ(cells.value("A1").style, "1");
 }
 
-TEST(ExcelSession, RefusesWhatItCannotWrite) {
+TEST(ExcelSession, RefusesWorkbooksItCannotOpen) {
+  const struct {
+    const char* name;
+    const char* file;
+    QByteArray bytes;  // null: no file
+    const char* message;
+  } cases[] = {
+      {"missing", "missing.xlsx", QByteArray(), ""},
+      {"legacy workbook", "old.xls", "\xD0\xCF\x11\xE0 legacy", ".xls"},
+      {"not a zip", "junk.xlsx", "not a zip at all", ""},
+  };
   QTemporaryDir dir;
-  {
-    TRfExcelSession s;
-    EXPECT_THROW(s.OpenWorkbook(dir.filePath("missing.xlsx")), EExcelError);
-    EXPECT_FALSE(s.IsOpen);
-  }
-  {
-    QFile legacy(dir.filePath("old.xls"));
-    ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
-    legacy.write("\xD0\xCF\x11\xE0 legacy");
-    legacy.close();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(c.file);
+    if (!c.bytes.isNull()) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.bytes);
+    }
     TRfExcelSession s;
     try {
-      s.OpenWorkbook(legacy.fileName());
-      FAIL() << "a legacy workbook must be refused";
+      s.OpenWorkbook(path);
+      ADD_FAILURE() << "the workbook must be refused";
     } catch (const EExcelError& e) {
-      EXPECT_TRUE(e.Message().contains(".xls")) << e.what();
+      EXPECT_TRUE(e.Message().contains(c.message)) << e.what();
     }
+    EXPECT_FALSE(s.IsOpen);
   }
-  {
-    QFile junk(dir.filePath("junk.xlsx"));
-    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-    junk.write("not a zip at all");
-    junk.close();
-    TRfExcelSession s;
-    EXPECT_THROW(s.OpenWorkbook(junk.fileName()), EExcelError);
-  }
-  {
-    // Never over the template itself.
-    const QString copy = dir.filePath("template.xlsx");
-    ASSERT_TRUE(QFile::copy(ShippedTemplate(), copy));
-    const QByteArray before = [&] {
-      QFile f(copy);
-      f.open(QIODevice::ReadOnly);
-      return f.readAll();
-    }();
-    TRfExcelSession s;
-    s.OpenWorkbook(copy);
-    s.OutputFile = copy;
-    s.WriteCell(1.0, "Temperature_Data");
-    EXPECT_THROW(s.SetVisible(true), EExcelError);
+}
+
+TEST(ExcelSession, NeverSavesOverItsTemplate) {
+  QTemporaryDir dir;
+  const QString copy = dir.filePath("template.xlsx");
+  ASSERT_TRUE(QFile::copy(ShippedTemplate(), copy));
+  const QByteArray before = [&] {
     QFile f(copy);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), before);
-  }
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }();
+  TRfExcelSession s;
+  s.OpenWorkbook(copy);
+  s.OutputFile = copy;
+  s.WriteCell(1.0, "Temperature_Data");
+  EXPECT_THROW(s.SetVisible(true), EExcelError);
+  QFile f(copy);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
 }
 
 TEST(ExcelSession, OpenerReceivesTheWrittenWorkbook) {

@@ -1,11 +1,8 @@
 #include "clientfixture.h"
 
-#include <QTcpServer>
-
 void ClientTest::SetUp() {
-  ASSERT_TRUE(fTemp.isValid());
-  fOldTmp = qgetenv("TMPDIR");
-  qputenv("TMPDIR", fTemp.path().toLocal8Bit());  // spool files land here
+  ASSERT_TRUE(fEnv.IsValid());
+  fEnv.Set("TMPDIR", fEnv.Root().toLocal8Bit());  // spool files land here
   SetNotifier(&notifier);
 }
 
@@ -13,15 +10,14 @@ void ClientTest::TearDown() {
   client.reset();
   server.reset();
   SetNotifier(nullptr);
-  qputenv("TMPDIR", fOldTmp);
 }
 
 TRfTCPClientConnection& ClientTest::Serve(std::vector<TScriptedExchange> script) {
-  server = std::make_unique<TScriptedServer>(std::move(script));
+  server = std::make_unique<TLoggingServicePeer>(std::move(script));
   client = std::make_unique<TRfTCPClientConnection>();
   client->SetServer(QStringLiteral("127.0.0.1"), server->Port());
   client->SetTimeouts(5000, 5000);
-  client->SetDownloadFolder(fTemp.path() + QStringLiteral("/dl"));
+  client->SetDownloadFolder(fEnv.Root() + QStringLiteral("/dl"));
   return *client;
 }
 
@@ -33,15 +29,9 @@ TRfTCPClientConnection& ClientTest::Serve(const QByteArray& reply, TScriptedExch
 }
 
 TRfTCPClientConnection& ClientTest::Unreachable() {
-  quint16 port = 0;
-  {
-    QTcpServer probe;  // a port that was free a moment ago and now refuses
-    probe.listen(QHostAddress::LocalHost, 0);
-    port = probe.serverPort();
-  }
   client = std::make_unique<TRfTCPClientConnection>();
-  client->SetServer(QStringLiteral("127.0.0.1"), port);
+  client->SetServer(QStringLiteral("127.0.0.1"), ClosedPort());
   client->SetTimeouts(2000, 2000);
-  client->SetDownloadFolder(fTemp.path() + QStringLiteral("/dl"));
+  client->SetDownloadFolder(fEnv.Root() + QStringLiteral("/dl"));
   return *client;
 }

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "desktop/data/rfnotifier.h"
 #include "desktop/service_link/rftcpclient.h"
-#include "scriptedserver.h"
+#include "isolatedenvironment.h"
+#include "loggingservicepeer.h"
 
 // Records the message boxes an operation would show.
 class TRecordingNotifier : public TRfNotifier {
@@ -31,13 +31,12 @@ class ClientTest : public ::testing::Test {
                                 TScriptedExchange::TEnd end = TScriptedExchange::TEnd::WaitQuit);
   // A client whose server port refuses connections.
   TRfTCPClientConnection& Unreachable();
-  QString TempPath() const { return fTemp.path(); }
+  QString TempPath() const { return fEnv.Root(); }
 
-  std::unique_ptr<TScriptedServer> server;
+  std::unique_ptr<TLoggingServicePeer> server;
   std::unique_ptr<TRfTCPClientConnection> client;
   TRecordingNotifier notifier;
 
  private:
-  QTemporaryDir fTemp;
-  QByteArray fOldTmp;
+  TIsolatedEnvironment fEnv{TIsolatedEnvironment::kDeferSettings};
 };

@@ -2,15 +2,12 @@
 #include "nvlib/xmlrpc/nvhttppost.h"
 #include "nvlib/xmlrpc/nvxmlrpcsecure.h"
 
-#include "webalarm_test_support.h"
+#include "isolatedenvironment.h"
+#include "scriptedserver.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-using webalarm_test::ClosedPort;
-using webalarm_test::THermeticSettings;
-using webalarm_test::TScriptedServer;
 
 const QByteArray kOkAnswer =
     "<methodResponse><params><param><value><array><data><value><string>AG_RPC_OK</string></value>"
@@ -23,7 +20,7 @@ QByteArray HttpAnswer(const QByteArray& aStatus, const QByteArray& aBody) {
 
 class XmlRpcHttp : public ::testing::Test {
  protected:
-  THermeticSettings fSettings;
+  TIsolatedEnvironment fSettings;
 };
 
 TEST_F(XmlRpcHttp, DeliverPostsTheLinesAsAnHttp10FormToTheFirstServer) {

@@ -4,43 +4,25 @@
 
 #include <QDir>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <atomic>
 #include <thread>
 #include <vector>
 
-#include "common/sondelsettings.h"
 #include "desktop/service_link/rftcpclient.h"
-#include "outside/logging_engine/engineconfig.h"
 #include "outside/logging_engine/engineserver.h"
-#include "outside/logging_engine/loggingengine.h"
+
+#include "isolatedenvironment.h"
+#include "simulatedengine.h"
 
 namespace {
 class EngineServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    qputenv("SONDEL_REGISTRY_DIR", dir.path().toLocal8Bit());
-    settings = std::make_unique<TSondelSettingsScope>();
-    TEngineConfig cfg = TEngineConfig::Default();
-    cfg.historyDays = 1;  // a DATA reply of some size
-    cfg.Save(dir.path() + "/engine.conf");
-    TEngineOptions o;
-    o.port = 0;
-    o.dataFolder = dir.path() + "/data";
-    o.logsFolder = dir.path() + "/logs";
-    o.configPath = dir.path() + "/engine.conf";
-    o.idleTimeoutMs = idleMs;
-    o.now = [] { return 46369.5; };
-    engine.SetOptions(o);
+    ASSERT_TRUE(env.IsValid());
     QString error;
-    ASSERT_TRUE(engine.Start(error)) << error.toStdString();
+    ASSERT_TRUE(StartSimulatedEngine(engine, {env.Root(), 46369.5, 1, idleMs}, &error)) << error.toStdString();
   }
-  void TearDown() override {
-    engine.Stop();
-    settings.reset();
-    qunsetenv("SONDEL_REGISTRY_DIR");
-  }
+  void TearDown() override { engine.Stop(); }
   std::unique_ptr<TRfTCPClientConnection> Client() {
     auto c = std::make_unique<TRfTCPClientConnection>();
     c->SetServer("127.0.0.1", engine.Port());
@@ -57,8 +39,7 @@ class EngineServerTest : public ::testing::Test {
     return s;
   }
 
-  QTemporaryDir dir;
-  std::unique_ptr<TSondelSettingsScope> settings;
+  TIsolatedEnvironment env;
   TSondelLoggerEngine engine;
   int idleMs = 120000;  // longer than any test: only the idle test sees it
 };

@@ -4,8 +4,12 @@
 // SondelLog component.
 #include "common/sondeldevconst.h"
 
-#include "webalarm_test_support.h"
+#include "isolatedenvironment.h"
+#include "scriptedserver.h"
+#include "toolrunner.h"
+#include "webalarmserviceprocess.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
@@ -13,16 +17,9 @@
 
 namespace {
 
-using webalarm_test::BinDir;
-using webalarm_test::ClosedPort;
-using webalarm_test::THermeticSettings;
-using webalarm_test::TServiceProcess;
-
 void Register(const QString& aLibrary) {
-  QProcess p;
-  p.start(BinDir() + QStringLiteral("/sondel-regsvr"), {BinDir() + QLatin1Char('/') + aLibrary});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const TToolResult r = RunTool(QStringLiteral("sondel-regsvr"), {BinDir() + QLatin1Char('/') + aLibrary});
+  ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
 }
 
 QByteArray ReadAll(const QString& aPath) {
@@ -62,7 +59,7 @@ QStringList Inquiry(quint16 aPort, const QByteArray& aCommand, bool aPairs) {
 }
 
 TEST(VelquistHost, BeaconsTheLoggingServiceInventoryAndRetriesWhileTheServiceIsDown) {
-  THermeticSettings settings;
+  TIsolatedEnvironment settings;
   Register(QStringLiteral("libSondelLoggerEngine.so"));
   Register(QStringLiteral("libsondelutility.so"));
   Register(QStringLiteral("libvelquistengine.so"));
@@ -71,12 +68,13 @@ TEST(VelquistHost, BeaconsTheLoggingServiceInventoryAndRetriesWhileTheServiceIsD
   const quint16 alarmPort = ClosedPort();
   gSondelSettings->SetSystemPort(systemPort);
   gSondelSettings->SetDocsPath(settings.Path(QStringLiteral("data")));
+  QDir().mkpath(settings.Path(QStringLiteral("logs")));
   gSondelSettings->SetLogsPath(settings.Path(QStringLiteral("logs")));
   gSondelSettings->SetAlarmMode(amAlarmGate);
   gSondelSettings->SetAlarmgateBeaconName(QStringLiteral("Lab"));
   gSondelSettings->SetAlarmgateBeaconRate(0);
-  settings.Account(QStringLiteral("http://127.0.0.1:%1").arg(alarmPort), QStringLiteral("SITE-1"),
-                   QStringLiteral("pass"));
+  SetAlarmgateAccount(QStringLiteral("http://127.0.0.1:%1").arg(alarmPort), QStringLiteral("SITE-1"),
+                      QStringLiteral("pass"));
   const QString log = gSondelSettings->LogsPath() + QStringLiteral("alarmgate.log");
 
   QProcess logging;
@@ -106,7 +104,7 @@ TEST(VelquistHost, BeaconsTheLoggingServiceInventoryAndRetriesWhileTheServiceIsD
   EXPECT_TRUE(failing.contains("Beacon ->Lab<- not sent: ")) << failing.constData();
   EXPECT_FALSE(failing.contains("Beacon emitted"));
 
-  TServiceProcess service(settings.Path(QStringLiteral("service")), "SITE-1 pass Lab\n");
+  TWebAlarmServiceProcess service(settings.Path(QStringLiteral("service")), "SITE-1 pass Lab\n");
   ASSERT_TRUE(service.Start(alarmPort));
   ASSERT_TRUE(WaitFor([&] { return ReadAll(log).contains("Beacon emitted"); }, 40000)) << ReadAll(log).constData();
 
@@ -135,7 +133,7 @@ TEST(VelquistHost, BeaconsTheLoggingServiceInventoryAndRetriesWhileTheServiceIsD
 }
 
 TEST(VelquistHost, FailsClearlyWhenTheEngineIsNotRegistered) {
-  THermeticSettings settings;
+  TIsolatedEnvironment settings;
   QProcess host;
   host.start(BinDir() + QStringLiteral("/velquist-host"), {});
   ASSERT_TRUE(host.waitForFinished(30000));

@@ -1,14 +1,14 @@
 // The service program over HTTP: status page, method and size limits, exit.
 #include "nvlib/xmlrpc/nvhttppost.h"
 
-#include "webalarm_test_support.h"
+#include "toolrunner.h"
+#include "webalarmserviceprocess.h"
 
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-using webalarm_test::TServiceProcess;
 
 QByteArray HttpGet(quint16 aPort, const QByteArray& aPath) {
   QTcpSocket socket;
@@ -22,7 +22,7 @@ QByteArray HttpGet(quint16 aPort, const QByteArray& aPath) {
 
 TEST(ServiceHttp, StatusPageListsSystemsWithEscapedNames) {
   QTemporaryDir dir;
-  TServiceProcess service(dir.filePath(QStringLiteral("svc")), "S1 pw *\n");
+  TWebAlarmServiceProcess service(dir.filePath(QStringLiteral("svc")), "S1 pw *\n");
   QDir().mkpath(service.StoreFolder());
   {
     QFile f(service.StoreFolder() + QStringLiteral("/webalarm-store.json"));
@@ -41,7 +41,7 @@ TEST(ServiceHttp, StatusPageListsSystemsWithEscapedNames) {
 
 TEST(ServiceHttp, PostOfGarbageIsAFaultNotAnHttpError) {
   QTemporaryDir dir;
-  TServiceProcess service(dir.filePath(QStringLiteral("svc")), "S1 pw *\n");
+  TWebAlarmServiceProcess service(dir.filePath(QStringLiteral("svc")), "S1 pw *\n");
   ASSERT_TRUE(service.Start());
   const QByteArray answer = PostFormLines(service.Url() + QStringLiteral("/system_sondel/api"),
                                           {QStringLiteral("garbage"), QStringLiteral("\x01\x02")}, {});
@@ -51,13 +51,13 @@ TEST(ServiceHttp, PostOfGarbageIsAFaultNotAnHttpError) {
 
 TEST(ServiceHttp, EndsOnSigtermAndRefusesBadArguments) {
   QTemporaryDir dir;
-  TServiceProcess service(dir.filePath(QStringLiteral("svc")), "S1 pw *\n");
+  TWebAlarmServiceProcess service(dir.filePath(QStringLiteral("svc")), "S1 pw *\n");
   ASSERT_TRUE(service.Start());
   service.Stop();
   EXPECT_EQ(service.Process().exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(service.Process().exitCode(), 0);
 
-  const QString program = webalarm_test::BinDir() + QStringLiteral("/sondel-webalarm-service");
+  const QString program = BinDir() + QStringLiteral("/sondel-webalarm-service");
   const QStringList badArgs[] = {
       {QStringLiteral("--listen"), QStringLiteral("nohostport")},
       {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")},

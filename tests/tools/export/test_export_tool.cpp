@@ -6,11 +6,12 @@
 
 #include "datafixtures.h"
 #include "exportfixture.h"
-#include "toolrunner.h"
+#include "isolatedenvironment.h"
+#include "reportstestsupport.h"
 #include "xlsxreadback.h"
 
 TEST(SondelExportTool, BadArgumentsExitTwo) {
-  QTemporaryDir home;
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
   const QList<QStringList> cases = {
       {},
       {"pdf", "--out", "x", "--temperature", "f.drc"},
@@ -23,17 +24,17 @@ TEST(SondelExportTool, BadArgumentsExitTwo) {
       {"csv", "--out", "x.csv", "--temperature", "--bogus", "f.drc"},
   };
   for (const auto& args : cases) {
-    const auto r = RunTool("sondel-export", args, home);
+    const auto r = RunTool("sondel-export", args);
     EXPECT_EQ(r.exitCode, 2) << args.join(' ');
     EXPECT_TRUE(r.err.contains("usage:")) << args.join(' ');
   }
 }
 
 TEST(SondelExportTool, CsvGolden) {
-  QTemporaryDir home;
-  const QString file = WriteExportFixture(home.filePath("data"));
-  const QString out = home.filePath("out.csv");
-  const auto r = RunTool("sondel-export", {"csv", "--out", out, "--temperature", file}, home);
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QString file = WriteExportFixture(home.Path("data"));
+  const QString out = home.Path("out.csv");
+  const auto r = RunTool("sondel-export", {"csv", "--out", out, "--temperature", file});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   QFile f(out);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -46,10 +47,10 @@ TEST(SondelExportTool, CsvGolden) {
 }
 
 TEST(SondelExportTool, CsvWindowAndInterval) {
-  QTemporaryDir home;
-  const QString file = WriteExportFixture(home.filePath("data"));
-  const QString out = home.filePath("out.csv");
-  const auto r = RunTool("sondel-export", {"csv", "--out", out, "--humidity", "--interval", "2", file}, home);
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QString file = WriteExportFixture(home.Path("data"));
+  const QString out = home.Path("out.csv");
+  const auto r = RunTool("sondel-export", {"csv", "--out", out, "--humidity", "--interval", "2", file});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   QFile f(out);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -60,15 +61,14 @@ TEST(SondelExportTool, CsvWindowAndInterval) {
 }
 
 TEST(SondelExportTool, XlsxIntoTheShippedTemplate) {
-  QTemporaryDir home;
-  const QString file = WriteExportFixture(home.filePath("data"));
-  const QString out = home.filePath("filled.xlsx");
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QString file = WriteExportFixture(home.Path("data"));
+  const QString out = home.Path("filled.xlsx");
   // By name: found in the templates folder of the program folder.
-  QDir().mkpath(home.filePath("app/templates"));
-  ASSERT_TRUE(QFile::copy(ShippedTemplate(), home.filePath("app/templates/Sondel Data.xlsx")));
-  const auto r =
-      RunTool("sondel-export",
-              {"xlsx", "--template", "Sondel Data.xlsx", "--out", out, "--temperature", "--humidity", file}, home);
+  QDir().mkpath(home.Path("app/templates"));
+  ASSERT_TRUE(QFile::copy(ShippedTemplate(), home.Path("app/templates/Sondel Data.xlsx")));
+  const auto r = RunTool("sondel-export",
+                         {"xlsx", "--template", "Sondel Data.xlsx", "--out", out, "--temperature", "--humidity", file});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto cells = ReadSheetCells(out, "Humidity_Data");
   EXPECT_EQ(cells.value("B1").text, "Tx 1234");
@@ -77,12 +77,12 @@ TEST(SondelExportTool, XlsxIntoTheShippedTemplate) {
 }
 
 TEST(SondelExportTool, TemplateWithoutHumiditySheet) {
-  QTemporaryDir home;
-  const QString file = WriteExportFixture(home.filePath("data"));
-  const QString tpl = home.filePath("temperature-only.xlsx");
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QString file = WriteExportFixture(home.Path("data"));
+  const QString tpl = home.Path("temperature-only.xlsx");
   ASSERT_TRUE(WriteWorkbook(tpl, {"Temperature_Data"}));
-  const QString out = home.filePath("filled.xlsx");
-  const auto r = RunTool("sondel-export", {"xlsx", "--template", tpl, "--out", out, "--humidity", file}, home);
+  const QString out = home.Path("filled.xlsx");
+  const auto r = RunTool("sondel-export", {"xlsx", "--template", tpl, "--out", out, "--humidity", file});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("Selected template is not prepared to receive relative humidity data.")) << r.err;
   EXPECT_FALSE(QFile::exists(out));

@@ -8,10 +8,11 @@
 
 #include "datafixtures.h"
 #include "platform/daynumber.h"
-#include "toolrunner.h"
+#include "isolatedenvironment.h"
+#include "reportstestsupport.h"
 
 TEST(SondelReportTool, BadArgumentsExitTwo) {
-  QTemporaryDir home;
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
   const QList<QStringList> cases = {
       {},
       {"weekly", "--year", "2008", "--month", "2", "--receiver", "R1"},
@@ -24,41 +25,38 @@ TEST(SondelReportTool, BadArgumentsExitTwo) {
       {"monthly", "--year", "2008", "--month", "2", "--receiver"},
   };
   for (const auto& args : cases) {
-    const auto r = RunTool("sondel-report", args, home);
+    const auto r = RunTool("sondel-report", args);
     EXPECT_EQ(r.exitCode, 2) << args.join(' ');
     EXPECT_TRUE(r.err.contains("usage:")) << args.join(' ');
   }
 }
 
 TEST(SondelReportTool, EmptyMonthSaysSo) {
-  QTemporaryDir home;
-  const QString stats = home.filePath("stats.json");
-  const auto r = RunTool("sondel-report",
-                         {"monthly", "--year", "2008", "--month", "2", "--receiver", "R1", "--data-path",
-                          home.filePath("data"), "--stats", stats, "--pdf", home.filePath("r.pdf")},
-                         home);
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QString stats = home.Path("stats.json");
+  const auto r =
+      RunTool("sondel-report", {"monthly", "--year", "2008", "--month", "2", "--receiver", "R1", "--data-path",
+                                home.Path("data"), "--stats", stats, "--pdf", home.Path("r.pdf")});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(r.out.contains("No data for February 2008")) << r.out;
-  EXPECT_FALSE(QFile::exists(home.filePath("r.pdf")));
+  EXPECT_FALSE(QFile::exists(home.Path("r.pdf")));
   QFile f(stats);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).object().value("sections").toArray().size(), 0);
 }
 
 TEST(SondelReportTool, MonthToPdfAndStatistics) {
-  QTemporaryDir home;
-  const QString data = home.filePath("data");
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QString data = home.Path("data");
   ASSERT_TRUE(WriteFixture(
       data + "/2008-02/2008-feb-28_R1.drc", EncodeDateTime(2008, 2, 28, 12, 0, 0, 0), 3, 1, [](int i, TRFScan& s) {
         s.Channels = {Channel(1, "Cold Room", 2001, kPortTempHum, 20 + 2 * i, 40), Channel(2, "", 1234, kPortRed, 5)};
       }));
   ASSERT_TRUE(WriteFixture(data + "/2008-02/2008-feb-29_R2.drc", EncodeDateTime(2008, 2, 29, 12, 0, 0, 0), 1, 1,
                            [](int, TRFScan& s) { s.Channels = {Channel(1, "", 1234, kPortRed, 7)}; }));
-  const QString pdf = home.filePath("report.pdf"), stats = home.filePath("stats.json");
-  const auto r = RunTool("sondel-report",
-                         {"monthly", "--year", "2008", "--month", "2", "--receiver", "R1", "--receiver", "R2",
-                          "--data-path", data, "--pdf", pdf, "--stats", stats},
-                         home);
+  const QString pdf = home.Path("report.pdf"), stats = home.Path("stats.json");
+  const auto r = RunTool("sondel-report", {"monthly", "--year", "2008", "--month", "2", "--receiver", "R1",
+                                           "--receiver", "R2", "--data-path", data, "--pdf", pdf, "--stats", stats});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(r.out.contains("February 2008: 4 scans from 2 data file(s), 3 section(s) on 1 page(s).")) << r.out;
   QFile p(pdf);

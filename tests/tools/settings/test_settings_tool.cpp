@@ -16,8 +16,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <gtest/gtest.h>
 
@@ -26,17 +24,15 @@
 
 #include <sys/stat.h>
 
+#include "isolatedenvironment.h"
+#include "toolrunner.h"
+
 namespace {
 
 // Compiled in as well: test discovery runs without the test environment.
-QString SourceDir() {
+QString GoldenDir() {
   const QString src = qEnvironmentVariable("SONDEL_SOURCE_DIR");
   return src.isEmpty() ? QStringLiteral(SETTINGS_GOLDEN_DIR) : src + QStringLiteral("/tests/tools/settings/golden");
-}
-
-QString ToolPath() {
-  const QString bin = qEnvironmentVariable("SONDEL_BIN_DIR");
-  return (bin.isEmpty() ? QStringLiteral(SETTINGS_TOOL_DIR) : bin) + QStringLiteral("/sondel-settings");
 }
 
 QStringList SplitWords(const QString& text) {
@@ -69,19 +65,12 @@ struct TStep {
 
 class GoldenTranscript : public ::testing::TestWithParam<std::string> {
  protected:
-  void RunStep(const TStep& step, const QString& root) {
+  void RunStep(const TStep& step) {
     SCOPED_TRACE(testing::Message() << "line " << step.line << ": " << step.args.join(' ').toStdString());
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SONDEL_REGISTRY_DIR", root + "/reg");
-    env.insert("SONDEL_APP_DIR", root + "/app");
-    env.insert("HOME", root + "/home");
-    env.insert("XDG_CONFIG_HOME", root + "/home/.config");
-    env.remove("SONDEL_STORE_KEY_FILE");
-    env.remove("XDG_DOCUMENTS_DIR");
-    p.setProcessEnvironment(env);
-    p.start(ToolPath(), step.args);
-    ASSERT_TRUE(p.waitForFinished(60000)) << "tool did not finish";
+    TToolRun run;
+    run.timeoutMs = 60000;
+    const TToolResult r = RunTool("sondel-settings", step.args, run);
+    ASSERT_TRUE(r.finished) << "tool did not finish";
     auto lines = [](const QByteArray& b) {
       QStringList l = QString::fromUtf8(b).split(u'\n');
       if (!l.isEmpty() && l.last().isEmpty()) l.removeLast();
@@ -92,27 +81,25 @@ class GoldenTranscript : public ::testing::TestWithParam<std::string> {
       for (const QString& s : l) v.push_back(s.toStdString());
       return v;
     };
-    EXPECT_EQ(std(lines(p.readAllStandardOutput())), std(step.out));
-    EXPECT_EQ(std(lines(p.readAllStandardError())), std(step.err));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), step.code);
+    EXPECT_EQ(std(lines(r.stdOut)), std(step.out));
+    EXPECT_EQ(std(lines(r.stdErr)), std(step.err));
+    EXPECT_EQ(r.exitCode, step.code);  // -1 when it crashed
   }
 };
 
 TEST_P(GoldenTranscript, Matches) {
-  QTemporaryDir tmp;
-  ASSERT_TRUE(tmp.isValid());
-  const QString root = tmp.path();
-  for (const char* d : {"reg", "app", "home"}) QDir(root).mkpath(d);
+  TIsolatedEnvironment env(TIsolatedEnvironment::kDeferSettings);
+  ASSERT_TRUE(env.IsValid());
+  const QString root = env.Root();
 
-  QFile f(SourceDir() + "/" + QString::fromStdString(GetParam()));
+  QFile f(GoldenDir() + "/" + QString::fromStdString(GetParam()));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << f.fileName().toStdString();
   const QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
 
   TStep step;
   bool pending = false;
   auto flush = [&] {
-    if (pending) RunStep(step, root);
+    if (pending) RunStep(step);
     pending = false;
     step = TStep();
   };
@@ -170,7 +157,7 @@ TEST_P(GoldenTranscript, Matches) {
 
 std::vector<std::string> Transcripts() {
   std::vector<std::string> names;
-  for (const QString& n : QDir(SourceDir()).entryList({"*.txt"}, QDir::Files, QDir::Name))
+  for (const QString& n : QDir(GoldenDir()).entryList({"*.txt"}, QDir::Files, QDir::Name))
     names.push_back(n.toStdString());
   return names;
 }

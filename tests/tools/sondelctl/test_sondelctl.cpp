@@ -8,12 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTemporaryDir>
 
-#include "common/sondelsettings.h"
-#include "outside/logging_engine/engineconfig.h"
-#include "outside/logging_engine/loggingengine.h"
+#include "isolatedenvironment.h"
+#include "simulatedengine.h"
+#include "toolrunner.h"
 
 namespace {
 const TDateTime kNoon = 46369.5;  // 2026-12-13 12:00
@@ -21,58 +19,35 @@ const TDateTime kNoon = 46369.5;  // 2026-12-13 12:00
 class SondelCtlGolden : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    QDir().mkpath(dir.path() + "/registry");
-    QDir().mkpath(dir.path() + "/tmp");
-    qputenv("SONDEL_REGISTRY_DIR", (dir.path() + "/registry").toLocal8Bit());
-    qputenv("SONDEL_APP_DIR", dir.path().toLocal8Bit());
-    settings = std::make_unique<TSondelSettingsScope>();
-    TEngineConfig cfg = TEngineConfig::Default();
-    cfg.historyDays = 1;
-    cfg.Save(dir.path() + "/engine.conf");
-    TEngineOptions o;
-    o.port = 0;
-    o.dataFolder = dir.path() + "/data";
-    o.logsFolder = dir.path() + "/logs";
-    o.configPath = dir.path() + "/engine.conf";
-    o.now = [] { return kNoon; };
-    engine.SetOptions(o);
+    ASSERT_TRUE(env.IsValid());
+    QDir().mkpath(env.Root() + "/tmp");
     engine.SetServiceVersion("1.0.0.0");
     engine.SetEngineVersion("1.0.0.0");
     QString error;
-    ASSERT_TRUE(engine.Start(error)) << error.toStdString();
+    ASSERT_TRUE(StartSimulatedEngine(engine, {env.Root(), kNoon, 1}, &error)) << error.toStdString();
   }
-  void TearDown() override {
-    engine.Stop();
-    settings.reset();
-    qunsetenv("SONDEL_REGISTRY_DIR");
-    qunsetenv("SONDEL_APP_DIR");
-  }
+  void TearDown() override { engine.Stop(); }
 
   QString Run(const QString& argLine) {
     QString line = argLine;
-    line.replace("@DATA@", dir.path() + "/data").replace("@TMP@", dir.path() + "/tmp");
+    line.replace("@DATA@", env.Root() + "/data").replace("@TMP@", env.Root() + "/tmp");
     QStringList args = QProcess::splitCommand(line);
     if (!line.contains("--port"))
       args = QStringList{"--host", "127.0.0.1", "--port", QString::number(engine.Port())} + args;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SONDEL_REGISTRY_DIR", dir.path() + "/registry");
-    env.insert("SONDEL_APP_DIR", dir.path());
-    env.insert("TMPDIR", dir.path() + "/tmp");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(SONDELCTL_DIR "/sondelctl"), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
-    if (!err.isEmpty()) out += "! " + err.section('\n', 0, 0) + "\n";
-    if (p.exitCode() != 0) out += QString("[exit %1]\n").arg(p.exitCode());
-    out.replace(dir.path() + "/data", "@DATA@").replace(dir.path() + "/tmp", "@TMP@").replace(dir.path(), "@DIR@");
+    TToolRun run;
+    run.environment = env.ChildEnvironment();
+    run.environment->insert("TMPDIR", env.Root() + "/tmp");
+    run.timeoutMs = 60000;
+    const TToolResult r = RunTool("sondelctl", args, run);
+    EXPECT_TRUE(r.finished);
+    QString out = r.out;
+    if (!r.err.isEmpty()) out += "! " + r.err.section('\n', 0, 0) + "\n";
+    if (r.exitCode != 0) out += QString("[exit %1]\n").arg(r.exitCode);
+    out.replace(env.Root() + "/data", "@DATA@").replace(env.Root() + "/tmp", "@TMP@").replace(env.Root(), "@DIR@");
     return out;
   }
 
-  QTemporaryDir dir;
-  std::unique_ptr<TSondelSettingsScope> settings;
+  TIsolatedEnvironment env;
   TSondelLoggerEngine engine;
 };
 

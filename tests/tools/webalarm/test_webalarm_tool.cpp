@@ -1,15 +1,13 @@
 // sondel-webalarm transcripts: output and exit code of each command.
-#include "webalarm_test_support.h"
+#include "isolatedenvironment.h"
+#include "scriptedserver.h"
+#include "toolrunner.h"
+#include "webalarmserviceprocess.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
-
-using webalarm_test::BinDir;
-using webalarm_test::ClosedPort;
-using webalarm_test::THermeticSettings;
-using webalarm_test::TServiceProcess;
 
 struct TRun {
   int Code = -1;
@@ -18,26 +16,22 @@ struct TRun {
 };
 
 TRun Tool(const QStringList& aArgs) {
-  QProcess p;
-  p.start(BinDir() + QStringLiteral("/sondel-webalarm"), aArgs);
-  TRun run;
-  if (!p.waitForFinished(60000)) return run;
-  run.Code = p.exitCode();
-  run.Out = QString::fromLocal8Bit(p.readAllStandardOutput());
-  run.Err = QString::fromLocal8Bit(p.readAllStandardError());
-  return run;
+  TToolRun run;
+  run.timeoutMs = 60000;
+  const TToolResult r = RunTool(QStringLiteral("sondel-webalarm"), aArgs, run);
+  return {r.exitCode, r.out, r.err};
 }
 
 class WebAlarmTool : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fService.Start());
-    fSettings.Account(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
+    SetAlarmgateAccount(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
     gSondelSettings->SetAlarmgateBeaconName(QStringLiteral("PlantA"));
   }
 
-  THermeticSettings fSettings;
-  TServiceProcess fService{fSettings.Path(QStringLiteral("service")), "ACME-1 s3cret PlantA\n"};
+  TIsolatedEnvironment fSettings;
+  TWebAlarmServiceProcess fService{fSettings.Path(QStringLiteral("service")), "ACME-1 s3cret PlantA\n"};
 };
 
 struct TTranscript {
@@ -75,26 +69,26 @@ TEST_F(WebAlarmTool, CallsPrintTheAnswerTagsAndExitByDelivery) {
 }
 
 TEST_F(WebAlarmTool, TransportFailuresAreShownWithTheRawValues) {
-  fSettings.Account(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("wrong"));
+  SetAlarmgateAccount(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("wrong"));
   TRun run = Tool({QStringLiteral("verify")});
   EXPECT_EQ(run.Code, 1);
   EXPECT_EQ(run.Out,
             QStringLiteral("status=AG_RPC_ERROR::AUTH_FAILED\nresponse0=AG_RPC_ERROR::AUTH_FAILED\nresponse1=\n"));
 
-  fSettings.Account(fService.Url(), QStringLiteral("ACME-1"), QString());
+  SetAlarmgateAccount(fService.Url(), QStringLiteral("ACME-1"), QString());
   run = Tool({QStringLiteral("verify")});
   EXPECT_EQ(run.Code, 1);
   EXPECT_EQ(run.Out, QStringLiteral("failure=no passcode configured (AGPass is empty); nothing was sent\n"
                                     "response0=XML_RPC::Response List Index Error\n"
                                     "response1=XML_RPC::Response List Index Error\n"));
 
-  fSettings.Account(QString(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
+  SetAlarmgateAccount(QString(), QStringLiteral("ACME-1"), QStringLiteral("s3cret"));
   run = Tool({QStringLiteral("--server"), fService.Url(), QStringLiteral("verify")});
   EXPECT_EQ(run.Code, 1);
   EXPECT_EQ(run.Out, QStringLiteral("failure=no alarm server configured (AGServers is empty)\n"));
 
-  fSettings.Account(QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort()), QStringLiteral("ACME-1"),
-                    QStringLiteral("s3cret"));
+  SetAlarmgateAccount(QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort()), QStringLiteral("ACME-1"),
+                      QStringLiteral("s3cret"));
   run = Tool({QStringLiteral("verify")});
   EXPECT_EQ(run.Code, 1);
   EXPECT_TRUE(run.Out.startsWith(QStringLiteral("transport error=HTTP post to http://127.0.0.1:")))

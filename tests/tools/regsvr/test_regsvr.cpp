@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include "platform/com.h"
 #include "platform/registry.h"
-#include "test_component.h"
+#include "isolatedenvironment.h"
+#include "counter_component.h"
+#include "toolrunner.h"
 
 namespace {
 struct Outcome {
@@ -16,26 +16,19 @@ struct Outcome {
 
 class Regsvr : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+  void SetUp() override { ASSERT_TRUE(env.IsValid()); }
   Outcome Exec(const QStringList& args, bool failRegister = false) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SONDEL_REGISTRY_DIR", dir.path());
-    if (failRegister) env.insert("SONDEL_TEST_FAIL_REGISTER", "1");
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(dir.path());
-    p.start(REGSVR, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
+    TToolRun run;
+    run.environment = env.ChildEnvironment();
+    if (failRegister) run.environment->insert("SONDEL_TEST_FAIL_REGISTER", "1");
+    run.workingDirectory = env.RegistryDir();
+    run.timeoutMs = 60000;
+    const TToolResult r = RunTool(REGSVR, args, run);
+    EXPECT_TRUE(r.finished);
+    return {r.exitCode, r.out, r.err};
   }
-  bool Registered() {
-    qputenv("SONDEL_REGISTRY_DIR", dir.path().toLocal8Bit());
-    const bool there = TRegistry(THive::ClassesRoot).KeyExists("\\CLSID\\" + CLSID_TestCounter.ToString());
-    qunsetenv("SONDEL_REGISTRY_DIR");
-    return there;
-  }
-  QTemporaryDir dir;
+  bool Registered() { return TRegistry(THive::ClassesRoot).KeyExists("\\CLSID\\" + CLSID_TestCounter.ToString()); }
+  TIsolatedEnvironment env{TIsolatedEnvironment::kDeferSettings};
 };
 
 TEST_F(Regsvr, RegistersAndUnregisters) {

@@ -3,11 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QTemporaryDir>
+#include <QDir>
 
 #include "platform/com.h"
 #include "platform/registry.h"
-#include "test_component.h"
+#include "isolatedenvironment.h"
+#include "counter_component.h"
 
 namespace {
 TEST(Guid, ParsesAndPrints) {
@@ -56,17 +57,16 @@ TEST(ComErrors, CodesAndTexts) {
 class ComCreation : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    qputenv("SONDEL_REGISTRY_DIR", dir.path().toLocal8Bit());
+    ASSERT_TRUE(env.IsValid());
     component.setFileName(TEST_COMPONENT);
     ASSERT_TRUE(component.load()) << component.errorString().toStdString();
   }
-  void TearDown() override { qunsetenv("SONDEL_REGISTRY_DIR"); }
   HRESULT Call(const char* entry) {
     auto fn = reinterpret_cast<TDllRegisterServer>(component.resolve(entry));
     return fn ? fn() : E_FAIL;
   }
-  QTemporaryDir dir;
+  TIsolatedEnvironment env{TIsolatedEnvironment::kDeferSettings};
+  QDir dir{env.RegistryDir()};
   QLibrary component;
 };
 

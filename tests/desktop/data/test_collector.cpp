@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "datafixtures.h"
+#include "isolatedenvironment.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatafetcher.h"
 #include "desktop/data/rfnotifier.h"
@@ -48,7 +49,7 @@ class FakeFetcher : public TRfDataFetcher {
 
 class CollectorTest : public testing::Test {
  protected:
-  SettingsEnv env;
+  TIsolatedEnvironment env;
   QTemporaryDir dir;
   RecordingNotifier notifier;
   TRfDataCollector c;

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <atomic>
 #include <cmath>
@@ -14,15 +13,14 @@
 #include "platform/hivestore.h"
 #include "platform/registry.h"
 
+#include "isolatedenvironment.h"
+
 namespace {
 class Registry : public testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    qputenv("SONDEL_REGISTRY_DIR", dir.path().toLocal8Bit());
-  }
-  void TearDown() override { qunsetenv("SONDEL_REGISTRY_DIR"); }
-  QTemporaryDir dir;
+  void SetUp() override { ASSERT_TRUE(env.IsValid()); }
+  TIsolatedEnvironment env{TIsolatedEnvironment::kDeferSettings};
+  QDir dir{env.RegistryDir()};
 };
 
 TEST_F(Registry, HivesLiveInTheNamedFolder) {

@@ -4,14 +4,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "isolatedenvironment.h"
+#include "toolrunner.h"
+
 namespace {
 
-QString SourceDir() { return qEnvironmentVariable("SONDEL_SOURCE_DIR", SONDEL_SOURCE_FALLBACK); }
 QString Fixtures() { return SourceDir() + "/tests/tools/drc/fixtures"; }
 
 struct Result {
@@ -21,7 +22,8 @@ struct Result {
 
 class Drc : public testing::Test {
  protected:
-  QTemporaryDir registry, app, work;
+  TIsolatedEnvironment env{TIsolatedEnvironment::kDeferSettings};
+  QTemporaryDir work;
 
   QString EmptyPath() const { return work.filePath("empty.drc"); }
   void PutEmpty() {
@@ -30,19 +32,13 @@ class Drc : public testing::Test {
   }
 
   Result Run(const QStringList& args, const QByteArray& input = QByteArray()) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("SONDEL_REGISTRY_DIR", registry.path());
-    env.insert("SONDEL_APP_DIR", app.path());
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(Fixtures());
-    p.start(qEnvironmentVariable("SONDEL_BIN_DIR", SONDEL_BIN_FALLBACK) + "/drc", args);
-    EXPECT_TRUE(p.waitForStarted(30000));
-    p.write(input);
-    p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    TToolRun run;
+    run.input = input;
+    run.workingDirectory = Fixtures();
+    run.timeoutMs = 120000;
+    const TToolResult r = RunTool("drc", args, run);
+    EXPECT_TRUE(r.finished);
+    return {r.exitCode, r.stdOut, r.stdErr};
   }
 };
 

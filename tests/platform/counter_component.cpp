@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/comserver.h"
-#include "test_component.h"
+#include "counter_component.h"
 
 namespace {
 TComModuleState gModule;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "datafixtures.h"
+#include "isolatedenvironment.h"
 #include "desktop/data/kvxbiz.h"
 
 namespace {
@@ -148,7 +149,7 @@ TEST(KVXBiz, StatusTexts) {
 
 class KVXBizSettings : public testing::Test {
  protected:
-  SettingsEnv env;
+  TIsolatedEnvironment env;
 };
 
 TEST_F(KVXBizSettings, ReadingTexts) {
