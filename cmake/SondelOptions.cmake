@@ -29,15 +29,14 @@ function(sondel_add_gtest name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
 
-# Adds every subfolder that has a CMakeLists.txt, in name order, except those
-# named after EXCEPT: folders of libraries and programs appear as work lands.
+# Adds every subfolder, in name order, except those named after EXCEPT. Each
+# must have a CMakeLists.txt: a folder without one fails the configure step.
 function(sondel_add_child_directories)
   cmake_parse_arguments(C "" "" "EXCEPT" ${ARGN})
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child IN LISTS children)
-    if(NOT child IN_LIST C_EXCEPT AND IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
-       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+    if(NOT child IN_LIST C_EXCEPT AND IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child})
       add_subdirectory(${child})
     endif()
   endforeach()

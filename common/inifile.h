@@ -1,5 +1,5 @@
 #pragma once
-// INI files as the original platform reads and writes them: "[Section]" and
+// INI files by Windows' INI rules: "[Section]" and
 // "Name=Value" lines, section and key names without regard to letter case,
 // values trimmed (and unquoted) on reading, Windows-1252 text. Each call
 // opens the file, does its one read or write and closes it again.

@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QtGlobal>
+#include <tuple>
+#include <type_traits>
 
 namespace {
 
@@ -61,7 +63,7 @@ TRfConfiguration::~TRfConfiguration() { fRegistry.CloseKey(); }
 
 QString TRfConfiguration::GetApplicationPath() const { return ::GetApplicationPath(); }
 
-QString TRfConfiguration::IniFileName() const { return ::GetApplicationPath() + QStringLiteral("sondel.ini"); }
+QString TRfConfiguration::IniFileName() const { return ::GetConfigPath() + QStringLiteral("sondel.ini"); }
 
 TRfSettingsMode TRfConfiguration::GetSettingsMode() const {
   return TRfSettingsMode(
@@ -81,40 +83,40 @@ void TRfConfiguration::SplitKey(const QString& key, QString& section, QString& n
 
 // --- registry layer ---
 
-QString TRfConfiguration::GetStringValueRegistry(const QString& name, const QString& section,
+QString TRfConfiguration::GetStringValueRegistry(const QString& section, const QString& name,
                                                  const QString& def) const {
   return ReadRegistry<QString>(fRegistry, KeyOf(section), name, def,
                                [this](const QString& n, bool* ok) { return fRegistry.ReadString(n, ok); });
 }
 
-void TRfConfiguration::SetStringValueRegistry(const QString& name, const QString& section, const QString& value) {
+void TRfConfiguration::SetStringValueRegistry(const QString& section, const QString& name, const QString& value) {
   WriteRegistry(fRegistry, KeyOf(section), [&] { fRegistry.WriteString(name, value); });
 }
 
-int TRfConfiguration::GetIntegerValueRegistry(const QString& name, const QString& section, int def) const {
+int TRfConfiguration::GetIntegerValueRegistry(const QString& section, const QString& name, int def) const {
   return ReadRegistry<int>(fRegistry, KeyOf(section), name, def,
                            [this](const QString& n, bool* ok) { return fRegistry.ReadInteger(n, ok); });
 }
 
-void TRfConfiguration::SetIntegerValueRegistry(const QString& name, const QString& section, int value) {
+void TRfConfiguration::SetIntegerValueRegistry(const QString& section, const QString& name, int value) {
   WriteRegistry(fRegistry, KeyOf(section), [&] { fRegistry.WriteInteger(name, value); });
 }
 
-double TRfConfiguration::GetFloatValueRegistry(const QString& name, const QString& section, double def) const {
+double TRfConfiguration::GetFloatValueRegistry(const QString& section, const QString& name, double def) const {
   return ReadRegistry<double>(fRegistry, KeyOf(section), name, def,
                               [this](const QString& n, bool* ok) { return fRegistry.ReadFloat(n, ok); });
 }
 
-void TRfConfiguration::SetFloatValueRegistry(const QString& name, const QString& section, double value) {
+void TRfConfiguration::SetFloatValueRegistry(const QString& section, const QString& name, double value) {
   WriteRegistry(fRegistry, KeyOf(section), [&] { fRegistry.WriteFloat(name, value); });
 }
 
-bool TRfConfiguration::GetBooleanValueRegistry(const QString& name, const QString& section, bool def) const {
-  return GetIntegerValueRegistry(name, section, def ? 1 : 0) != 0;
+bool TRfConfiguration::GetBooleanValueRegistry(const QString& section, const QString& name, bool def) const {
+  return GetIntegerValueRegistry(section, name, def ? 1 : 0) != 0;
 }
 
-void TRfConfiguration::SetBooleanValueRegistry(const QString& name, const QString& section, bool value) {
-  SetIntegerValueRegistry(name, section, value ? 1 : 0);
+void TRfConfiguration::SetBooleanValueRegistry(const QString& section, const QString& name, bool value) {
+  SetIntegerValueRegistry(section, name, value ? 1 : 0);
 }
 
 // --- INI layer ---
@@ -160,60 +162,55 @@ bool TRfConfiguration::Locate(const QString& key, QString& section, QString& nam
   return false;
 }
 
-QString TRfConfiguration::GetStringValue(const QString& key, const QString& def) const {
+namespace {
+using C = TRfConfiguration;
+
+// How the layers take a value: text by reference, numbers by value.
+template <class T>
+using TArg = std::conditional_t<std::is_same_v<T, QString>, const T&, T>;
+
+// The reader and writer of each place for one value type.
+template <class T>
+struct TLayer {
+  T (C::*getRegistry)(const QString&, const QString&, TArg<T>) const;
+  T (C::*getIni)(const QString&, const QString&, TArg<T>) const;
+  void (C::*setRegistry)(const QString&, const QString&, TArg<T>);
+  void (C::*setIni)(const QString&, const QString&, TArg<T>);
+};
+
+// clang-format off
+constexpr std::tuple kLayers{
+    TLayer<QString>{&C::GetStringValueRegistry, &C::GetStringValueINI, &C::SetStringValueRegistry, &C::SetStringValueINI},
+    TLayer<int>{&C::GetIntegerValueRegistry, &C::GetIntegerValueINI, &C::SetIntegerValueRegistry, &C::SetIntegerValueINI},
+    TLayer<double>{&C::GetFloatValueRegistry, &C::GetFloatValueINI, &C::SetFloatValueRegistry, &C::SetFloatValueINI},
+    TLayer<bool>{&C::GetBooleanValueRegistry, &C::GetBooleanValueINI, &C::SetBooleanValueRegistry, &C::SetBooleanValueINI}};
+// clang-format on
+}  // namespace
+
+template <class T>
+T TRfConfiguration::GetValue(const QString& key, const T& def) const {
   QString section, name;
-  return Locate(key, section, name) ? GetStringValueRegistry(name, section, def)
-                                    : GetStringValueINI(section, name, def);
+  const TLayer<T>& layer = std::get<TLayer<T>>(kLayers);
+  const auto get = Locate(key, section, name) ? layer.getRegistry : layer.getIni;
+  return (this->*get)(section, name, def);
 }
 
-void TRfConfiguration::SetStringValue(const QString& key, const QString& value) {
+template <class T>
+void TRfConfiguration::SetValue(const QString& key, const T& value) {
   QString section, name;
-  if (Locate(key, section, name))
-    SetStringValueRegistry(name, section, value);
-  else
-    SetStringValueINI(section, name, value);
+  const TLayer<T>& layer = std::get<TLayer<T>>(kLayers);
+  const auto set = Locate(key, section, name) ? layer.setRegistry : layer.setIni;
+  (this->*set)(section, name, value);
 }
 
-int TRfConfiguration::GetIntegerValue(const QString& key, int def) const {
-  QString section, name;
-  return Locate(key, section, name) ? GetIntegerValueRegistry(name, section, def)
-                                    : GetIntegerValueINI(section, name, def);
-}
-
-void TRfConfiguration::SetIntegerValue(const QString& key, int value) {
-  QString section, name;
-  if (Locate(key, section, name))
-    SetIntegerValueRegistry(name, section, value);
-  else
-    SetIntegerValueINI(section, name, value);
-}
-
-double TRfConfiguration::GetFloatValue(const QString& key, double def) const {
-  QString section, name;
-  return Locate(key, section, name) ? GetFloatValueRegistry(name, section, def) : GetFloatValueINI(section, name, def);
-}
-
-void TRfConfiguration::SetFloatValue(const QString& key, double value) {
-  QString section, name;
-  if (Locate(key, section, name))
-    SetFloatValueRegistry(name, section, value);
-  else
-    SetFloatValueINI(section, name, value);
-}
-
-bool TRfConfiguration::GetBooleanValue(const QString& key, bool def) const {
-  QString section, name;
-  return Locate(key, section, name) ? GetBooleanValueRegistry(name, section, def)
-                                    : GetBooleanValueINI(section, name, def);
-}
-
-void TRfConfiguration::SetBooleanValue(const QString& key, bool value) {
-  QString section, name;
-  if (Locate(key, section, name))
-    SetBooleanValueRegistry(name, section, value);
-  else
-    SetBooleanValueINI(section, name, value);
-}
+QString TRfConfiguration::GetStringValue(const QString& key, const QString& def) const { return GetValue(key, def); }
+void TRfConfiguration::SetStringValue(const QString& key, const QString& value) { SetValue(key, value); }
+int TRfConfiguration::GetIntegerValue(const QString& key, int def) const { return GetValue(key, def); }
+void TRfConfiguration::SetIntegerValue(const QString& key, int value) { SetValue(key, value); }
+double TRfConfiguration::GetFloatValue(const QString& key, double def) const { return GetValue(key, def); }
+void TRfConfiguration::SetFloatValue(const QString& key, double value) { SetValue(key, value); }
+bool TRfConfiguration::GetBooleanValue(const QString& key, bool def) const { return GetValue(key, def); }
+void TRfConfiguration::SetBooleanValue(const QString& key, bool value) { SetValue(key, value); }
 
 // --- protected text ---
 

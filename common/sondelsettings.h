@@ -47,15 +47,15 @@ class TRfConfiguration {
   TRfSettingsMode GetSettingsMode() const;
   bool UsesRegistry() const { return GetSettingsMode() == smReg; }
 
-  // --- one reader and writer per type and place ---
-  QString GetStringValueRegistry(const QString& name, const QString& section, const QString& def) const;
-  void SetStringValueRegistry(const QString& name, const QString& section, const QString& value);
-  int GetIntegerValueRegistry(const QString& name, const QString& section, int def) const;
-  void SetIntegerValueRegistry(const QString& name, const QString& section, int value);
-  double GetFloatValueRegistry(const QString& name, const QString& section, double def) const;
-  void SetFloatValueRegistry(const QString& name, const QString& section, double value);
-  bool GetBooleanValueRegistry(const QString& name, const QString& section, bool def) const;
-  void SetBooleanValueRegistry(const QString& name, const QString& section, bool value);
+  // --- one reader and writer per type and place (section, then name) ---
+  QString GetStringValueRegistry(const QString& section, const QString& name, const QString& def) const;
+  void SetStringValueRegistry(const QString& section, const QString& name, const QString& value);
+  int GetIntegerValueRegistry(const QString& section, const QString& name, int def) const;
+  void SetIntegerValueRegistry(const QString& section, const QString& name, int value);
+  double GetFloatValueRegistry(const QString& section, const QString& name, double def) const;
+  void SetFloatValueRegistry(const QString& section, const QString& name, double value);
+  bool GetBooleanValueRegistry(const QString& section, const QString& name, bool def) const;
+  void SetBooleanValueRegistry(const QString& section, const QString& name, bool value);
 
   QString GetStringValueINI(const QString& section, const QString& name, const QString& def) const;
   void SetStringValueINI(const QString& section, const QString& name, const QString& value);
@@ -195,6 +195,11 @@ class TRfConfiguration {
   // empty section is the base key), false for the INI file ("Desktop" for an
   // empty section).
   bool Locate(const QString& key, QString& section, QString& name) const;
+  // The generic accessors: the storage mode picks the layer.
+  template <class T>
+  T GetValue(const QString& key, const T& def) const;
+  template <class T>
+  void SetValue(const QString& key, const T& value);
   QString ReadFixedString(THive hive, const QString& name, const QString& legacySubkey, const QString& def) const;
   int ReadFixedInteger(THive hive, const QString& name, const QString& legacySubkey, int def) const;
 

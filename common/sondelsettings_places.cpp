@@ -54,7 +54,7 @@ int TRfConfiguration::LogChangeRate() const {
 }
 
 void TRfConfiguration::SetLogChangeRate(int value) {
-  SetIntegerValueRegistry(QStringLiteral("LogRate"), QString(), value);
+  SetIntegerValueRegistry(QString(), QStringLiteral("LogRate"), value);
 }
 
 QString TRfConfiguration::DocsPath() const {
@@ -62,7 +62,7 @@ QString TRfConfiguration::DocsPath() const {
 }
 
 void TRfConfiguration::SetDocsPath(const QString& value) {
-  SetStringValueRegistry(QStringLiteral("DocsPath"), QString(), value);
+  SetStringValueRegistry(QString(), QStringLiteral("DocsPath"), value);
 }
 
 QString TRfConfiguration::LogsPath() const {

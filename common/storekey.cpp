@@ -1,7 +1,7 @@
 #include "common/storekey.h"
 
 #include "platform/ansi.h"
-#include "platform/hivestore.h"
+#include "platform/storefolder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,9 +9,7 @@
 QString StoreKeyFilePath() {
   const QString overridePath = qEnvironmentVariable("SONDEL_STORE_KEY_FILE");
   if (!overridePath.isEmpty()) return overridePath;
-  const QString regDir = qEnvironmentVariable("SONDEL_REGISTRY_DIR");
-  if (!regDir.isEmpty()) return regDir + QStringLiteral("/store.key");
-  return QFileInfo(RegistryHivePath(gHiveRootSystem)).absolutePath() + QStringLiteral("/store.key");
+  return MachineStoreFolder() + QStringLiteral("/store.key");
 }
 
 QString LoadStoreKey(QString* warning) {
@@ -33,9 +31,11 @@ QString LoadStoreKey(QString* warning) {
     note(QStringLiteral("the store key file %1 is empty; using the default key").arg(path));
     return QString::fromLatin1(kDefaultStoreKey);
   }
-  const auto open = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
-  if (f.permissions() & open)
-    note(QStringLiteral("the store key file %1 is accessible to other users; restrict it to its owner (chmod 600)")
+  // The programs of the installation share the key through the store's group;
+  // nobody outside it may read it.
+  if (f.permissions() & (QFile::ReadOther | QFile::WriteOther))
+    note(QStringLiteral("the store key file %1 is readable by every user; restrict it to its owner and group "
+                        "(chmod 640)")
              .arg(path));
   return key;
 }

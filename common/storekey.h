@@ -4,9 +4,10 @@
 // suite must see the same key, or protected values read back as garbage.
 //
 // Key file: $SONDEL_STORE_KEY_FILE when set; otherwise "store.key" beside
-// the registry files ($SONDEL_REGISTRY_DIR when set, else the folder of the
-// machine hive). Its first line is the key; the file should be readable by
-// its owner only. Without a usable file the default key below is used.
+// the machine hives, in the machine store folder, so that the service and
+// every user read the same key. Its first line is the key; the file should be
+// readable by its owner and the store's group only (mode 640). Without a
+// usable file the default key below is used.
 
 #include <QString>
 
@@ -16,5 +17,5 @@ inline constexpr char kDefaultStoreKey[] = "q7m2x9k4v1n8c5t3w6z0q7m2x9k4v1n8c5t3
 QString StoreKeyFilePath();
 
 // The key to use, and in *warning why the file was not used as it stands
-// (unreadable, empty, readable by others); empty when all is well.
+// (unreadable, empty, readable by every user); empty when all is well.
 QString LoadStoreKey(QString* warning = nullptr);

@@ -2,13 +2,12 @@
 
 #include "sondelutility_tlb.h"
 
+#include "common/linesocket/rflinesocket.h"
 #include "common/sondeldevconst.h"
 #include "common/sondelsettings.h"
 #include "common/webalarm/xmlrpccalls.h"
 #include "platform/ansi.h"
 
-#include <QElapsedTimer>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <exception>
@@ -29,44 +28,44 @@ ISondelLog* CreateSondelLog() {
   return static_cast<ISondelLog*>(out);
 }
 
-// One CR LF line, waiting at most aWaitMs for it. False when none came in
-// time; a connection closed in mid-line gives what was collected.
-bool ReadLine(QTcpSocket& aSocket, QString& aLine, int aWaitMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!aSocket.canReadLine()) {
-    const qint64 left = aWaitMs - clock.elapsed();
-    if (left <= 0 || aSocket.state() != QAbstractSocket::ConnectedState || !aSocket.waitForReadyRead(int(left))) break;
-  }
-  QByteArray bytes;
-  if (aSocket.canReadLine())
-    bytes = aSocket.readLine();
-  else if (aSocket.state() != QAbstractSocket::ConnectedState && aSocket.bytesAvailable() > 0)
-    bytes = aSocket.readAll();
-  else {
-    aLine.clear();
-    return false;
-  }
-  while (bytes.endsWith('\n') || bytes.endsWith('\r')) bytes.chop(1);
-  aLine = FromAnsi(bytes);
-  return true;
-}
-
 // Opens the exchange: connects to the local logging service, waits for the
 // greeting, skips it and sends the command. False when the service is not
 // there or stays silent.
-bool OpenInquiry(QTcpSocket& aSocket, const char* aCommand) {
+bool OpenInquiry(TRfLineSocket& aSocket, const char* aCommand) {
   if (!gSondelSettings) return false;
-  const int port = gSondelSettings->SystemPort();
-  aSocket.connectToHost(QStringLiteral("localhost"), quint16(port));
-  if (!aSocket.waitForConnected(kConnectWaitMs)) return false;
-  if (aSocket.bytesAvailable() == 0 && !aSocket.waitForReadyRead(TRFAlarmGateBridge::kReadableWaitMs)) return false;
-  QString greeting;
-  ReadLine(aSocket, greeting, TRFAlarmGateBridge::kLineWaitMs);
-  aSocket.write(aCommand);
-  aSocket.write("\r\n");
-  aSocket.waitForBytesWritten(TRFAlarmGateBridge::kLineWaitMs);
+  aSocket.SetConnectTimeoutMs(kConnectWaitMs);
+  aSocket.SetLineTimeoutMs(TRFAlarmGateBridge::kLineWaitMs);
+  if (!aSocket.Open(QStringLiteral("localhost"), quint16(gSondelSettings->SystemPort()))) return false;
+  if (!aSocket.WaitForData(TRFAlarmGateBridge::kReadableWaitMs)) return false;
+  aSocket.ReadLine();  // greeting
+  aSocket.WriteLine(QString::fromLatin1(aCommand));
   return true;
+}
+
+// One line; false when none came (the reply stalled, closed or ran past a
+// limit of the socket).
+bool ReadLine(TRfLineSocket& aSocket, QString& aLine) {
+  aLine = aSocket.ReadLine();
+  return !(aSocket.Lost() && aLine.isEmpty());
+}
+
+// One inquiry: "OK" (any case), then list lines up to "END" (exact) and one
+// more line. A list line that is not "END" in any case is kept; with
+// aPaired the line after it (the receiver type) is read and dropped.
+void Inquire(const char* aCommand, bool aPaired, QStringList& aList) {
+  TRfLineSocket socket;
+  if (!OpenInquiry(socket, aCommand)) return;
+  QString line;
+  if (!ReadLine(socket, line) || line.compare(QLatin1String("OK"), Qt::CaseInsensitive) != 0) return;
+  for (;;) {
+    if (!ReadLine(socket, line)) return;
+    if (line.compare(QLatin1String("END"), Qt::CaseInsensitive) != 0) {
+      aList << line;
+      if (aPaired && !ReadLine(socket, line)) return;
+    }
+    if (line == QLatin1String("END")) break;
+  }
+  ReadLine(socket, line);
 }
 
 }  // namespace
@@ -171,43 +170,10 @@ void TRFAlarmGateBridge::CheckAlarmStatus() {
 
 void TRFAlarmGateBridge::UpdateReceivers() {
   FReceiverList.clear();
-  QTcpSocket socket;
-  if (!OpenInquiry(socket, "RCVRS")) return;
-  QString line;
-  if (ReadLine(socket, line, kLineWaitMs) && line.compare(QStringLiteral("OK"), Qt::CaseInsensitive) == 0) {
-    bool complete = false;
-    for (;;) {
-      if (!ReadLine(socket, line, kLineWaitMs)) break;
-      if (line.compare(QStringLiteral("END"), Qt::CaseInsensitive) != 0) {
-        FReceiverList << line;
-        if (!ReadLine(socket, line, kLineWaitMs)) break;
-      }
-      if (line == QStringLiteral("END")) {
-        complete = true;
-        break;
-      }
-    }
-    if (complete) ReadLine(socket, line, kLineWaitMs);
-  }
-  socket.abort();
+  Inquire("RCVRS", true, FReceiverList);
 }
 
 void TRFAlarmGateBridge::UpdateTransmitters() {
   FTransmitterList.clear();
-  QTcpSocket socket;
-  if (!OpenInquiry(socket, "TXS")) return;
-  QString line;
-  if (ReadLine(socket, line, kLineWaitMs) && line.compare(QStringLiteral("OK"), Qt::CaseInsensitive) == 0) {
-    bool complete = false;
-    for (;;) {
-      if (!ReadLine(socket, line, kLineWaitMs)) break;
-      if (line.compare(QStringLiteral("END"), Qt::CaseInsensitive) != 0) FTransmitterList << line;
-      if (line == QStringLiteral("END")) {
-        complete = true;
-        break;
-      }
-    }
-    if (complete) ReadLine(socket, line, kLineWaitMs);
-  }
-  socket.abort();
+  Inquire("TXS", false, FTransmitterList);
 }

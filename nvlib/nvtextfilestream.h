@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QString>
 
-// File-open modes of the original framework, as callers pass them.
+// File-open modes of the Windows class library, as callers pass them.
 inline constexpr int fmOpenRead = 0x0000;
 inline constexpr int fmOpenWrite = 0x0001;
 inline constexpr int fmOpenReadWrite = 0x0002;

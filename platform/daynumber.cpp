@@ -8,7 +8,7 @@ constexpr qint64 kUnixEpochDay = 25569;  // 1970-01-01
 const QDate kEpoch(1899, 12, 30);
 
 // Whole value rounded to the millisecond: days (toward zero) and milliseconds
-// into the day, the way the original platform splits a day number. Values no
+// into the day, the way Windows' date routines split a day number. Values no
 // calendar holds (garbage read from a damaged file) decode as day 0.
 void Split(TDateTime t, qint64& days, qint64& msOfDay) {
   if (!std::isfinite(t) || std::fabs(t) > 1e8) {

@@ -10,7 +10,10 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
+
+#include "platform/storefolder.h"
 
 namespace {
 const char kFormatTag[] = "sondel-registry";
@@ -35,22 +38,6 @@ QString FileName(THive hive) {
       break;
   }
   return QStringLiteral("classes.json");
-}
-
-// The system folder when this user may write there, else a per-user one.
-QString SystemHiveFolder() {
-  static QMutex mutex;
-  static QString folder;
-  QMutexLocker locker(&mutex);
-  if (folder.isEmpty()) {
-    const QString sys = QStringLiteral("/var/lib/sondel/registry");
-    if (QDir().mkpath(sys) && QFileInfo(sys).isWritable())
-      folder = sys;
-    else
-      folder =
-          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/sondel/registry");
-  }
-  return folder;
 }
 
 QJsonObject NodeToJson(const TRegNode& node) {
@@ -157,16 +144,6 @@ ReadStatus ReadHiveBytes(const QString& path, QByteArray& bytes) {
   return ReadStatus::Ok;
 }
 
-ReadStatus ReadHiveFile(const QString& path, TRegNode& root) {
-  QByteArray bytes;
-  const ReadStatus status = ReadHiveBytes(path, bytes);
-  if (status != ReadStatus::Ok) {
-    root = TRegNode();
-    return status;
-  }
-  return ParseHive(bytes, root);
-}
-
 // The last parsed contents of each hive file. Readers always read the file;
 // only when its bytes are unchanged do they skip parsing it again.
 struct TParsedHive {
@@ -196,70 +173,147 @@ TRegNode* TRegNode::Walk(const QStringList& path) {
 }
 
 QString RegistryHivePath(THive hive) {
-  const QString dir = qEnvironmentVariable("SONDEL_REGISTRY_DIR");
   QString folder;
-  if (!dir.isEmpty())
-    folder = dir;
-  else if (hive == THive::CurrentUser)
+  if (hive == THive::CurrentUser && qEnvironmentVariableIsEmpty("SONDEL_REGISTRY_DIR"))
     folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/sondel/registry");
   else
-    folder = SystemHiveFolder();
+    folder = MachineStoreFolder();
   return QDir(folder).filePath(FileName(hive));
+}
+
+QString LastGoodHivePath(THive hive) { return RegistryHivePath(hive) + QStringLiteral(".last-good"); }
+
+namespace {
+// The machine and classes hives are shared by every user of the machine.
+bool Shared(THive hive) { return hive != THive::CurrentUser; }
+
+// The contents to use for a hive: the file, or its last good copy when the
+// file is damaged. `note` says when the copy stands in; `error` why neither
+// can be read.
+struct THiveRead {
+  ReadStatus status = ReadStatus::Missing;  // of the hive file itself
+  bool recovered = false;                   // root comes from the last good copy
+  QByteArray bytes;                         // of the hive file
+  std::shared_ptr<TRegNode> root = std::make_shared<TRegNode>();
+  QString note, error;
+};
+
+THiveRead ReadHive(THive hive) {
+  THiveRead r;
+  const QString path = RegistryHivePath(hive);
+  r.status = ReadHiveBytes(path, r.bytes);
+  if (r.status == ReadStatus::Ok) r.status = ParseHive(r.bytes, *r.root);
+  if (r.status == ReadStatus::Ok || r.status == ReadStatus::Missing) return r;
+  QByteArray good;
+  const QString goodPath = LastGoodHivePath(hive);
+  if (ReadHiveBytes(goodPath, good) == ReadStatus::Ok && ParseHive(good, *r.root) == ReadStatus::Ok) {
+    r.recovered = true;
+    r.note = QStringLiteral("the settings store %1 is %2; its last good copy %3 is used instead")
+                 .arg(path, r.status == ReadStatus::Corrupt ? QStringLiteral("damaged") : QStringLiteral("unreadable"),
+                      goodPath);
+    return r;
+  }
+  *r.root = TRegNode();
+  r.error = r.status == ReadStatus::Corrupt
+                ? QStringLiteral(
+                      "the settings store %1 is damaged and has no good copy to recover from; "
+                      "no setting is changed until it is repaired or removed")
+                      .arg(path)
+                : QStringLiteral("the settings store %1 cannot be read: permission denied").arg(path);
+  return r;
+}
+
+bool Fail(QString* error, const QString& text) {
+  qWarning("registry: %s", qPrintable(text));
+  if (error) *error = text;
+  return false;
+}
+
+bool WriteHiveFile(const QString& path, const QByteArray& bytes, bool shared, QString& why) {
+  QSaveFile out(path);
+  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    why = out.errorString();
+    return false;
+  }
+  if (shared) ShareStoreFile(path);
+  return true;
+}
+}  // namespace
+
+bool CheckHive(THive hive, QString* error) {
+  const THiveRead r = ReadHive(hive);
+  if (!r.note.isEmpty()) qWarning("registry: %s", qPrintable(r.note));
+  if (r.error.isEmpty()) return true;
+  if (error) *error = r.error;
+  return false;
 }
 
 std::shared_ptr<const TRegNode> LoadHive(THive hive) {
   const QString path = RegistryHivePath(hive);
   QByteArray bytes;
-  if (ReadHiveBytes(path, bytes) != ReadStatus::Ok) return std::make_shared<TRegNode>();
+  const ReadStatus status = ReadHiveBytes(path, bytes);
+  if (status == ReadStatus::Missing) return std::make_shared<TRegNode>();
   {
     QMutexLocker locker(&gParsedMutex);
     const auto it = gParsed.constFind(path);
-    if (it != gParsed.constEnd() && it->bytes == bytes) return it->root;
+    if (status == ReadStatus::Ok && it != gParsed.constEnd() && it->bytes == bytes) return it->root;
   }
-  auto root = std::make_shared<TRegNode>();
-  if (ParseHive(bytes, *root) == ReadStatus::Corrupt)
-    qWarning("registry: %s is damaged; it reads as empty and is set aside on the next write", qPrintable(path));
+  // Parsed again only when the bytes changed, so each damage is told once.
+  THiveRead r = ReadHive(hive);
+  if (status != ReadStatus::Ok) {
+    // Not cached: an unreadable file is told once per program.
+    static QSet<QString> told;
+    QMutexLocker locker(&gParsedMutex);
+    if (told.contains(path)) return r.root;
+    told.insert(path);
+  }
+  if (!r.note.isEmpty()) qWarning("registry: %s", qPrintable(r.note));
+  if (!r.error.isEmpty()) qWarning("registry: %s; it reads as empty", qPrintable(r.error));
+  if (status != ReadStatus::Ok) return r.root;
   QMutexLocker locker(&gParsedMutex);
-  gParsed.insert(path, TParsedHive{bytes, root});
-  return root;
+  gParsed.insert(path, TParsedHive{bytes, r.root});
+  return r.root;
 }
 
-bool UpdateHive(THive hive, const std::function<bool(TRegNode&)>& change) {
+bool UpdateHive(THive hive, const std::function<bool(TRegNode&)>& change, QString* error) {
   const QString path = RegistryHivePath(hive);
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+  const QString folder = QFileInfo(path).absolutePath();
+  const bool shared = Shared(hive);
+  QString why;
+  if (!PrepareStoreFolder(folder, shared, &why)) return Fail(error, why);
   // Threads of one program queue here: the lock file below polls with long
   // sleeps and is meant for other programs.
   static QMutex gWriters;
   QMutexLocker inProcess(&gWriters);
   QLockFile lock(path + QStringLiteral(".lock"));
   lock.setStaleLockTime(kStaleLockMs);
-  if (!lock.tryLock(kLockWaitMs)) {
-    qWarning("registry: cannot lock %s", qPrintable(path));
+  if (!lock.tryLock(kLockWaitMs))
+    return Fail(error, lock.error() == QLockFile::PermissionError
+                           ? StoreWriteRefused(folder, QStringLiteral("permission denied"), shared)
+                           : QStringLiteral("the settings store %1 stays locked by another program").arg(path));
+  THiveRead read = ReadHive(hive);
+  if (!read.error.isEmpty()) return Fail(error, read.error);
+  if (read.recovered) {
+    // Keep the damaged file for inspection; the change goes on the last good copy.
+    const QString aside = path + QStringLiteral(".damaged-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    if (!QFile::rename(path, aside))
+      return Fail(error, StoreWriteRefused(folder, QStringLiteral("%1 cannot be set aside").arg(path), shared));
+    qWarning("registry: %s; the damaged file is kept as %s", qPrintable(read.note), qPrintable(aside));
+  }
+  if (!change(*read.root)) {
+    if (error) error->clear();
     return false;
   }
-  TRegNode root;
-  switch (ReadHiveFile(path, root)) {
-    case ReadStatus::Ok:
-    case ReadStatus::Missing:
-      break;
-    case ReadStatus::Unreadable:
-      return false;
-    case ReadStatus::Corrupt: {
-      // Keep the damaged file for inspection rather than overwrite it.
-      const QString aside = path + QStringLiteral(".damaged-") +
-                            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-      if (!QFile::rename(path, aside)) return false;
-      qWarning("registry: damaged %s moved to %s", qPrintable(path), qPrintable(aside));
-      break;
-    }
-  }
-  if (!change(root)) return false;
   QJsonObject top;
   top.insert(QLatin1String(kFormatTag), kFormatVersion);
-  top.insert(QStringLiteral("root"), NodeToJson(root));
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  out.write(QJsonDocument(top).toJson(QJsonDocument::Indented));
-  return out.commit();
+  top.insert(QStringLiteral("root"), NodeToJson(*read.root));
+  const QByteArray bytes = QJsonDocument(top).toJson(QJsonDocument::Indented);
+  // The hive first, then its last good copy: each is replaced whole, so one
+  // of them always holds the latest settings.
+  if (!WriteHiveFile(path, bytes, shared, why)) return Fail(error, StoreWriteRefused(folder, why, shared, path));
+  if (!WriteHiveFile(LastGoodHivePath(hive), bytes, shared, why))
+    qWarning("registry: cannot keep a good copy of %s: %s", qPrintable(path), qPrintable(why));
+  return true;
 }

@@ -33,16 +33,25 @@ struct TRegNode {
   TRegNode* Walk(const QStringList& path);
 };
 
-// File of a hive: $SONDEL_REGISTRY_DIR/{machine,user,classes}.ini when the
-// variable is set; otherwise /var/lib/sondel/registry for the machine and
-// classes hives (or ~/.local/share/sondel/registry when that is not
-// writable) and ~/.config/sondel/registry for the user hive.
+// File of a hive: the machine and classes hives in the machine store folder
+// (see storefolder.h), the same for every user; the user hive in
+// ~/.config/sondel/registry, or also in $SONDEL_REGISTRY_DIR when that is set.
 QString RegistryHivePath(THive hive);
+// The copy of the hive's latest good contents, written with every change.
+QString LastGoodHivePath(THive hive);
 
-// Latest contents of the hive; an absent file is an empty hive.
+// Latest contents of the hive; an absent file is an empty hive. A damaged
+// hive reads from its last good copy (with a warning), or as empty when
+// there is none.
 std::shared_ptr<const TRegNode> LoadHive(THive hive);
 
+// False, with the reason, when the hive file exists but neither it nor its
+// last good copy can be read.
+bool CheckHive(THive hive, QString* error = nullptr);
+
 // Runs change on the latest contents under the hive's lock and stores the
-// result when change returns true. False when the lock cannot be had, the
-// file cannot be written or change refused.
-bool UpdateHive(THive hive, const std::function<bool(TRegNode&)>& change);
+// result when change returns true. False when change refused, or with a
+// message for the operator (also logged as a warning) when the store may
+// not be written here, the lock cannot be had or the hive is damaged past
+// recovery. Writing on a recovered hive keeps the damaged file beside it.
+bool UpdateHive(THive hive, const std::function<bool(TRegNode&)>& change, QString* error = nullptr);

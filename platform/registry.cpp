@@ -33,18 +33,21 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
   if (!Resolve(key, path)) return false;
   bool ok = LoadHive(fRoot)->Walk(path) != nullptr;
   if (!ok && canCreate) {
-    ok = UpdateHive(fRoot, [&](TRegNode& root) {
-      TRegNode* node = &root;
-      for (const QString& part : path) {
-        TRegNode* child = node->FindKey(part);
-        if (!child) {
-          node->keys.push_back(TRegNode{part, {}, {}});
-          child = &node->keys.back();
-        }
-        node = child;
-      }
-      return true;
-    });
+    ok = UpdateHive(
+        fRoot,
+        [&](TRegNode& root) {
+          TRegNode* node = &root;
+          for (const QString& part : path) {
+            TRegNode* child = node->FindKey(part);
+            if (!child) {
+              node->keys.push_back(TRegNode{part, {}, {}});
+              child = &node->keys.back();
+            }
+            node = child;
+          }
+          return true;
+        },
+        &fLastError);
   }
   if (ok) {
     fOpen = true;
@@ -77,32 +80,38 @@ bool TRegistry::KeyExists(const QString& key) {
 bool TRegistry::DeleteKey(const QString& key) {
   QStringList path;
   if (!Resolve(key, path) || path.isEmpty()) return false;
-  return UpdateHive(fRoot, [&](TRegNode& root) {
-    TRegNode* parent = root.Walk(path.mid(0, path.size() - 1));
-    if (!parent) return false;
-    for (auto it = parent->keys.begin(); it != parent->keys.end(); ++it) {
-      if (it->name.compare(path.last(), Qt::CaseInsensitive) == 0) {
-        parent->keys.erase(it);
-        return true;
-      }
-    }
-    return false;
-  });
+  return UpdateHive(
+      fRoot,
+      [&](TRegNode& root) {
+        TRegNode* parent = root.Walk(path.mid(0, path.size() - 1));
+        if (!parent) return false;
+        for (auto it = parent->keys.begin(); it != parent->keys.end(); ++it) {
+          if (it->name.compare(path.last(), Qt::CaseInsensitive) == 0) {
+            parent->keys.erase(it);
+            return true;
+          }
+        }
+        return false;
+      },
+      &fLastError);
 }
 
 bool TRegistry::DeleteValue(const QString& name) {
   if (fReadOnly) return false;
-  return UpdateHive(fRoot, [&](TRegNode& root) {
-    TRegNode* node = root.Walk(fPath);
-    if (!node) return false;
-    for (auto it = node->values.begin(); it != node->values.end(); ++it) {
-      if (it->name.compare(name, Qt::CaseInsensitive) == 0) {
-        node->values.erase(it);
-        return true;
-      }
-    }
-    return false;
-  });
+  return UpdateHive(
+      fRoot,
+      [&](TRegNode& root) {
+        TRegNode* node = root.Walk(fPath);
+        if (!node) return false;
+        for (auto it = node->values.begin(); it != node->values.end(); ++it) {
+          if (it->name.compare(name, Qt::CaseInsensitive) == 0) {
+            node->values.erase(it);
+            return true;
+          }
+        }
+        return false;
+      },
+      &fLastError);
 }
 
 bool TRegistry::ValueExists(const QString& name) { return GetDataType(name) != TRegDataType::rdUnknown; }
@@ -169,17 +178,20 @@ double TRegistry::ReadFloat(const QString& name, bool* ok) {
 
 bool TRegistry::WriteValue(const QString& name, TRegDataType type, const QVariant& data) {
   if (fReadOnly) return false;
-  return UpdateHive(fRoot, [&](TRegNode& root) {
-    TRegNode* node = root.Walk(fPath);
-    if (!node) return false;  // the open key was deleted meanwhile
-    if (TRegValue* v = node->FindValue(name)) {
-      v->type = type;
-      v->data = data;
-    } else {
-      node->values.push_back(TRegValue{name, type, data});
-    }
-    return true;
-  });
+  return UpdateHive(
+      fRoot,
+      [&](TRegNode& root) {
+        TRegNode* node = root.Walk(fPath);
+        if (!node) return false;  // the open key was deleted meanwhile
+        if (TRegValue* v = node->FindValue(name)) {
+          v->type = type;
+          v->data = data;
+        } else {
+          node->values.push_back(TRegValue{name, type, data});
+        }
+        return true;
+      },
+      &fLastError);
 }
 
 bool TRegistry::WriteString(const QString& name, const QString& value) {

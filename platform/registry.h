@@ -46,6 +46,9 @@ class TRegistry {
   bool WriteInteger(const QString& name, int value);
   bool WriteBinaryData(const QString& name, const QByteArray& value);
   bool WriteFloat(const QString& name, double value);
+  // Why the last failed change failed, for the operator; empty when the
+  // change itself was refused (missing key or value).
+  QString LastError() const { return fLastError; }
 
  private:
   bool Resolve(const QString& key, QStringList& path) const;
@@ -55,4 +58,5 @@ class TRegistry {
   bool fOpen = false;
   bool fReadOnly = false;
   QStringList fPath;
+  QString fLastError;
 };

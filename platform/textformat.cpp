@@ -123,7 +123,7 @@ QString ExponentForm(double v, int precision) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision - 1);
   QString s = QString::fromLatin1(buf, int(r.ptr - buf)).toUpper();
-  // C writes at least two exponent digits; the original writes three.
+  // C writes at least two exponent digits; Windows' formatting writes three.
   const int e = s.indexOf(QLatin1Char('E'));
   if (e >= 0 && e + 2 < s.size()) {
     const QString expDigits = s.mid(e + 2).rightJustified(3, QLatin1Char('0'));
@@ -136,7 +136,7 @@ QString IntegerDigits(const QVariant& arg, QChar type, int precision) {
   QString digits;
   bool neg = false;
   if (type == QLatin1Char('x') || type == QLatin1Char('u')) {
-    // Negative numbers show as the 32-bit pattern of the original integers.
+    // Negative numbers show as their 32-bit pattern, as on 32-bit Windows.
     const qint64 v = arg.toLongLong();
     const quint64 u = v < 0 ? quint64(quint32(v)) : quint64(v);
     digits = type == QLatin1Char('x') ? QString::number(u, 16).toUpper() : QString::number(u);

@@ -1,5 +1,5 @@
 #pragma once
-// printf-style text and number conversions with the original platform's rules,
+// printf-style text and number conversions with Windows' formatting rules,
 // always with "." as the decimal separator.
 #include <QString>
 #include <QVariantList>

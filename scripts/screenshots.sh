@@ -33,6 +33,8 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); p
 "$bin/sondel-settings" put ShowSplash false >/dev/null
 "$bin/sondel-settings" set EngineConfig "$run/sondelengine.conf" >/dev/null
 "$bin/sondel-regsvr" "$bin/libSondelLoggerEngine.so" >/dev/null
+# The engine library, so the alarm page offers its web alarm mode.
+if [ -e "$bin/libvelquistengine.so" ]; then "$bin/sondel-regsvr" "$bin/libvelquistengine.so" >/dev/null; fi
 
 "$bin/sondeldatalog" >"$run/host.log" 2>&1 &
 host_pid=$!

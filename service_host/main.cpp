@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "common/programinfo.h"
 #include "common/sondelsettings.h"
 #include "sondeldatalogmain.h"
 #include "systemdunit.h"
@@ -35,8 +36,19 @@ void Say(bool silent, bool ok, const QString& text) {
 }
 }  // namespace
 
+const char kUsage[] =
+    "usage: sondeldatalog [INSTALL|UNINSTALL] [SILENT]\n"
+    "  INSTALL     register the service (a systemd unit)\n"
+    "  UNINSTALL   remove it\n"
+    "  SILENT      no message on success\n"
+    "  (none)      run the service in the foreground until SIGTERM/SIGINT\n"
+    "  --help | --version\n"
+    "Switches may start with \"/\" or \"-\" and ignore letter case.\n";
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  if (AnswerHelpOrVersion(app.arguments().mid(1), QStringLiteral("sondeldatalog"), QString::fromLatin1(kUsage)))
+    return 0;
   TSondelSettingsScope settings;
   bool install = false, uninstall = false, silent = false;
   for (const QString& a : app.arguments().mid(1)) {
@@ -47,9 +59,7 @@ int main(int argc, char** argv) {
     else if (IsSwitch(a, "SILENT"))
       silent = true;
     else {
-      std::fprintf(stderr, "sondeldatalog: unknown switch %s\nusage: sondeldatalog [INSTALL|UNINSTALL] [SILENT]\n",
-                   qPrintable(a));
-      return 2;
+      return UsageError(QStringLiteral("sondeldatalog"), QStringLiteral("unknown switch ") + a);
     }
   }
   if (install || uninstall) {

@@ -1,9 +1,14 @@
 #include "sondeldatalogmain.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "platform/ansi.h"
 #include "platform/apppath.h"
+#include "platform/hivestore.h"
+#include "platform/storefolder.h"
 
 TRFDataLogService::TRFDataLogService() = default;
 TRFDataLogService::~TRFDataLogService() { ServiceStop(); }
@@ -11,7 +16,7 @@ TRFDataLogService::~TRFDataLogService() { ServiceStop(); }
 QString TRFDataLogService::HostVersion() { return QStringLiteral(SONDEL_HOST_VERSION); }
 
 QString TRFDataLogService::EngineLibraryPath() {
-  return GetApplicationPath() + QString::fromLatin1(kSondelLoggerEngineLibrary);
+  return GetLibraryPath() + QString::fromLatin1(kSondelLoggerEngineLibrary);
 }
 
 // Our libraries carry no version resource: a library that is there is of
@@ -23,11 +28,37 @@ QString TRFDataLogService::EngineVersion() {
   return QStringLiteral("0.0.0.0");
 }
 
-bool TRFDataLogService::ServiceStart() { return StartEngine(); }
+// Beside the machine store: the one folder the service always finds, also
+// when the settings themselves cannot be read.
+QString TRFDataLogService::LogPath() {
+  return QDir(MachineStoreFolder()).filePath(QStringLiteral("sondeldatalog.log"));
+}
+
+void TRFDataLogService::Log(const QString& text) {
+  QDir().mkpath(MachineStoreFolder());
+  QFile log(LogPath());
+  if (!log.open(QIODevice::Append | QIODevice::Text)) return;
+  log.write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + text + u'\n').toUtf8());
+}
+
+bool TRFDataLogService::ServiceStart() {
+  if (fEngine) return false;
+  const bool started = StartEngine();
+  Log(started ? QStringLiteral("%1 started").arg(QString::fromLatin1(kDisplayName))
+              : QStringLiteral("%1 did not start: %2").arg(QString::fromLatin1(kDisplayName), fLastError));
+  return started;
+}
 
 bool TRFDataLogService::StartEngine() {
   fLastError.clear();
   if (fEngine) return false;
+  // Starting on defaults would serve other ports, folders and alarms than
+  // the site configured.
+  QString why;
+  if (!CheckHive(gHiveRootSystem, &why)) {
+    fLastError = QStringLiteral("Refusing to start on unreadable machine settings: %1").arg(why);
+    return false;
+  }
   ComPtr<ISondelServer> engine;
   const HRESULT hr = CoCreateInstance(CLASS_SondelLoggerEngine, IID_ISondelServer, engine.PutVoid());
   if (FAILED(hr) || !engine) {
@@ -51,6 +82,7 @@ bool TRFDataLogService::ServiceStop() {
   if (fEngine) {
     fEngine->StopServer();
     fEngine.Reset();
+    Log(QStringLiteral("%1 stopped").arg(QString::fromLatin1(kDisplayName)));
   }
   return true;
 }

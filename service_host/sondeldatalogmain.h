@@ -19,6 +19,10 @@ class TRFDataLogService {
   // Why the last start failed, for the operator.
   QString LastError() const { return fLastError; }
 
+  // The host's own log: starts, stops and why a start failed.
+  static QString LogPath();
+  static void Log(const QString& text);
+
   // Version texts handed to the engine.
   static QString HostVersion();
   static QString EngineLibraryPath();

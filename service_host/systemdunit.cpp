@@ -6,6 +6,11 @@
 #include <QProcess>
 #include <QSaveFile>
 
+#include <pwd.h>
+
+#include "common/sondelsettings.h"
+#include "platform/apppath.h"
+#include "platform/storefolder.h"
 #include "sondeldatalogmain.h"
 
 namespace {
@@ -34,13 +39,52 @@ QString UnitQuote(QString s) {
     s = QLatin1Char('"') + s.replace(QLatin1Char('"'), QStringLiteral("\\\"")) + QLatin1Char('"');
   return s;
 }
+// An Environment= assignment: always quoted, so blanks and quotes survive.
+QString UnitAssignment(const QString& assignment) {
+  QString s = assignment;
+  s.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+      .replace(QLatin1Char('"'), QStringLiteral("\\\""))
+      .replace(QLatin1Char('%'), QStringLiteral("%%"));
+  return QStringLiteral("Environment=\"%1\"\n").arg(s);
+}
 }  // namespace
+
+QStringList StoreEnvironment() {
+  QStringList env;
+  const QString store = qEnvironmentVariable("SONDEL_REGISTRY_DIR");
+  if (!store.isEmpty() && QDir::cleanPath(store) != QString::fromLatin1(kMachineStoreFolder))
+    env << QStringLiteral("SONDEL_REGISTRY_DIR=") + QFileInfo(store).absoluteFilePath();
+  const QString key = qEnvironmentVariable("SONDEL_STORE_KEY_FILE");
+  if (!key.isEmpty()) env << QStringLiteral("SONDEL_STORE_KEY_FILE=") + QFileInfo(key).absoluteFilePath();
+  // The program folder holds sondel.ini, which chooses between registry and INI file.
+  const QString app = qEnvironmentVariable("SONDEL_APP_DIR");
+  if (!app.isEmpty()) env << QStringLiteral("SONDEL_APP_DIR=") + QFileInfo(app).absoluteFilePath();
+  return env;
+}
 
 QString SystemdUnitFolder() {
   return Overridden() ? qEnvironmentVariable("SONDEL_SYSTEMD_UNIT_DIR") : QStringLiteral("/etc/systemd/system");
 }
 
-QString SystemdUnitText(const QString& programPath) {
+QString SystemdUnitText(const QString& programPath, const QStringList& environment, const TUnitSandbox& sandbox) {
+  QString service;
+  for (const QString& a : environment) service += UnitAssignment(a);
+  if (!sandbox.user.isEmpty()) {
+    // The service's files are shared with the members of its group: new files
+    // stay group-writable.
+    service += QStringLiteral("User=%1\nGroup=%1\nUMask=0002\n").arg(sandbox.user);
+  }
+  if (!sandbox.writablePaths.isEmpty()) {
+    QStringList paths;
+    // "-": a folder that does not exist (yet) does not stop the service.
+    for (const QString& p : sandbox.writablePaths) paths << UnitQuote(QLatin1Char('-') + p);
+    service += QStringLiteral(
+                   "ProtectSystem=strict\n"
+                   "ReadWritePaths=%1\n"
+                   "NoNewPrivileges=yes\n"
+                   "PrivateTmp=yes\n")
+                   .arg(paths.join(QLatin1Char(' ')));
+  }
   return QStringLiteral(
              "[Unit]\n"
              "Description=%1\n"
@@ -49,12 +93,33 @@ QString SystemdUnitText(const QString& programPath) {
              "[Service]\n"
              "Type=simple\n"
              "ExecStart=%2\n"
+             "%3"
              "Restart=on-failure\n"
              "KillSignal=SIGTERM\n"
              "\n"
              "[Install]\n"
              "WantedBy=multi-user.target\n")
-      .arg(QString::fromLatin1(TRFDataLogService::kDisplayName), UnitQuote(programPath));
+      .arg(QString::fromLatin1(TRFDataLogService::kDisplayName), UnitQuote(programPath), service);
+}
+
+TUnitSandbox InstalledSandbox(const QString& programPath) {
+  TUnitSandbox s;
+  if (InstallPrefixFor(QFileInfo(programPath).absolutePath()).isEmpty()) return s;
+  if (::getpwnam(kServiceUser)) s.user = QString::fromLatin1(kServiceUser);
+  s.writablePaths << QStringLiteral("/var/lib/sondel");
+  const QString store = qEnvironmentVariable("SONDEL_REGISTRY_DIR");
+  if (!store.isEmpty()) s.writablePaths << QFileInfo(store).absoluteFilePath();
+  // Data and log folders moved out of the state folder stay writable.
+  if (gSondelSettings) {
+    for (const QString& p : {gSondelSettings->DocsPath(), gSondelSettings->LogsPath()}) {
+      const QString clean = QDir::cleanPath(p);
+      if (!clean.isEmpty() && clean.startsWith(QLatin1Char('/')) &&
+          !clean.startsWith(QLatin1String("/var/lib/sondel/")) && clean != QLatin1String("/var/lib/sondel") &&
+          !s.writablePaths.contains(clean))
+        s.writablePaths << clean;
+    }
+  }
+  return s;
 }
 
 TServiceInstallResult InstallService(const QString& programPath) {
@@ -66,7 +131,9 @@ TServiceInstallResult InstallService(const QString& programPath) {
     return r;
   }
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(SystemdUnitText(programPath).toUtf8()) < 0 || !f.commit()) {
+  if (!f.open(QIODevice::WriteOnly) ||
+      f.write(SystemdUnitText(programPath, StoreEnvironment(), InstalledSandbox(programPath)).toUtf8()) < 0 ||
+      !f.commit()) {
     r.message = QStringLiteral("Cannot write %1: %2").arg(path, f.errorString());
     return r;
   }
@@ -98,7 +165,13 @@ TServiceInstallResult UninstallService() {
   const QString path = QDir(SystemdUnitFolder()).filePath(UnitFileName());
   QString out;
   if (!Overridden() && SystemdRunning()) Systemctl({QStringLiteral("disable"), UnitFileName()}, out);
-  if (QFileInfo::exists(path) && !QFile::remove(path)) {
+  if (!QFileInfo::exists(path)) {
+    r.ok = true;
+    r.message = QStringLiteral("Service %1 is not installed: nothing to remove")
+                    .arg(QString::fromLatin1(TRFDataLogService::kServiceName));
+    return r;
+  }
+  if (!QFile::remove(path)) {
     r.message = QStringLiteral("Cannot remove %1").arg(path);
     return r;
   }

@@ -186,7 +186,7 @@ void BM_CollectMonth(benchmark::State& state) {
     state.counters["user_s"] = user;
     // The same ratio without the kernel's share (page faults, huge-page compaction).
     state.counters["pct_of_MD5_user"] = 100.0 * (double(gMonthBytes) / user) / gMd5Rate;
-    const int64_t samples = collector.Collection()->SampleCount();
+    const int64_t samples = seen;
     benchmark::DoNotOptimize(seen);
     state.SetIterationTime(seconds);
     state.counters["scans"] = scans;

@@ -1,6 +1,7 @@
 #include "nvxmlrpcyaml.h"
 
 #include "common/sondelsettings.h"
+#include "common/webalarm/alarmserversettings.h"
 #include "nvlib/xmlrpc/nvdelimited.h"
 #include "nvlib/xmlrpc/nvxmlrpc.h"
 #include "nvlib/xmlrpc/nvxmlrpcsecure.h"
@@ -77,11 +78,12 @@ bool TNvXMLRPCYAML::SubmitRequest(const QString& aHost) {
     return false;
   }
   TXMLRPCSecure secure;
-  NvXMLRPCSecure::SetCryptoKey(gSondelSettings ? gSondelSettings->AlarmgatePass() : QString());
+  ApplyAlarmServerSettings(secure);
+  NvXMLRPCSecure::SetCryptoKey(fPasscode ? *fPasscode : gSondelSettings ? gSondelSettings->AlarmgatePass() : QString());
   QString payload;
   for (const QString& line : std::as_const(lines)) payload += line + QStringLiteral("\r\n");
   secure.SetRPC(payload);
-  secure.SetSID(gSondelSettings ? gSondelSettings->AlarmgateSID() : QString());
+  secure.SetSID(fEnvelopeSID ? *fEnvelopeSID : gSondelSettings ? gSondelSettings->AlarmgateSID() : QString());
   if (secure.Deliver(aHost)) {
     fTransportStatus = secure.Response();
     fResponse = secure.Response();

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace NvXMLRPCYAML {
 // Server entries of the line-based unit, separate from the XML-RPC unit's
@@ -57,6 +58,11 @@ class TNvXMLRPCYAML {
   // before sending, e.g. "Inbound parameter validation failed").
   const QString& TransportStatus() const { return fTransportStatus; }
 
+  // The envelope's subscriber and passcode for this call only, instead of the
+  // stored AGSID and AGPass; nothing is stored.
+  void SetEnvelopeSID(const QString& sid) { fEnvelopeSID = sid; }
+  void SetPasscode(const QString& passcode) { fPasscode = passcode; }
+
  protected:
   QStringList fRequest;
   QString fResponse;
@@ -64,6 +70,7 @@ class TNvXMLRPCYAML {
   QStringList FResponseList;
   QStringList FYAMLTags;
   QString fTransportStatus;
+  std::optional<QString> fEnvelopeSID, fPasscode;
 };
 
 // The class reference callers create calls through.

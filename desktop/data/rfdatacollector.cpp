@@ -1,11 +1,14 @@
 #include "desktop/data/rfdatacollector.h"
 
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "common/sondelsettings.h"
+#include "desktop/data/datafilename.h"
 #include "desktop/data/kvxbiz.h"
 #include "desktop/data/rfdatafetcher.h"
 #include "desktop/data/rfnotifier.h"
@@ -13,7 +16,6 @@
 #include "desktop/data/samplebuffer.h"
 #include "desktop/data/serialtext.h"
 #include "nvlib/nvutils.h"
-#include "platform/datapath.h"
 
 namespace {
 constexpr double kOneMs = 1.0 / 86400000.0;
@@ -21,12 +23,6 @@ constexpr double kOneMs = 1.0 / 86400000.0;
 bool Same(TDateTime a, TDateTime b) { return std::fabs(a - b) < kOneMs; }
 bool Earlier(TDateTime a, TDateTime b) { return a < b && !Same(a, b); }
 bool Later(TDateTime a, TDateTime b) { return a > b && !Same(a, b); }
-
-// Day numbers of 0001-01-01 and 10000-01-01: the calendar a minute key can
-// name. A scan time outside it (or not a number) cannot be placed in time.
-constexpr double kFirstDay = -693593.0;
-constexpr double kPastLastDay = 2958466.0;
-bool IsUsableTime(TDateTime t) { return std::isfinite(t) && t >= kFirstDay && t < kPastLastDay; }
 
 QString FilePart(const QString& name) {
   const int cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
@@ -65,19 +61,30 @@ int TRfDataCollector::ReadFiles(QStringList& files) {
   fWidth = 0;
   files.sort(Qt::CaseInsensitive);
   TRfDataFetcher* fetcher = fFetcher ? fFetcher : gDataFetcher();
-  int total = 0;
-  for (const QString& entry : files) {
-    TRfWaitCursor wait;
-    QString path;
-    const QString direct = ResolveDataPath(entry);
-    if (!direct.isEmpty() && QFileInfo(direct).isFile()) path = direct;
-    if (path.isEmpty() && gSondelSettings) {
-      const QString dataPath = gSondelSettings->DataPath();
-      if (!dataPath.isEmpty()) {
-        const QString under = ResolveDataPath(dataPath + QLatin1Char('/') + entry);
-        if (!under.isEmpty() && QFileInfo(under).isFile()) path = under;
-      }
+  const bool keepBytes = bool(fFileObserver);
+  // Files are checked on the pool's threads a few ahead of the one taken
+  // in; they are taken in list order, so every result is the sequential one.
+  constexpr size_t kAhead = 4;
+  std::deque<QFuture<TFileReading>> pending;
+  struct TFinish {
+    TRfDataCollector& c;
+    std::deque<QFuture<TFileReading>>& pending;
+    ~TFinish() {
+      for (auto& f : pending) f.waitForFinished();  // nothing outlives the read
+      c.Publish();
     }
+  } finish{*this, pending};
+  int total = 0;
+  auto takeOldest = [&] {
+    TFileReading reading = pending.front().result();
+    pending.pop_front();
+    if (reading.needsLayout) reading = ReadDataFile(reading.path, nullptr, fLayout, keepBytes);
+    total += Merge(reading, ReceiverFromFileName(reading.path), nullptr);
+  };
+  for (qsizetype k = 0; k < files.size(); ++k) {
+    TRfWaitCursor wait;
+    const QString& entry = files[k];
+    QString path = FindLocalDataFile(entry);
     if (path.isEmpty()) {
       if (fProgress)
         fProgress->SetCaption(QStringLiteral("Copying data file ") + FilePart(entry) + QStringLiteral(" from ") +
@@ -89,107 +96,77 @@ int TRfDataCollector::ReadFiles(QStringList& files) {
         if (QFileInfo(local).isFile()) path = local;
       }
     }
-    if (path.isEmpty()) continue;  // the service could not deliver it
-    if (fProgress) fProgress->SetCaption(QStringLiteral("Reading data from ") + FilePart(entry));
-    total += ReadFile(path);
+    if (!path.isEmpty()) {  // else the service could not deliver it
+      if (fProgress) fProgress->SetCaption(QStringLiteral("Reading data from ") + FilePart(entry));
+      pending.push_back(QtConcurrent::run([path, keepBytes] { return ReadDataFile(path, nullptr, -1, keepBytes); }));
+    }
+    while (pending.size() > kAhead || (!pending.empty() && pending.front().isFinished())) takeOldest();
+    if (k == files.size() - 1)
+      while (!pending.empty()) takeOldest();  // still under this entry's hourglass
   }
-  int width = 0;
-  for (int i = 0; i < fCollection->Count(); ++i) {
-    TSondelSampleList* list = fCollection->GetList(i);
-    width = std::max(width, list->Count());
-    list->ShrinkToFit();
-  }
-  fWidth = width;
+  Publish();
+  fWidth = fPublishedWidth;
   return total;
 }
 
 int TRfDataCollector::ReadFile(const QString& path) {
-  const QString receiver = ReceiverFromFileName(path);
-  try {
-    fStream.Open(path);
-  } catch (const ERfEmptyFile& e) {
-    gNotifier()->ShowMessage(e.Message(), TMsgIcon::Error, 0);
-    return 0;
-  }
-  return ReadOpenStream(receiver);
+  TFileReading reading = ReadDataFile(path, nullptr, fLayout, bool(fFileObserver));
+  const int count = Merge(reading, ReceiverFromFileName(path), nullptr);
+  Publish();
+  return count;
 }
 
 int TRfDataCollector::ReadFileData(const QString& name, const QByteArray& data) {
-  const QString receiver = ReceiverFromFileName(name);
-  try {
-    fStream.OpenData(data);
-  } catch (const ERfEmptyFile& e) {
-    gNotifier()->ShowMessage(e.Message(), TMsgIcon::Error, 0);
-    return 0;
-  }
-  return ReadOpenStream(receiver);
+  TFileReading reading = ReadDataFile(name, &data, fLayout, bool(fFileObserver));
+  const int count = Merge(reading, ReceiverFromFileName(name), &data);
+  Publish();
+  return count;
 }
 
-int TRfDataCollector::ReadOpenStream(const QString& receiver) {
-  struct TCloser {
-    TRFDataStream& s;
-    ~TCloser() { s.Close(); }
-  } closer{fStream};
-
-  std::unique_ptr<TSondelSampleBuffer> buffer;
-  switch (fStream.ChannelLayout()) {
-    case 1:
-    case 3:
-      buffer = std::make_unique<TSondelSampleBufferSingle>();
-      fWidth = 8;
-      break;
-    case 2:
-    case 4:
-      buffer = std::make_unique<TSondelSampleBufferMulti>();
-      fWidth = 32;
-      break;
-    default:
-      return 0;
+int TRfDataCollector::Merge(TFileReading& r, const QString& receiver, const QByteArray* data) {
+  if (!r.opened) throw EFOpenError(r.openError);
+  if (fFileObserver) {
+    fFileObserver(r.path, r.bytes);
+    r.bytes = QByteArray();
   }
+  if (r.empty) {
+    gNotifier()->ShowMessage(ERfEmptyFile().Message(), TMsgIcon::Error, 0);
+    return 0;
+  }
+  if (r.layoutFromHeader) fLayout = r.layout;
+  const int channels = LayoutChannelCount(r.layout);
+  if (channels == 0) return 0;
+  fWidth = channels;
   if (fProgress) {
     fProgress->SetMin(0);
-    fProgress->SetMax(fStream.ScanCount());
+    fProgress->SetMax(r.headerScanCount);
     fProgress->SetPosition(0);
   }
-
-  const int channels = buffer->ChannelCount();
-  // Per channel, the attributes of the serial it held in the last scan: the
-  // same transmitter usually stays on its channel for the whole file.
-  std::vector<std::pair<int32_t, TTransmitterAttributes*>> votes(size_t(channels) + 1, {0, nullptr});
-  TDateTime lastMinute = NAN;
-  TSondelSampleList* list = nullptr;
-  int count = 0;
-  while (fStream.ReadScan(*buffer)) {
-    const TDateTime raw = buffer->GetTime();
-    if (!IsUsableTime(raw)) continue;  // cannot be placed in time
-    const TDateTime t = StripSeconds(raw);
-    if (fFirstTime == 0 || fFirstTime > t) fFirstTime = t;
-    buffer->SetTime(t);
-    buffer->Validate();
-    if (!list || t != lastMinute) {
-      bool added = false;
-      list = fCollection->FindOrAdd(TSondelSampleListCollection::MinuteKey(t), &added);
-      if (added) list->Reserve(channels);
-      lastMinute = t;
-    }
-    list->ListTime = t;
-    buffer->AddToList(*fCollection, *list);
-    for (int i = 1; i <= channels; ++i) {
-      const TTHData* rec = buffer->Channel(i);
-      if (rec->serialNumber == 0) continue;
-      auto& cached = votes[size_t(i)];
-      if (!cached.second || cached.first != rec->serialNumber)
-        cached = {rec->serialNumber, fAttributes.FindOrAdd(rec->serialNumber, receiver)};
-      cached.second->PortClass.AddVote(rec->Port);
-    }
-    ++count;
-    if (fProgress) fProgress->SetPosition(count);
+  for (const TFileReading::TVotes& v : r.votes) {
+    TFuzzyValueByte& vote = fAttributes.FindOrAdd(v.serial, receiver)->PortClass;
+    for (size_t bin = 0; bin < v.counts.size(); ++bin)
+      if (v.counts[bin]) vote.AddVotes(uint8_t(bin << 4), v.counts[bin]);
   }
-  if (fCollection->Count() > 0) {
-    TSondelSampleList* last = fCollection->GetList(fCollection->Count() - 1);
-    if (last) fLastTime = StripSeconds(last->ListTime);
-  }
+  TSerialList& serials = fCollection->SerialList();
+  for (const auto& set : r.serialSets)
+    for (int32_t serial : set) serials.Add(serial);
+  for (const TScanRef& s : r.scans)
+    if (fFirstTime == 0 || fFirstTime > s.time) fFirstTime = s.time;
+  const int count = int(r.scans.size());
+  fStore.Add(r, data);
+  fPublished = false;
+  if (fProgress) fProgress->SetPosition(count);
   return count;
+}
+
+void TRfDataCollector::Publish() {
+  if (fPublished) return;
+  fCollection->SetScanMinutes(fStore.Minutes(fPublishedWidth), &fStore);
+  fPublished = true;
+  fCurrent = nullptr;
+  fIndex = -1;
+  const int n = fCollection->Count();
+  if (n > 0) fLastTime = StripSeconds(fCollection->ListTime(n - 1));
 }
 
 void TRfDataCollector::SetGap(bool gap) {
@@ -197,22 +174,27 @@ void TRfDataCollector::SetGap(bool gap) {
   if (gap) fGapList->ListTime = fSlotTime;
 }
 
+void TRfDataCollector::SetCurrent(int index) {
+  fCurrent = fCollection->GetList(index);
+  SetGap(false);
+}
+
 bool TRfDataCollector::First() {
+  Publish();
   const int n = fCollection->Count();
   if (n == 0) return false;
-  if (fWindowStart == 0) {
-    TDateTime start = fCollection->GetList(0)->ListTime;
-    if (fStartHour != 0) start = ReplaceHour(fStartHour, start);
-    if (fStartMinute != 0) start = ReplaceMinute(fStartMinute, start);
-    fWindowStart = start;
-  }
+  // Hour and minute of the window's ends: set ones replace the data's.
+  const int keep = fTimesOfDay ? -1 : 0;
+  auto place = [keep](TDateTime t, int hour, int minute) {
+    if (hour != keep) t = ReplaceHour(hour, t);
+    if (minute != keep) t = ReplaceMinute(minute, t);
+    return t;
+  };
+  if (fWindowStart == 0) fWindowStart = place(fCollection->ListTime(0), fStartHour, fStartMinute);
   fSlotTime = fWindowStart;
-  if (fWindowEnd == 0) {
-    TDateTime end = fCollection->GetList(n - 1)->ListTime;
-    if (fEndHour != 0) end = ReplaceHour(fEndHour, end);
-    if (fEndMinute != 0) end = ReplaceMinute(fEndMinute, end);
-    fWindowEnd = end;
-  }
+  // Taken from the data, the end is the last slot included: the window
+  // closes one minute after it, so the last scan is walked too.
+  if (fWindowEnd == 0) fWindowEnd = MinutesToDateTime(1, place(fCollection->ListTime(n - 1), fEndHour, fEndMinute));
   if (Same(fWindowEnd, fWindowStart)) return false;
   fGapList->ListTime = fSlotTime;
   if (Later(fFirstTime, fWindowStart)) {
@@ -221,15 +203,13 @@ bool TRfDataCollector::First() {
     SetGap(true);
   } else if (Earlier(fFirstTime, fWindowStart)) {
     int i = 0;
-    while (i < n && Earlier(fCollection->GetList(i)->ListTime, fWindowStart)) ++i;
+    while (i < n && Earlier(fCollection->ListTime(i), fWindowStart)) ++i;
     if (i >= n) return false;  // the window lies after the data
     fIndex = i;
-    fCurrent = fCollection->GetList(i);
-    SetGap(false);
+    SetCurrent(i);
   } else {
     fIndex = 0;
-    fCurrent = fCollection->GetList(0);
-    SetGap(false);
+    SetCurrent(0);
   }
   return true;
 }
@@ -239,7 +219,7 @@ bool TRfDataCollector::Next() {
   fSlotTime = MinutesToDateTime(fInterval > 1 ? fInterval : 1, fSlotTime);
   if (fInterval > 1) {
     int j = std::max(fIndex + 1, 0);
-    while (j < n && Earlier(fCollection->GetList(j)->ListTime, fSlotTime)) ++j;
+    while (j < n && Earlier(fCollection->ListTime(j), fSlotTime)) ++j;
     if (j >= n) return false;  // the walk ends with the last scan
     fIndex = j - 1;
   }
@@ -248,25 +228,17 @@ bool TRfDataCollector::Next() {
     return true;
   }
   if (fIndex + 1 < n) {
-    TSondelSampleList* next = fCollection->GetList(fIndex + 1);
-    if (Later(next->ListTime, fSlotTime)) {
+    const TDateTime next = fCollection->ListTime(fIndex + 1);
+    if (Later(next, fSlotTime)) {
       SetGap(true);
-    } else if (Same(next->ListTime, fSlotTime)) {
-      fCurrent = next;  // the index stays, so the next step starts from this list
-      SetGap(false);
+    } else if (Same(next, fSlotTime)) {
+      SetCurrent(fIndex + 1);  // the index stays, so the next step starts from this list
     } else {
-      while (fIndex + 1 < n && Earlier(fCollection->GetList(fIndex + 1)->ListTime, fSlotTime)) ++fIndex;
-      if (fIndex + 1 >= n) {
+      while (fIndex + 1 < n && Earlier(fCollection->ListTime(fIndex + 1), fSlotTime)) ++fIndex;
+      if (fIndex + 1 < n && Same(fCollection->ListTime(fIndex + 1), fSlotTime))
+        SetCurrent(fIndex + 1);
+      else
         SetGap(true);
-      } else {
-        next = fCollection->GetList(fIndex + 1);
-        if (Same(next->ListTime, fSlotTime)) {
-          fCurrent = next;
-          SetGap(false);
-        } else {
-          SetGap(true);
-        }
-      }
     }
     return Later(fWindowEnd, fSlotTime);
   }
@@ -277,7 +249,23 @@ bool TRfDataCollector::Next() {
   return false;
 }
 
+void TRfDataCollector::SetWindowTimes(int startHour, int startMinute, int endHour, int endMinute) {
+  fTimesOfDay = true;
+  fStartHour = startHour;
+  fStartMinute = startMinute;
+  fEndHour = endHour;
+  fEndMinute = endMinute;
+}
+
+void TRfDataCollector::KeepUnsetTimes() {
+  if (!fTimesOfDay) return;
+  fTimesOfDay = false;
+  for (int* v : {&fStartHour, &fStartMinute, &fEndHour, &fEndMinute})
+    if (*v < 0) *v = 0;
+}
+
 bool TRfDataCollector::Last() {
+  Publish();
   const int n = fCollection->Count();
   if (n == 0) return false;
   fIndex = n - 1;
@@ -295,7 +283,7 @@ bool TRfDataCollector::HasLiveReading(int i) const {
   const TSondelSample* s = Sample(i);
   if (!s) return false;
   const TTHData& d = s->THData;
-  return (d.serialNumber > 0 && gBiz->HasReading(d.LEDstate)) || d.serialNumber == 597;
+  return (d.serialNumber > 0 && gBiz->HasReading(d.LEDstate)) || d.serialNumber == kAlwaysLiveSerial;
 }
 
 bool TRfDataCollector::HasDominantPort(int i) const {
@@ -319,9 +307,9 @@ bool TRfDataCollector::InRange(int i, int channel) const {
   if (!s) return false;
   const TTHData& d = s->THData;
   bool result = false;
-  if ((channel == 0 || channel == 1) && gBiz->HasTemperature(d.Port))
+  if ((channel == csAny || channel == csTemperature) && gBiz->HasTemperature(d.Port))
     result = gBiz->IsTemperatureValid(d.Port, d.Temperature);
-  if ((channel == 0 || channel == 2) && gBiz->IsTempHumidity(d.Port))
+  if ((channel == csAny || channel == csHumidity) && gBiz->IsTempHumidity(d.Port))
     result = gBiz->IsHumidityValid(d.Port, d.relativeHumidity);
   return result;
 }
@@ -330,14 +318,14 @@ bool TRfDataCollector::IsValid(int i, int channel) const {
   if (fGap) return false;
   if (!HasLiveReading(i) || !HasDominantPort(i) || !HasExpectedSize(i)) return false;
   switch (channel) {
-    case 0:
-    case 1:
-    case 2:
+    case csAny:
+    case csTemperature:
+    case csHumidity:
       return InRange(i, channel);
-    case 5:
-    case 6:
+    case csNoise:
+    case csSignal:
       return true;
-    default:
+    default:  // magnitude, phase and unknown selectors
       return false;
   }
 }

@@ -3,6 +3,7 @@
 // scan minute) and walks it in time slots between a window start and end.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -10,6 +11,7 @@
 
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/samplelist.h"
+#include "desktop/data/scanstore.h"
 #include "desktop/data/transmitterattributes.h"
 #include "nvlib/nvtempfiles.h"
 #include "platform/daynumber.h"
@@ -21,6 +23,22 @@ class TRfProgress;
 extern const uint8_t kExpectedSize1[128];
 extern const uint8_t kExpectedSize2[128];
 
+// What IsValid judges a sample for; the chart channels use the same numbers.
+enum TChannelSelector : int {
+  csAny = 0,  // temperature, or humidity for a temperature/humidity sensor
+  csTemperature = 1,
+  csHumidity = 2,
+  csMagnitude = 3,  // nothing fills it: never valid
+  csPhase = 4,      // nothing fills it: never valid
+  csNoise = 5,
+  csSignal = 6,
+};
+
+// Readings of this serial count as live whatever state they carry: the
+// sensor rules have always made this one serial an exception, and data
+// files logged under those rules are judged by them.
+inline constexpr int32_t kAlwaysLiveSerial = 597;
+
 class TRfDataCollector {
  public:
   TRfDataCollector();
@@ -31,7 +49,9 @@ class TRfDataCollector {
   // Reads every file of the list (sorted first, in text order) and returns
   // the number of scans. Names are found as given, then under the settings'
   // DataPath, then fetched from the logging service. A file that cannot be
-  // opened throws EFOpenError; files read before it stay.
+  // opened throws EFOpenError; files read before it stay. The scans of
+  // different files are checked on all cores; everything else happens in
+  // the order of the list.
   int ReadFiles(QStringList& files);
   int ReadFiles(const QStringList& files);
   // Reads one data file; the number of scans read from it.
@@ -49,8 +69,7 @@ class TRfDataCollector {
   bool IsAtFirst() const { return fIndex == 0; }
   bool IsAtLast() const { return fCollection->Count() == 0 || fIndex == fCollection->Count() - 1; }
 
-  // Channel selectors: 0 any, 1 temperature, 2 humidity, 3 magnitude,
-  // 4 phase, 5 noise, 6 signal.
+  // channel: a TChannelSelector.
   bool IsValid(int i, int channel) const;
   bool HasLiveReading(int i) const;
   bool HasDominantPort(int i) const;
@@ -62,7 +81,6 @@ class TRfDataCollector {
   TTransmitterAttributeList& TransmitterAttributes() { return fAttributes; }
   const TTransmitterAttributeList& TransmitterAttributes() const { return fAttributes; }
   TTempFileList& TempFiles() { return fTempFiles; }
-  TRFDataStream& Stream() { return fStream; }
   int Width() const { return fWidth; }
   int Index() const { return fIndex; }
 
@@ -76,13 +94,32 @@ class TRfDataCollector {
   int Interval() const { return fInterval; }
   void SetInterval(int v) { fInterval = v; }
   int StartHour() const { return fStartHour; }
-  void SetStartHour(int v) { fStartHour = v; }
+  void SetStartHour(int v) {
+    KeepUnsetTimes();
+    fStartHour = v;
+  }
   int StartMinute() const { return fStartMinute; }
-  void SetStartMinute(int v) { fStartMinute = v; }
+  void SetStartMinute(int v) {
+    KeepUnsetTimes();
+    fStartMinute = v;
+  }
   int EndHour() const { return fEndHour; }
-  void SetEndHour(int v) { fEndHour = v; }
+  void SetEndHour(int v) {
+    KeepUnsetTimes();
+    fEndHour = v;
+  }
   int EndMinute() const { return fEndMinute; }
-  void SetEndMinute(int v) { fEndMinute = v; }
+  void SetEndMinute(int v) {
+    KeepUnsetTimes();
+    fEndMinute = v;
+  }
+  // The window by times of day, as the tools and the data selector give it:
+  // from startHour:startMinute on the day of the first scan up to and
+  // including endHour:endMinute on the day of the last scan (with an
+  // interval, the last slot at or before it). A part given as -1 is the
+  // first or last scan's own; 0 is midnight or the full hour. Takes the
+  // place of StartHour..EndMinute, whose 0 means "keep".
+  void SetWindowTimes(int startHour, int startMinute, int endHour, int endMinute);
   TRfProgress* Progress() const { return fProgress; }
   void SetProgress(TRfProgress* progress) { fProgress = progress; }
   // The service fetcher for names not found locally (default gDataFetcher()).
@@ -91,14 +128,29 @@ class TRfDataCollector {
   // Receiver name in a data file name: after the first "_" up to the next ".".
   static QString ReceiverFromFileName(const QString& path);
 
+  // Called with the path and the bytes of every file read, in reading order
+  // (the report's digest of its data files).
+  using TFileObserver = std::function<void(const QString& path, const QByteArray& bytes)>;
+  void SetFileObserver(TFileObserver observer) { fFileObserver = std::move(observer); }
+
  private:
   const TSondelSample* Sample(int i) const;
-  int ReadOpenStream(const QString& receiver);
+  // Takes in what one file gave; the number of its scans.
+  int Merge(TFileReading& reading, const QString& receiver, const QByteArray* data);
+  // Makes the collection show every scan read so far.
+  void Publish();
+  void SetCurrent(int index);
+  // Back to the fields' own rule (0 keeps) after SetWindowTimes.
+  void KeepUnsetTimes();
   void SetGap(bool gap);
 
   std::unique_ptr<TSondelSampleListCollection> fCollection;
   int fWidth = 0;
-  TRFDataStream fStream;
+  TRfScanStore fStore;
+  uint8_t fLayout = 0;  // the last layout a header set: for files without one
+  bool fPublished = true;
+  int fPublishedWidth = 0;
+  TFileObserver fFileObserver;
   std::unique_ptr<TSondelSampleList> fGapList;
   TSondelSampleList* fCurrent = nullptr;
   TTransmitterAttributeList fAttributes;
@@ -108,6 +160,7 @@ class TRfDataCollector {
   int fIndex = -1;
   int fInterval = 0;
   int fStartHour = 0, fStartMinute = 0, fEndHour = 0, fEndMinute = 0;
+  bool fTimesOfDay = false;  // SetWindowTimes: -1 keeps, 0 is a time
   bool fGap = false;
   TTempFileList fTempFiles;
 };

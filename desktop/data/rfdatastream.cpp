@@ -55,6 +55,7 @@ void TRFDataStream::Close() {
 
 void TRFDataStream::ReadHeader() {
   fReader.SetPosition(0);
+  fHeader.LayoutRead = false;
   TRFText signature;
   if (!fReader.ReadString(signature)) {
     // Not a header: the file starts with its first scan.
@@ -78,7 +79,10 @@ void TRFDataStream::ReadHeader() {
   if (!fReader.ReadInteger(version)) return fail();
   fHeader.Version = version;
   if (version != 1 && version != 2) return;  // nothing more; layout unchanged
-  if (version == 1) fHeader.ChannelLayout = 1;
+  if (version == 1) {
+    fHeader.ChannelLayout = 1;
+    fHeader.LayoutRead = true;
+  }
   double fileTime = 0;
   if (!fReader.ReadDate(fileTime)) return fail();
   fHeader.FileTime = fileTime;
@@ -96,6 +100,7 @@ void TRFDataStream::ReadHeader() {
     uint8_t layout = 0;
     if (!fReader.ReadChar(layout)) return fail();
     fHeader.ChannelLayout = layout;
+    fHeader.LayoutRead = true;
   }
 }
 
@@ -104,7 +109,8 @@ bool TRFDataStream::ReadScan(TSondelSampleBuffer& buffer) {
   if (!fOpen) return false;
   const int64_t start = fReader.Position();
   int64_t noted = start;
-  switch (Attempt(start, buffer, noted)) {
+  fScanStart = start;
+  switch (Attempt(start, buffer, noted, true)) {
     case TAttempt::Scan:
       return true;
     case TAttempt::End:
@@ -125,8 +131,11 @@ bool TRFDataStream::ReadScan(TSondelSampleBuffer& buffer) {
   const int64_t size = fReader.Size();
   while (candidate < size) {
     int64_t last = candidate;
-    const TAttempt r = Attempt(candidate, buffer, last);
-    if (r == TAttempt::Scan) return true;
+    const TAttempt r = Attempt(candidate, buffer, last, true);
+    if (r == TAttempt::Scan) {
+      fScanStart = candidate;
+      return true;
+    }
     if (r == TAttempt::Format)
       candidate = last > candidate ? last : candidate + 1;
     else
@@ -136,7 +145,49 @@ bool TRFDataStream::ReadScan(TSondelSampleBuffer& buffer) {
   return false;
 }
 
-TRFDataStream::TAttempt TRFDataStream::Attempt(int64_t start, TSondelSampleBuffer& buffer, int64_t& noted) {
+bool TRFDataStream::DecodeScan(const uint8_t* data, int64_t size, TSondelSampleBuffer& buffer) {
+  fReader = TRFValueReader(data, size);
+  int64_t noted = 0;
+  const bool ok = Attempt(0, buffer, noted, false) == TAttempt::Scan && fReader.Position() == size;
+  fReader = TRFValueReader();
+  return ok;
+}
+
+// One channel record as the scan kind lays it out, read into rec (zeroed).
+// Kind 3 always carries the size char; kind 2 may (a char where the first
+// float should be); kind 1 never does.
+bool TRFDataStream::ReadChannel(int kind, TTHData& rec, bool& sized, int64_t& noted) {
+  TRFValueReader& r = fReader;
+  TRFText text;
+  int32_t integer = 0;
+  double value = 0;
+  auto note = [&] {
+    noted = r.Position();
+    return true;
+  };
+  if (!(note() && r.ReadString(text))) return false;
+  rec.SetName(text.data, size_t(text.size));
+  if (!(note() && r.ReadInteger(integer))) return false;
+  rec.serialNumber = integer;
+  if (!(note() && r.ReadChar(rec.LEDstate) && note() && r.ReadChar(rec.Port) && note() && r.ReadChar(rec.SNR) &&
+        note() && r.ReadChar(rec.Noise)))
+    return false;
+  note();
+  if (kind == 3) {
+    if (!(r.ReadChar(rec.size) && note())) return false;
+  } else if (!r.ReadFloat(value)) {
+    if (kind == 1 || !r.ReadChar(rec.size)) return false;
+    sized = true;
+    note();
+  } else {
+    rec.Temperature = value;
+    return note() && r.ReadFloat(rec.relativeHumidity);
+  }
+  return r.ReadFloat(rec.Temperature) && note() && r.ReadFloat(rec.relativeHumidity);
+}
+
+TRFDataStream::TAttempt TRFDataStream::Attempt(int64_t start, TSondelSampleBuffer& buffer, int64_t& noted,
+                                               bool verify) {
   TRFValueReader& r = fReader;
   r.SetPosition(start);
   noted = start;
@@ -147,94 +198,48 @@ TRFDataStream::TAttempt TRFDataStream::Attempt(int64_t start, TSondelSampleBuffe
   if (kind < 1 || kind > 3) return TAttempt::End;
   buffer.Clear();
 
-  TRFText text;
-  double value = 0;
-  int32_t integer = 0;
-  uint8_t ch = 0;
-#define NOTE_AND(expr)                    \
-  do {                                    \
-    noted = r.Position();                 \
-    if (!(expr)) return TAttempt::Format; \
-  } while (0)
-
-  NOTE_AND(r.ReadDate(value));
-  const int channelCount = buffer.ChannelCount();
-  bool sizes = false;
-  if (kind == 1 || kind == 2) {
-    buffer.SetTimeV2(value);
-    int32_t n = 8;
-    if (kind == 2) NOTE_AND(r.ReadInteger(n));
-    for (int i = 1; i <= n; ++i) {
-      noted = r.Position();
-      TTHData_V2* rec = buffer.ChannelV2(i);
-      if (!rec) return TAttempt::Format;  // channel beyond this buffer
-      NOTE_AND(r.ReadString(text));
-      rec->SetName(text.data, size_t(text.size));
-      NOTE_AND(r.ReadInteger(integer));
-      rec->serialNumber = integer;
-      NOTE_AND(r.ReadChar(ch));
-      rec->LEDstate = ch;
-      NOTE_AND(r.ReadChar(ch));
-      rec->Port = ch;
-      NOTE_AND(r.ReadChar(ch));
-      rec->SNR = ch;
-      NOTE_AND(r.ReadChar(ch));
-      rec->Noise = ch;
-      noted = r.Position();
-      if (!r.ReadFloat(value)) {
-        if (kind == 1) return TAttempt::Format;
-        // Not a float: the size char comes first.
-        if (!r.ReadChar(ch)) return TAttempt::Format;
-        buffer.Channel(i)->size = ch;
-        sizes = true;
-        NOTE_AND(r.ReadFloat(value));
-      }
-      rec->Temperature = value;
-      NOTE_AND(r.ReadFloat(value));
-      rec->relativeHumidity = value;
-    }
-  } else {
-    buffer.SetTime(value);
-    int32_t n = 0;
-    NOTE_AND(r.ReadInteger(n));
-    for (int i = 1; i <= n; ++i) {
-      noted = r.Position();
-      TTHData* rec = buffer.Channel(i);
-      if (!rec) return TAttempt::Format;
-      NOTE_AND(r.ReadString(text));
-      rec->SetName(text.data, size_t(text.size));
-      NOTE_AND(r.ReadInteger(integer));
-      rec->serialNumber = integer;
-      NOTE_AND(r.ReadChar(ch));
-      rec->LEDstate = ch;
-      NOTE_AND(r.ReadChar(ch));
-      rec->Port = ch;
-      NOTE_AND(r.ReadChar(ch));
-      rec->SNR = ch;
-      NOTE_AND(r.ReadChar(ch));
-      rec->Noise = ch;
-      NOTE_AND(r.ReadChar(ch));
-      rec->size = ch;
-      NOTE_AND(r.ReadFloat(value));
-      rec->Temperature = value;
-      NOTE_AND(r.ReadFloat(value));
-      rec->relativeHumidity = value;
+  double time = 0;
+  if (!r.ReadDate(time)) return TAttempt::Format;
+  // Kinds 1 and 2 fill the V2 block, kind 3 the current one.
+  const bool v2 = kind != 3;
+  if (v2)
+    buffer.SetTimeV2(time);
+  else
+    buffer.SetTime(time);
+  int32_t n = 8;
+  if (kind != 1) {
+    noted = r.Position();
+    if (!r.ReadInteger(n)) return TAttempt::Format;
+  }
+  bool sized = false;
+  for (int i = 1; i <= n; ++i) {
+    noted = r.Position();
+    TTHData* current = buffer.Channel(i);
+    if (!current) return TAttempt::Format;  // channel beyond this buffer
+    TTHData rec{};
+    if (!ReadChannel(kind, rec, sized, noted)) return TAttempt::Format;
+    if (v2) {
+      std::memcpy(buffer.ChannelV2(i), &rec, sizeof(TTHData_V2));
+      current->size = rec.size;
+    } else {
+      *current = rec;
     }
   }
-  NOTE_AND(r.ReadString(text));
-#undef NOTE_AND
+  noted = r.Position();
+  TRFText checksum;
+  if (!r.ReadString(checksum)) return TAttempt::Format;
+  fChecksumTag = 0;
+  if (checksum.size == 32) std::memcpy(&fChecksumTag, checksum.data, sizeof fChecksumTag);
 
-  auto copyV2ToCurrent = [&] {
-    for (int i = 1; i <= channelCount; ++i)
-      std::memcpy(buffer.Channel(i), buffer.ChannelV2(i), sizeof(TTHData_V2));  // size byte kept
+  // Kinds 1 and 2 deliver the V2 records as current ones (sizes kept); the
+  // checksum covers the V2 block unless a size was read.
+  const bool checkV2 = v2 && !sized;
+  if (verify && checkV2 && !buffer.ChecksumMatches(checksum.data, checksum.size, true)) return TAttempt::Checksum;
+  if (v2) {
+    for (int i = 1; i <= buffer.ChannelCount(); ++i)
+      std::memcpy(buffer.Channel(i), buffer.ChannelV2(i), sizeof(TTHData_V2));
     buffer.SetTime(buffer.GetTimeV2());
-  };
-  if (kind == 3) return buffer.ChecksumMatches(text.data, text.size, false) ? TAttempt::Scan : TAttempt::Checksum;
-  if (!sizes) {
-    if (!buffer.ChecksumMatches(text.data, text.size, true)) return TAttempt::Checksum;
-    copyV2ToCurrent();
-    return TAttempt::Scan;
   }
-  copyV2ToCurrent();
-  return buffer.ChecksumMatches(text.data, text.size, false) ? TAttempt::Scan : TAttempt::Checksum;
+  if (verify && !checkV2 && !buffer.ChecksumMatches(checksum.data, checksum.size, false)) return TAttempt::Checksum;
+  return TAttempt::Scan;
 }

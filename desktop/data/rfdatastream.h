@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "desktop/data/rfvalues.h"
+#include "desktop/data/thdata.h"
 #include "platform/daynumber.h"
 
 class TSondelSampleBuffer;
@@ -43,6 +44,7 @@ struct TRFDataHeader {
   uint16_t ScanCount = 0;
   uint8_t Raw[16] = {};
   uint8_t ChannelLayout = 0;  // 0: none set yet
+  bool LayoutRead = false;    // this file's header set ChannelLayout
 };
 
 class TRFDataStream {
@@ -62,8 +64,14 @@ class TRFDataStream {
   // (end of file, unknown scan kind, checksum mismatch, damage up to the end).
   bool ReadScan(TSondelSampleBuffer& buffer);
   void Close();
+  // Reads the scan that fills data exactly, without comparing its checksum:
+  // for a scan verified when its file was read. No file needs to be open.
+  bool DecodeScan(const uint8_t* data, int64_t size, TSondelSampleBuffer& buffer);
+  // The first 8 characters of the checksum text of the last scan read (0
+  // when it was not 32 characters): ties a scan read again to the one verified.
+  uint64_t ChecksumTag() const { return fChecksumTag; }
 
-  uint8_t ErrorCode() const { return fErrorCode; }
+  TErrorCode ErrorCode() const { return TErrorCode(fErrorCode); }
   bool HasHeader() const { return fHasHeader; }
   bool IsOpen() const { return fOpen; }
   const TRFDataHeader& Header() const { return fHeader; }
@@ -72,10 +80,17 @@ class TRFDataStream {
   TDateTime FileTime() const { return fHeader.FileTime; }
   int ScanCount() const { return fHeader.ScanCount; }
   uint8_t ChannelLayout() const { return fHeader.ChannelLayout; }
+  // Forgets what earlier files' headers set (a stream reused for files
+  // that have nothing to do with each other).
+  void ResetHeader() { fHeader = TRFDataHeader(); }
   // For files without a header: the layout their scans are read with.
   void SetChannelLayout(uint8_t layout) { fHeader.ChannelLayout = layout; }
 
   int64_t Position() const { return fReader.Position(); }
+  // Where the scan ReadScan delivered last begins (after a search, the
+  // place the search found it).
+  int64_t ScanStart() const { return fScanStart; }
+  const QByteArray& Bytes() const { return fData; }
   int64_t Size() const { return fData.size(); }
   // Where the last error began: the start of the refused or damaged scan, or
   // where header reading stopped.
@@ -86,7 +101,10 @@ class TRFDataStream {
   bool Start();
   void ReadHeader();
   // One scan read from start; lastNoted is the start of the last value begun.
-  TAttempt Attempt(int64_t start, TSondelSampleBuffer& buffer, int64_t& lastNoted);
+  // Without verify the checksum is read but not compared.
+  TAttempt Attempt(int64_t start, TSondelSampleBuffer& buffer, int64_t& lastNoted, bool verify);
+  // The one read-record routine of every scan kind.
+  bool ReadChannel(int kind, TTHData& rec, bool& sized, int64_t& noted);
 
   QByteArray fData;
   QByteArray fFileBuffer;  // kept from file to file: no fresh pages per file
@@ -96,4 +114,6 @@ class TRFDataStream {
   bool fHasHeader = false;
   bool fOpen = false;
   int64_t fErrorOffset = 0;
+  uint64_t fChecksumTag = 0;
+  int64_t fScanStart = 0;
 };

@@ -1,5 +1,7 @@
 #include "desktop/data/rfdatastreamwriter.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 
 #include "desktop/data/rfdatastream.h"
@@ -7,7 +9,80 @@
 #include "desktop/data/samplebuffer.h"
 
 namespace {
-bool IsSingleLayout(uint8_t layout) { return layout == 1 || layout == 3; }
+
+// A crash while a scan is written leaves a prefix of it: a scan kind, and
+// less than the largest scan this writer makes (32 channels of ~60 bytes).
+constexpr int64_t kTornScanMax = 4096;
+
+// How an existing data file ends, for appending to it.
+struct TFileEnd {
+  enum { Clean, TornScan, Damaged, OtherLayout } state = Clean;
+  int64_t appendAt = 0;  // Clean, TornScan: where new scans go
+  QString reason;        // Damaged: what is wrong, for the log
+};
+
+// The first bytes of the file from offset on.
+QByteArray BytesAt(const QString& path, int64_t offset, int count) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || !f.seek(offset)) return {};
+  return f.read(count);
+}
+
+TFileEnd ExamineEnd(const QString& path, TRFDataStream& s, uint8_t layout) {
+  TFileEnd end;
+  auto damaged = [&](const QString& reason) {
+    end.state = TFileEnd::Damaged;
+    end.reason = reason;
+    return end;
+  };
+  if (!s.HasHeader() || s.ErrorCode() != TRFDataStream::ecNone)
+    return damaged(QStringLiteral("its header cannot be read"));
+  if (s.ChannelLayout() != layout) {
+    end.state = TFileEnd::OtherLayout;
+    return end;
+  }
+  const std::unique_ptr<TSondelSampleBuffer> buffer = NewSampleBuffer(layout);
+  if (!buffer) {
+    end.state = TFileEnd::OtherLayout;
+    return end;
+  }
+  for (;;) {
+    const int64_t start = s.Position();
+    const bool read = s.ReadScan(*buffer);
+    if (read && s.ErrorCode() == TRFDataStream::ecNone) continue;
+    if (read) return damaged(QStringLiteral("damaged bytes at offset %1").arg(start));
+    switch (s.ErrorCode()) {
+      case TRFDataStream::ecNone:
+        if (start >= s.Size()) {
+          end.appendAt = start;
+          return end;
+        }
+        return damaged(QStringLiteral("the bytes from offset %1 on are not a scan").arg(start));
+      case TRFDataStream::ecChecksum:
+        return damaged(QStringLiteral("the scan at offset %1 does not match its checksum").arg(start));
+      default: {
+        const QByteArray tail = BytesAt(path, start, 2);
+        const bool scanStart =
+            !tail.isEmpty() && tail[0] == char(vaInt8) && (tail.size() < 2 || (tail[1] >= 1 && tail[1] <= 3));
+        if (scanStart && s.Size() - start < kTornScanMax) {
+          end.state = TFileEnd::TornScan;
+          end.appendAt = start;
+          return end;
+        }
+        return damaged(QStringLiteral("damaged bytes from offset %1 to the end").arg(start));
+      }
+    }
+  }
+}
+
+// Keeps a file untouched under a free name "<path>.damaged-<time>".
+QString SetAside(const QString& path) {
+  const QString base =
+      path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+  QString aside = base;
+  for (int n = 2; QFileInfo::exists(aside); ++n) aside = base + QStringLiteral("-%1").arg(n);
+  return QFile::rename(path, aside) ? aside : QString();
+}
 
 void PutFloat(QByteArray& out, double v, bool extended) {
   if (extended)
@@ -17,11 +92,10 @@ void PutFloat(QByteArray& out, double v, bool extended) {
 }
 }  // namespace
 
-TRFDataEncoder::TRFDataEncoder(uint8_t channelLayout) {
-  if (IsSingleLayout(channelLayout))
-    fBuffer = std::make_unique<TSondelSampleBufferSingle>();
-  else
-    fBuffer = std::make_unique<TSondelSampleBufferMulti>();
+TRFDataEncoder::TRFDataEncoder(uint8_t channelLayout) : fBuffer(NewSampleBuffer(channelLayout)) {
+  // A layout no reader knows still gets its scans written (tests of how the
+  // readers refuse such files): as 32-channel scans.
+  if (!fBuffer) fBuffer = NewSampleBuffer(2);
 }
 
 TRFDataEncoder::~TRFDataEncoder() = default;
@@ -159,6 +233,8 @@ bool TRFDataStreamWriter::Create(const QString& path, TDateTime fileTime, uint8_
 
 bool TRFDataStreamWriter::OpenAppend(const QString& path, TDateTime fileTime, uint8_t channelLayout, int scanCount) {
   Close();
+  fKeptFile.clear();
+  fKeptReason.clear();
   const QFileInfo info(path);
   if (!info.exists() || info.size() == 0) return Create(path, fileTime, channelLayout, scanCount);
   TRFDataStream existing;
@@ -168,28 +244,35 @@ bool TRFDataStreamWriter::OpenAppend(const QString& path, TDateTime fileTime, ui
     fError = e.Message();
     return false;
   }
-  if (!existing.HasHeader() || existing.ErrorCode() != 0 || existing.ChannelLayout() != channelLayout) {
-    fError = QStringLiteral("%1 is not a data file of channel layout %2").arg(path).arg(channelLayout);
-    return false;
-  }
-  // A scan torn by a crash would make the reader's forward search start
-  // inside the scans appended behind it; cut the file back to the end of
-  // its last intact scan first.
-  std::unique_ptr<TSondelSampleBuffer> buffer;
-  if (IsSingleLayout(channelLayout))
-    buffer = std::make_unique<TSondelSampleBufferSingle>();
-  else
-    buffer = std::make_unique<TSondelSampleBufferMulti>();
-  int64_t intactEnd = existing.Position();
-  while (existing.ReadScan(*buffer)) intactEnd = existing.Position();
-  const bool tornTail = existing.ErrorCode() == TRFDataStream::ecFormat && intactEnd < existing.Size();
+  const TFileEnd end = ExamineEnd(path, existing, channelLayout);
   existing.Close();
+  switch (end.state) {
+    case TFileEnd::OtherLayout:
+      fError = QStringLiteral("%1 is not a data file of channel layout %2").arg(path).arg(channelLayout);
+      return false;
+    case TFileEnd::Damaged: {
+      // Readers stop at the damage: scans appended behind it would be lost
+      // to them. Keep the file as it is and start the day's file afresh.
+      const QString aside = SetAside(path);
+      if (aside.isEmpty()) {
+        fError = QStringLiteral("%1 is damaged (%2) and cannot be set aside").arg(path, end.reason);
+        return false;
+      }
+      fKeptFile = aside;
+      fKeptReason = end.reason;
+      return Create(path, fileTime, channelLayout, scanCount);
+    }
+    case TFileEnd::Clean:
+    case TFileEnd::TornScan:
+      break;
+  }
   fFile.setFileName(path);
   if (!fFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
     fError = fFile.errorString();
     return false;
   }
-  if (tornTail && !fFile.resize(intactEnd)) {
+  // The torn scan holds no reading; cut it so the next scan starts cleanly.
+  if (end.state == TFileEnd::TornScan && !fFile.resize(end.appendAt)) {
     fError = fFile.errorString();
     fFile.close();
     return false;

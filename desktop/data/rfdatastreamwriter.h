@@ -75,8 +75,15 @@ class TRFDataStreamWriter {
   bool Create(const QString& path, TDateTime fileTime, uint8_t channelLayout, int scanCount = 0);
   // Appends to an existing data file, keeping its layout (which must agree
   // with channelLayout); creates the file with a header when it is missing
-  // or empty.
+  // or empty. A file that does not read cleanly to its end (unreadable
+  // header, a scan refused by its checksum, bytes that are no scan) is kept
+  // untouched as "<path>.damaged-<time>" and a fresh file takes its place,
+  // so no scan written from now on is hidden behind the damage; a scan torn
+  // by a crash at the very end is cut off instead.
   bool OpenAppend(const QString& path, TDateTime fileTime, uint8_t channelLayout, int scanCount = 0);
+  // After OpenAppend: where a damaged file was kept, and why; else empty.
+  QString KeptFile() const { return fKeptFile; }
+  QString KeptReason() const { return fKeptReason; }
   bool WriteScan(const TRFScan& scan, const TRFScanOptions& options = {});
   // Bytes as they stand (tests: hand-made values, damage).
   bool WriteRaw(const QByteArray& bytes);
@@ -91,4 +98,5 @@ class TRFDataStreamWriter {
   std::unique_ptr<TRFDataEncoder> fEncoder;
   uint8_t fLayout = 0;
   QString fError;
+  QString fKeptFile, fKeptReason;
 };

@@ -74,7 +74,9 @@ bool TSondelSampleBufferT<N>::Validate() {
   for (int i = 0; i < N; ++i) {
     TTHData& rec = fData.channels[i];
     if (!gBiz->HasReading(rec.LEDstate)) continue;
-    if (!gBiz->IsTemperatureValid(rec.Port, rec.Temperature)) {
+    // Only kinds with a temperature range are range-checked: the first value
+    // of a pressure, voltage or RTD sensor is its reading, kept as read.
+    if (gBiz->HasTemperature(rec.Port) && !gBiz->IsTemperatureValid(rec.Port, rec.Temperature)) {
       rec.LEDstate = tmsInvalidData;
       rec.Temperature = 0;
     }
@@ -105,4 +107,28 @@ std::unique_ptr<TSondelSampleBuffer> TSondelSampleBufferSingle::Clone() const {
   auto copy = std::make_unique<TSondelSampleBufferSingle>();
   copy->CopyCurrentFrom(*this);
   return copy;
+}
+
+int LayoutChannelCount(int channelLayout) {
+  switch (channelLayout) {
+    case 1:
+    case 3:
+      return 8;
+    case 2:
+    case 4:
+      return 32;
+    default:
+      return 0;
+  }
+}
+
+std::unique_ptr<TSondelSampleBuffer> NewSampleBuffer(int channelLayout) {
+  switch (LayoutChannelCount(channelLayout)) {
+    case 8:
+      return std::make_unique<TSondelSampleBufferSingle>();
+    case 32:
+      return std::make_unique<TSondelSampleBufferMulti>();
+    default:
+      return nullptr;
+  }
 }

@@ -122,5 +122,11 @@ class TSondelSampleBufferSingle final : public TSondelSampleBufferT<8> {
   std::unique_ptr<TSondelSampleBuffer> Clone() const override;
 };
 
+// The buffer a file's channel layout asks for: 1 or 3 give 8 channels, 2 or
+// 4 give 32; any other layout has none (the file cannot be read).
+std::unique_ptr<TSondelSampleBuffer> NewSampleBuffer(int channelLayout);
+// The channel count of that buffer; 0 for a layout that has none.
+int LayoutChannelCount(int channelLayout);
+
 // Upper-case hex MD5 of bytes, 32 characters.
 QString Md5Hex(const void* data, size_t size);

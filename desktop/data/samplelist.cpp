@@ -1,92 +1,17 @@
 #include "desktop/data/samplelist.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <new>
-
-#include <sys/mman.h>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include "desktop/data/serialtext.h"
-
-// ---- TSampleArena -------------------------------------------------------------
-
-namespace {
-// A huge-page-aligned chunk straight from the system.
-TSondelSample* NewBigChunk() {
-  const size_t size = TSampleArena::kBigChunkBytes;
-  void* p = mmap(nullptr, size * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  const uintptr_t start = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t aligned = (start + size - 1) & ~uintptr_t(size - 1);
-  if (aligned > start) munmap(p, aligned - start);
-  if (aligned + size < start + 2 * size)
-    munmap(reinterpret_cast<void*>(aligned + size), start + 2 * size - aligned - size);
-  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);  // a hint; fine when refused
-  return reinterpret_cast<TSondelSample*>(aligned);
-}
-}  // namespace
-
-TSampleArena::~TSampleArena() { Clear(); }
-
-void TSampleArena::Clear() {
-  for (size_t i = 0; i < fChunks.size(); ++i) {
-    if (i == 0)
-      std::free(fChunks[i]);
-    else
-      munmap(fChunks[i], kBigChunkBytes);
-  }
-  fChunks.clear();
-  fCount = fCapacity = 0;
-}
-
-uint32_t TSampleArena::Add(const TTHData& record) {
-  if (fCount == fCapacity) {
-    if (fChunks.empty()) {
-      void* p = std::malloc(sizeof(TSondelSample) * kFirstChunk);
-      if (!p) throw std::bad_alloc();
-      fChunks.push_back(static_cast<TSondelSample*>(p));
-      fCapacity = kFirstChunk;
-    } else {
-      fChunks.push_back(NewBigChunk());
-      fCapacity += kBigChunk;
-    }
-  }
-  TSondelSample& s = At(fCount);
-#if defined(__x86_64__)
-  // Streaming stores: the sample is written once and read much later, so it
-  // should not displace the cache nor wait for its line to be read first.
-  long long q[9];
-  std::memcpy(q, &record, sizeof record);
-  q[7] = q[8] = 0;
-  long long* to = reinterpret_cast<long long*>(&s);
-  for (int i = 0; i < 9; ++i) _mm_stream_si64(to + i, q[i]);
-  static_assert(sizeof(TSondelSample) == 9 * 8 && sizeof(TTHData) == 7 * 8);
-#else
-  s.THData = record;
-  s.CSData = TCSData{0, 0};
-#endif
-  return fCount++;
-}
-
-size_t TSampleArena::MemoryBytes() const {
-  return (fChunks.empty() ? 0 : sizeof(TSondelSample) * kFirstChunk + (fChunks.size() - 1) * kBigChunkBytes) +
-         fChunks.capacity() * sizeof(void*);
-}
 
 // ---- TSondelSampleList ------------------------------------------------------
 
 const TSondelSample* TSondelSampleList::GetSample(int index) const {
-  if (index < 0 || index >= Count()) return nullptr;
-  return &fArena->At(fOrder[size_t(index)].index);
+  return (index < 0 || index >= Count()) ? nullptr : &fSamples[size_t(index)];
 }
 
 TSondelSample* TSondelSampleList::GetSample(int index) {
-  if (index < 0 || index >= Count()) return nullptr;
-  return &fArena->At(fOrder[size_t(index)].index);
+  return (index < 0 || index >= Count()) ? nullptr : &fSamples[size_t(index)];
 }
 
 QString TSondelSampleList::Key(int index) const {
@@ -98,12 +23,12 @@ int TSondelSampleList::LowerBound(int32_t serial, bool& found) const {
   int lo = 0, hi = Count();
   while (lo < hi) {
     const int mid = (lo + hi) / 2;
-    if (CompareSerialText(SerialAt(mid), serial) < 0)
+    if (CompareSerialText(fSamples[size_t(mid)].THData.serialNumber, serial) < 0)
       lo = mid + 1;
     else
       hi = mid;
   }
-  found = lo < Count() && SerialAt(lo) == serial;
+  found = lo < Count() && fSamples[size_t(lo)].THData.serialNumber == serial;
   return lo;
 }
 
@@ -119,35 +44,15 @@ int TSondelSampleList::IndexOf(const QString& key) const {
 }
 
 bool TSondelSampleList::Add(const TTHData& record) {
-  if (!fArena) {
-    fOwnArena = std::make_unique<TSampleArena>();
-    fArena = fOwnArena.get();
-  }
-  bool found = false;
-  // Readers mostly add in key order: try the end first.
-  int pos;
-  if (fOrder.empty() || CompareSerialText(SerialAt(Count() - 1), record.serialNumber) < 0) {
-    pos = Count();
-  } else {
+  // Scans mostly come in key order: try the end first.
+  int pos = Count();
+  if (!fSamples.empty() && CompareSerialText(fSamples.back().THData.serialNumber, record.serialNumber) >= 0) {
+    bool found = false;
     pos = LowerBound(record.serialNumber, found);
     if (found) return false;
   }
-  fOrder.insert(fOrder.begin() + pos, TEntry{record.serialNumber, fArena->Add(record)});
+  fSamples.insert(fSamples.begin() + pos, TSondelSample{record, TCSData{0, 0}});
   return true;
-}
-
-void TSondelSampleList::Reserve(int count) {
-  if (count > 0) fOrder.reserve(size_t(count));
-}
-
-void TSondelSampleList::Clear() { fOrder.clear(); }
-
-void TSondelSampleList::ShrinkToFit() {
-  if (fOrder.capacity() > fOrder.size()) fOrder.shrink_to_fit();
-}
-
-size_t TSondelSampleList::MemoryBytes() const {
-  return sizeof(*this) + fOrder.capacity() * sizeof(TEntry) + (fOwnArena ? fOwnArena->MemoryBytes() : 0);
 }
 
 // ---- TSerialList -------------------------------------------------------------
@@ -202,32 +107,44 @@ bool TSondelSampleListCollection::KeyFromText(const QString& key, int64_t& minut
   return true;
 }
 
-void TSondelSampleListCollection::EnsureIndex() const {
-  if (!fIndexDirty && fIndex.size() == fLists.size()) return;
-  fIndex.clear();
-  fIndex.reserve(fLists.size());
-  for (const auto& [key, list] : fLists) fIndex.emplace_back(key, list.get());
-  fIndexDirty = false;
+int TSondelSampleListCollection::LowerBound(int64_t key) const {
+  return int(
+      std::lower_bound(fMinutes.begin(), fMinutes.end(), key, [](const TMinute& m, int64_t k) { return m.key < k; }) -
+      fMinutes.begin());
 }
 
 TSondelSampleList* TSondelSampleListCollection::GetList(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
-  EnsureIndex();
-  return fIndex[size_t(index)].second;
+  const TMinute& m = fMinutes[size_t(index)];
+  if (m.list || !fSource) return m.list.get();
+  for (int i = 0; i < kBuiltLists; ++i)
+    if (fBuiltIndex[i] == index) return fBuilt[i].get();
+  const int slot = fNextBuilt;
+  fNextBuilt = (fNextBuilt + 1) % kBuiltLists;
+  if (!fBuilt[slot]) fBuilt[slot] = std::make_unique<TSondelSampleList>();
+  TSondelSampleList& list = *fBuilt[slot];
+  list.Clear();
+  list.ListTime = m.listTime;
+  fBuiltIndex[slot] = -1;  // stays unused if filling fails half-way
+  fSource->FillList(m.firstScan, m.scanCount, list);
+  fBuiltIndex[slot] = index;
+  return &list;
+}
+
+TDateTime TSondelSampleListCollection::ListTime(int index) const {
+  const TMinute& m = fMinutes[size_t(index)];
+  return m.list ? m.list->ListTime : m.listTime;
 }
 
 QString TSondelSampleListCollection::Key(int index) const {
-  if (index < 0 || index >= Count()) return QString();
-  EnsureIndex();
-  return KeyText(fIndex[size_t(index)].first);
+  return (index < 0 || index >= Count()) ? QString() : KeyText(fMinutes[size_t(index)].key);
 }
 
 int TSondelSampleListCollection::IndexOf(const QString& key) const {
   int64_t k = 0;
   if (!KeyFromText(key, k)) return -1;
-  EnsureIndex();
-  auto it = std::lower_bound(fIndex.begin(), fIndex.end(), k, [](const auto& e, int64_t v) { return e.first < v; });
-  return (it != fIndex.end() && it->first == k) ? int(it - fIndex.begin()) : -1;
+  const int i = LowerBound(k);
+  return (i < Count() && fMinutes[size_t(i)].key == k) ? i : -1;
 }
 
 bool TSondelSampleListCollection::Find(const QString& key, int& index) const {
@@ -238,60 +155,46 @@ bool TSondelSampleListCollection::Find(const QString& key, int& index) const {
 int TSondelSampleListCollection::Add(const QString& key, std::unique_ptr<TSondelSampleList> list) {
   int64_t k = 0;
   if (!KeyFromText(key, k)) return -1;
-  if (!list) list = std::make_unique<TSondelSampleList>(&fArena);
-  auto [it, inserted] = fLists.try_emplace(k, std::move(list));
-  if (inserted) fIndexDirty = true;
-  return IndexOf(key);
+  const int i = LowerBound(k);
+  if (i < Count() && fMinutes[size_t(i)].key == k) return i;
+  if (!list) list = std::make_unique<TSondelSampleList>();
+  const TDateTime time = list->ListTime;
+  fMinutes.insert(fMinutes.begin() + i, TMinute{k, time, 0, 0, std::move(list)});
+  std::fill(std::begin(fBuiltIndex), std::end(fBuiltIndex), -1);  // indices moved
+  return i;
 }
 
 TSondelSampleList* TSondelSampleListCollection::FindOrAdd(int64_t minuteKey, bool* added) {
-  if (fLastFound != fLists.end()) {
-    auto next = std::next(fLastFound);
-    if (next != fLists.end() && next->first == minuteKey) {
-      fLastFound = next;
-      if (added) *added = false;
-      return next->second.get();
-    }
-    if (fLastFound->first == minuteKey) {
-      if (added) *added = false;
-      return fLastFound->second.get();
-    }
+  const int i = LowerBound(minuteKey);
+  const bool found = i < Count() && fMinutes[size_t(i)].key == minuteKey;
+  if (added) *added = !found;
+  if (!found) {
+    fMinutes.insert(fMinutes.begin() + i, TMinute{minuteKey, 0, 0, 0, std::make_unique<TSondelSampleList>()});
+    std::fill(std::begin(fBuiltIndex), std::end(fBuiltIndex), -1);
   }
-  auto it = fLists.lower_bound(minuteKey);
-  if (it != fLists.end() && it->first == minuteKey) {
-    fLastFound = it;
-    if (added) *added = false;
-    return it->second.get();
-  }
-  it = fLists.emplace_hint(it, minuteKey, std::make_unique<TSondelSampleList>(&fArena));
-  fLastFound = it;
-  fIndexDirty = true;
-  if (added) *added = true;
-  return it->second.get();
+  return GetList(i);
 }
 
-TSondelSampleList* TSondelSampleListCollection::FindByMinuteKey(int64_t minuteKey) const {
-  auto it = fLists.find(minuteKey);
-  return it == fLists.end() ? nullptr : it->second.get();
+void TSondelSampleListCollection::SetScanMinutes(std::vector<TScanMinute> minutes, TSampleListSource* source) {
+  std::vector<TMinute> merged;
+  merged.reserve(minutes.size() + fMinutes.size());
+  auto owned = fMinutes.begin();
+  for (const TScanMinute& s : minutes) {
+    for (; owned != fMinutes.end() && owned->key <= s.key; ++owned)
+      if (owned->list) merged.push_back(std::move(*owned));
+    if (!merged.empty() && merged.back().key == s.key) continue;  // an owned list keeps its minute
+    merged.push_back(TMinute{s.key, s.listTime, s.firstScan, s.scanCount, nullptr});
+  }
+  for (; owned != fMinutes.end(); ++owned)
+    if (owned->list) merged.push_back(std::move(*owned));
+  fMinutes = std::move(merged);
+  fSource = source;
+  std::fill(std::begin(fBuiltIndex), std::end(fBuiltIndex), -1);
 }
 
 void TSondelSampleListCollection::Clear() {
-  fLists.clear();
-  fLastFound = fLists.end();
-  fArena.Clear();
-  fIndex.clear();
-  fIndexDirty = false;
+  fMinutes.clear();
   fSerialList.Clear();
-}
-
-int64_t TSondelSampleListCollection::SampleCount() const {
-  int64_t n = 0;
-  for (const auto& e : fLists) n += e.second->Count();
-  return n;
-}
-
-size_t TSondelSampleListCollection::MemoryBytes() const {
-  size_t n = sizeof(*this) + fIndex.capacity() * sizeof(fIndex[0]) + fArena.MemoryBytes();
-  for (const auto& e : fLists) n += e.second->MemoryBytes() + 48;  // map node
-  return n;
+  fSource = nullptr;
+  std::fill(std::begin(fBuiltIndex), std::end(fBuiltIndex), -1);
 }

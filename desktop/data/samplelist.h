@@ -2,8 +2,8 @@
 // Accepted readings: one sample per transmitter and scan, gathered per scan
 // minute in a sample list, all lists of a data set in a collection.
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -18,51 +18,13 @@ struct TSondelSample {
 };
 static_assert(sizeof(TSondelSample) == 72);
 
-// Storage of samples: fixed chunks that never move, filled in arrival order.
-// The lists of a collection share one arena, so adding a sample writes it
-// once, sequentially, and never copies it again.
-class TSampleArena {
- public:
-  // A first small chunk, then chunks of one 2 MiB huge page each: a large
-  // data set costs one page fault per 2 MiB instead of one per 4 KiB.
-  static constexpr uint32_t kFirstChunk = 4096;
-  static constexpr size_t kBigChunkBytes = size_t(2) << 20;
-  static constexpr uint32_t kBigChunk = uint32_t(kBigChunkBytes / sizeof(TSondelSample));
-
-  TSampleArena() = default;
-  ~TSampleArena();
-  TSampleArena(const TSampleArena&) = delete;
-  TSampleArena& operator=(const TSampleArena&) = delete;
-
-  uint32_t Add(const TTHData& record);
-  TSondelSample& At(uint32_t index) {
-    if (index < kFirstChunk) return fChunks[0][index];
-    index -= kFirstChunk;
-    return fChunks[1 + index / kBigChunk][index % kBigChunk];
-  }
-  const TSondelSample& At(uint32_t index) const { return const_cast<TSampleArena*>(this)->At(index); }
-  uint32_t Count() const { return fCount; }
-  size_t MemoryBytes() const;
-  void Clear();  // every sample goes; lists using the arena must be cleared first
-
- private:
-  std::vector<TSondelSample*> fChunks;
-  uint32_t fCount = 0;
-  uint32_t fCapacity = 0;
-};
-
 // Samples keyed by serial number as decimal text, in text order ("100"
 // before "25"); at most one sample per serial, the first one added wins.
-// The list holds the arena positions of its samples in key order.
 class TSondelSampleList {
  public:
-  TSondelSampleList() = default;
-  // A list whose samples live in a shared arena (not owned).
-  explicit TSondelSampleList(TSampleArena* arena) : fArena(arena) {}
-
   TDateTime ListTime = 0;
 
-  int Count() const { return int(fOrder.size()); }
+  int Count() const { return int(fSamples.size()); }
   // None when the index is negative or not below the count.
   const TSondelSample* GetSample(int index) const;
   TSondelSample* GetSample(int index);
@@ -72,24 +34,13 @@ class TSondelSampleList {
   // Adds a copy of the record under its serial; false (and nothing changes)
   // when that serial has a sample already.
   bool Add(const TTHData& record);
-  void Reserve(int count);
-  void Clear();
-  void ShrinkToFit();
-  size_t MemoryBytes() const;
+  void Reserve(int count) { fSamples.reserve(size_t(std::max(count, 0))); }
+  void Clear() { fSamples.clear(); }  // keeps the room for the next minute
 
  private:
-  // The serial is kept beside the arena position: key comparisons never
-  // touch the samples themselves.
-  struct TEntry {
-    int32_t serial;
-    uint32_t index;
-  };
-  int32_t SerialAt(int index) const { return fOrder[size_t(index)].serial; }
-  // Position in fOrder where the serial is or would go; found tells which.
+  // Position where the serial is or would go; found tells which.
   int LowerBound(int32_t serial, bool& found) const;
-  TSampleArena* fArena = nullptr;
-  std::unique_ptr<TSampleArena> fOwnArena;  // for a list on its own
-  std::vector<TEntry> fOrder;
+  std::vector<TSondelSample> fSamples;
 };
 
 // Serial numbers (decimal text, text order, no duplicates) that have entered
@@ -114,8 +65,18 @@ class TSerialList {
   uint64_t fGeneration = 1;
 };
 
-// Sample lists keyed by "yyyymmddhhnn" (text order is time order). Keys are
-// held as numbers; the lists are owned.
+// Fills the list of a minute from the scans that fell into it: the data
+// collector keeps only where each scan lies and reads it again on demand.
+class TSampleListSource {
+ public:
+  virtual ~TSampleListSource() = default;
+  virtual void FillList(uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) = 0;
+};
+
+// Sample lists keyed by "yyyymmddhhnn" (text order is time order); keys are
+// held as numbers. A minute either owns its list (lists added here) or
+// names scans of a source, whose list is built when it is asked for and
+// kept among the few built last.
 class TSondelSampleListCollection {
  public:
   TSondelSampleListCollection();
@@ -123,8 +84,12 @@ class TSondelSampleListCollection {
   TSondelSampleListCollection(const TSondelSampleListCollection&) = delete;
   TSondelSampleListCollection& operator=(const TSondelSampleListCollection&) = delete;
 
-  int Count() const { return int(fLists.size()); }
-  TSondelSampleList* GetList(int index) const;  // none when out of range
+  int Count() const { return int(fMinutes.size()); }
+  // None when out of range. The list of a scan minute stays valid until
+  // kBuiltLists other scan minutes have been asked for.
+  TSondelSampleList* GetList(int index) const;
+  // The list time without building the list.
+  TDateTime ListTime(int index) const;
   QString Key(int index) const;
   // Index of the key, or -1. Keys that are not 12 digits are never present.
   int IndexOf(const QString& key) const;
@@ -133,28 +98,42 @@ class TSondelSampleListCollection {
   // exists keeps its list (the new one is dropped) and gives its index; a key
   // that is not 12 digits is refused with -1.
   int Add(const QString& key, std::unique_ptr<TSondelSampleList> list);
-  // The list of a minute key (y*1e8 + m*1e6 + d*1e4 + h*100 + n), created
-  // empty when absent. Fast path for readers: no index rebuild.
+  // The owned list of a minute key (y*1e8 + m*1e6 + d*1e4 + h*100 + n),
+  // created empty when absent.
   TSondelSampleList* FindOrAdd(int64_t minuteKey, bool* added = nullptr);
-  TSondelSampleList* FindByMinuteKey(int64_t minuteKey) const;
+
+  // The minutes of a scan source, in key order, replacing those set before.
+  struct TScanMinute {
+    int64_t key;
+    TDateTime listTime;
+    uint32_t firstScan;
+    uint32_t scanCount;
+  };
+  void SetScanMinutes(std::vector<TScanMinute> minutes, TSampleListSource* source);
+
   TSerialList& SerialList() { return fSerialList; }
   const TSerialList& SerialList() const { return fSerialList; }
   void Clear();
-  int64_t SampleCount() const;
-  size_t MemoryBytes() const;
 
+  static constexpr int kBuiltLists = 4;
   static int64_t MinuteKey(TDateTime t);
   static QString KeyText(int64_t minuteKey);
   static bool KeyFromText(const QString& key, int64_t& minuteKey);
 
  private:
-  void EnsureIndex() const;
-  TSampleArena fArena;  // before the lists, which point into it
-  std::map<int64_t, std::unique_ptr<TSondelSampleList>> fLists;
-  mutable std::vector<std::pair<int64_t, TSondelSampleList*>> fIndex;
-  mutable bool fIndexDirty = false;
+  struct TMinute {
+    int64_t key;
+    TDateTime listTime;
+    uint32_t firstScan = 0;
+    uint32_t scanCount = 0;
+    std::unique_ptr<TSondelSampleList> list;  // owned list; none for a scan minute
+  };
+  int LowerBound(int64_t key) const;
+  std::vector<TMinute> fMinutes;
   TSerialList fSerialList;
-  // Readers ask for the minutes of a file in order: the entry after the last
-  // one found is tried first.
-  std::map<int64_t, std::unique_ptr<TSondelSampleList>>::iterator fLastFound = fLists.end();
+  TSampleListSource* fSource = nullptr;
+  // Lists of scan minutes built last: minute index and list.
+  mutable std::unique_ptr<TSondelSampleList> fBuilt[kBuiltLists];
+  mutable int fBuiltIndex[kBuiltLists] = {-1, -1, -1, -1};
+  mutable int fNextBuilt = 0;
 };

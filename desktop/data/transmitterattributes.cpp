@@ -8,6 +8,12 @@ void TFuzzyValueByte::AddVote(uint8_t value) {
   fDirty = true;
 }
 
+void TFuzzyValueByte::AddVotes(uint8_t value, uint32_t count) {
+  fVotes += count;
+  fCounters[value & fMask] += count;
+  fDirty = true;
+}
+
 uint8_t TFuzzyValueByte::MostFrequent() const {
   if (fDirty) {
     int best = 0;

@@ -15,6 +15,7 @@ class TFuzzyValueByte {
   explicit TFuzzyValueByte(uint8_t mask) : fMask(mask) {}
 
   void AddVote(uint8_t value);
+  void AddVotes(uint8_t value, uint32_t count);  // count votes at once
   // The masked value with the most votes; the lowest on a tie; 0 without votes.
   uint8_t MostFrequent() const;
   uint32_t Votes() const { return fVotes; }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 TChartSeries* TChart::CreateSeries() {
-  fOwned.push_back(std::make_unique<TChartSeries>());
+  fOwned.push_back(NewSeries());
   return fOwned.back().get();
 }
 

@@ -18,13 +18,24 @@ struct TChartPoint {
 
 class TChartSeries {
  public:
+  virtual ~TChartSeries() = default;
   int Tag = 0;
   QString Title;
   bool Active = false;
   std::vector<TChartPoint> Points;
 
-  void AddXY(double x, double y, const QString& label) { Points.push_back({x, y, label, false}); }
-  void AddNullXY(double x, double y, const QString& label) { Points.push_back({x, y, label, true}); }
+  // A plotting widget's series may keep its points in its own form.
+  virtual void AddXY(double x, double y, const QString& label) { Points.push_back({x, y, label, false}); }
+  virtual void AddNullXY(double x, double y, const QString& label) { Points.push_back({x, y, label, true}); }
+  virtual size_t PointCount() const { return Points.size(); }
+  virtual double XValue(size_t i) const { return Points[i].X; }
+  // Room for n points; frees them all with n = 0.
+  virtual void Reserve(size_t n) {
+    if (n == 0)
+      std::vector<TChartPoint>().swap(Points);
+    else
+      Points.reserve(n);
+  }
 };
 
 // Owns its series; shows the ones added with AddSeries.
@@ -32,6 +43,7 @@ class TChart {
  public:
   virtual ~TChart() = default;
 
+  // Owned by the chart; made by NewSeries.
   TChartSeries* CreateSeries();
   // Takes the series off the chart and frees it.
   void FreeSeries(TChartSeries* series);
@@ -45,6 +57,7 @@ class TChart {
 
  protected:
   // Adapters follow the chart's changes here.
+  virtual std::unique_ptr<TChartSeries> NewSeries() { return std::make_unique<TChartSeries>(); }
   virtual void SeriesShown(TChartSeries*) {}
   virtual void SeriesRemoved(TChartSeries*) {}
 

@@ -7,12 +7,6 @@
 #include "rfdatastatscollector.h"
 
 void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& stats, TRfProgress* progress) {
-  // The walk ends before the slot at the window end; taken from the data,
-  // that slot is the last scan, which the month's figures must not lose.
-  // End the window one minute after the last scan instead.
-  if (dataCollector.WindowEnd() == 0 && dataCollector.Collection()->Count() > 0)
-    dataCollector.SetWindowEnd(
-        MinutesToDateTime(1, dataCollector.Collection()->GetList(dataCollector.Collection()->Count() - 1)->ListTime));
   if (!dataCollector.First()) return;
   if (progress) {
     progress->SetCaption(QStringLiteral("Generating Statistics"));
@@ -29,7 +23,7 @@ void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& s
     int y = 0, m = 0, day = 0;
     DecodeDate(list->ListTime, y, m, day);
     for (int i = 0; i < list->Count(); ++i) {
-      if (!dataCollector.IsValid(i, 0)) continue;
+      if (!dataCollector.IsValid(i, csAny)) continue;
       const TSondelSample* sample = list->GetSample(i);
       const int32_t serial = sample->THData.serialNumber;
       auto it = receivers.find(serial);

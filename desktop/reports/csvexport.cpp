@@ -8,31 +8,50 @@
 #include "desktop/data/kvxbiz.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfprogress.h"
+#include "exportreadings.h"
 #include "platform/ansi.h"
 #include "platform/datetimeformat.h"
 
 namespace {
 
-struct TKind {
-  const char* caption;
-  int field;  // 0 temperature, 1 humidity, 2 magnitude, 3 phase
+// One column kind per transmitter: a quantity, or magnitude or phase.
+struct TColumnKind {
+  QString caption;
+  bool isQuantity;
+  TExportQuantity quantity;
+  bool phase;
 };
-
-double FieldValue(const TSondelSample& s, int field) {
-  switch (field) {
-    case 0:
-      return s.THData.Temperature;
-    case 1:
-      return s.THData.relativeHumidity;
-    case 2:
-      return s.CSData.magnitude;
-    default:
-      return s.CSData.phase;
-  }
-}
 
 QString Number(double v) {
   return std::isfinite(v) ? QString::number(v, 'g', QLocale::FloatingPointShortest) : QString();
+}
+
+// Quantities some transmitter of the collection measures.
+bool Held(const TRfDataCollector& collector, TExportQuantity q) {
+  const TSondelSampleListCollection& all = *collector.Collection();
+  for (int l = 0; l < all.Count(); ++l) {
+    const TSondelSampleList* list = all.GetList(l);
+    for (int k = 0; k < list->Count(); ++k) {
+      const TSondelSample* s = list->GetSample(k);
+      if (s && s->THData.serialNumber > 0 && MeasuresQuantity(s->THData.Port, q)) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<TColumnKind> ColumnKinds(const TRfDataCollector& collector, const TCsvExportOptions& o) {
+  std::vector<TColumnKind> kinds;
+  const bool all = o.NoneChosen();
+  const bool chosen[] = {o.Temperature || o.Conductivity, o.Humidity, o.Pressure, o.Voltage};
+  for (TExportQuantity q : kExportQuantities)
+    if (all ? Held(collector, q) : chosen[int(q)]) kinds.push_back({QuantityCaption(q), true, q, false});
+  if (all && kinds.empty())
+    kinds.push_back({QuantityCaption(TExportQuantity::eqTemperature), true, TExportQuantity::eqTemperature, false});
+  if (o.Conductivity) {
+    kinds.push_back({QStringLiteral("Magnitude"), false, {}, false});
+    kinds.push_back({QStringLiteral("Phase"), false, {}, true});
+  }
+  return kinds;
 }
 
 }  // namespace
@@ -48,17 +67,7 @@ QString CsvField(const QString& text) {
 
 bool ExportCsv(TRfDataCollector& collector, const TCsvExportOptions& options, const QString& fileName, QString* error,
                TRfProgress* progress) {
-  std::vector<TKind> kinds;
-  if (options.Temperature || options.Conductivity) kinds.push_back({"Temperature (\u00B0C)", 0});
-  if (options.Humidity) kinds.push_back({"Humidity (% RH)", 1});
-  if (options.Conductivity) {
-    kinds.push_back({"Magnitude", 2});
-    kinds.push_back({"Phase", 3});
-  }
-  if (kinds.empty()) {
-    if (error) *error = QStringLiteral("no kind of data chosen for the CSV export");
-    return false;
-  }
+  const std::vector<TColumnKind> kinds = ColumnKinds(collector, options);
   const TSerialList& serials = collector.Collection()->SerialList();
   const int n = serials.Count();
   QStringList titles(n);
@@ -87,9 +96,15 @@ bool ExportCsv(TRfDataCollector& collector, const TCsvExportOptions& options, co
           else if (gBiz->HasReading(sample->THData.LEDstate))
             titles[col] = QStringLiteral("Tx ") + QString::number(sample->THData.serialNumber);
         }
-        if (!collector.IsValid(k, 0)) continue;
-        for (size_t j = 0; j < kinds.size(); ++j)
-          cells[size_t(col) * kinds.size() + j] = Number(FieldValue(*sample, kinds[j].field));
+        for (size_t j = 0; j < kinds.size(); ++j) {
+          QString& cell = cells[size_t(col) * kinds.size() + j];
+          double value = 0;
+          if (kinds[j].isQuantity) {
+            if (ExportReading(collector, k, kinds[j].quantity, value)) cell = Number(value);
+          } else if (collector.IsValid(k, 0) && sample->THData.LEDstate != tmsInvalidData) {
+            cell = Number(kinds[j].phase ? sample->CSData.phase : sample->CSData.magnitude);
+          }
+        }
       }
       QString line = FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn"), slot->ListTime);
       for (const QString& cell : cells) line += QLatin1Char(',') + cell;
@@ -101,8 +116,8 @@ bool ExportCsv(TRfDataCollector& collector, const TCsvExportOptions& options, co
   QString header = QStringLiteral("Time");
   for (int p = 0; p < n; ++p) {
     const QString title = titles[p].isEmpty() ? QStringLiteral("Unassigned") : titles[p];
-    for (const TKind& kind : kinds)
-      header += QLatin1Char(',') + CsvField(title + QLatin1Char(' ') + QString::fromUtf8(kind.caption));
+    for (const TColumnKind& kind : kinds)
+      header += QLatin1Char(',') + CsvField(title + QLatin1Char(' ') + kind.caption);
   }
   header += QLatin1String("\r\n");
 

@@ -18,6 +18,11 @@ void TDataFileDigest::AddBytes(const char* data, qint64 size) {
   if (size > 0) EVP_DigestUpdate(fState->ctx, data, size_t(size));
 }
 
+void TDataFileDigest::AddFileBytes(const QByteArray& bytes) {
+  ++fFiles;
+  AddBytes(bytes.constData(), bytes.size());
+}
+
 bool TDataFileDigest::AddFile(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;

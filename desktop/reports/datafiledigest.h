@@ -16,6 +16,8 @@ class TDataFileDigest {
   // False when the file cannot be read; the digest then covers what was read.
   bool AddFile(const QString& path);
   void AddBytes(const char* data, qint64 size);
+  // The whole content of one file, already read.
+  void AddFileBytes(const QByteArray& bytes);
   int FileCount() const { return fFiles; }
   // Lower-case hex of the digest so far (the object stays usable).
   QString Hex() const;

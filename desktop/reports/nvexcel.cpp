@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "platform/daynumber.h"
+
 namespace {
 TExcelSession::TWorkbookOpener& Opener() {
   static TExcelSession::TWorkbookOpener opener;
@@ -46,9 +48,20 @@ TExcelRange TExcelSession::RowRange(const QString& column1, int row1, const QStr
 }
 
 namespace {
-TXlsxCellValue ToCell(const QVariant& v) {
+// A date and time goes in as the spreadsheet's day number (days since
+// 1899-12-30, the same count as the data files') with a date-time format.
+TXlsxCellValue ToCell(const QVariant& v, TXlsxPackage& package) {
   TXlsxCellValue c;
   switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+      QString error;
+      const int style = package.DateTimeStyle(&error);
+      if (style < 0) throw EExcelError(error);
+      c.kind = TXlsxCellValue::ckNumber;
+      c.number = DayNumberFromQDateTime(v.toDateTime());
+      c.style = style;
+      break;
+    }
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::Int:
@@ -77,7 +90,7 @@ void TExcelSession::SetRangeValue(const TExcelRange& range, const QVariant& valu
     for (int col = range.Col1; col <= range.Col2; ++col) {
       const int k = col - range.Col1;
       const QVariant v = isList ? (k < list.size() ? list[k] : QVariant()) : value;
-      fPackage.SetCell(range.Sheet, row, col, ToCell(v));
+      fPackage.SetCell(range.Sheet, row, col, ToCell(v, fPackage));
     }
   }
 }
@@ -129,9 +142,28 @@ QString ExcelOutputFolder() {
 }
 
 QString TExcelSession::DefaultOutputFile() const {
-  const QString base = QFileInfo(fPackage.FileName()).completeBaseName();
+  // The copy keeps the template's kind: a macro-enabled .xlsm stays .xlsm.
+  const QFileInfo tpl(fPackage.FileName());
+  const QString suffix = tpl.suffix().isEmpty() ? QStringLiteral("xlsx") : tpl.suffix();
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmmss"));
-  return QDir(ExcelOutputFolder()).filePath(base + QLatin1Char(' ') + stamp + QStringLiteral(".xlsx"));
+  return QDir(ExcelOutputFolder())
+      .filePath(tpl.completeBaseName() + QLatin1Char(' ') + stamp + QLatin1Char('.') + suffix);
+}
+
+QString ReserveOutputFile(const QString& wanted) {
+  // Created empty with "new only": another export in the same second, in this
+  // program or another, gets the next free name instead of this one.
+  const QFileInfo info(wanted);
+  for (int n = 1; n < 1000; ++n) {
+    const QString name =
+        n == 1
+            ? wanted
+            : info.dir().filePath(QStringLiteral("%1 (%2).%3").arg(info.completeBaseName()).arg(n).arg(info.suffix()));
+    QFile f(name);
+    if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return name;
+    if (!f.exists()) break;  // not a name clash: the folder refuses files
+  }
+  return {};
 }
 
 void TExcelSession::SetVisible(bool visible) {
@@ -139,10 +171,19 @@ void TExcelSession::SetVisible(bool visible) {
     fVisible = visible && IsOpen;
     return;
   }
-  const QString target = OutputFile.isEmpty() ? DefaultOutputFile() : OutputFile;
+  QString target = OutputFile;
+  if (target.isEmpty()) {
+    const QString wanted = DefaultOutputFile();
+    QDir().mkpath(QFileInfo(wanted).absolutePath());
+    target = ReserveOutputFile(wanted);
+    if (target.isEmpty()) throw EExcelError(QStringLiteral("cannot create %1").arg(wanted));
+  }
   QDir().mkpath(QFileInfo(target).absolutePath());
   QString error;
-  if (!fPackage.SaveAs(target, &error)) throw EExcelError(error);
+  if (!fPackage.SaveAs(target, &error)) {
+    if (OutputFile.isEmpty()) QFile::remove(target);  // the reserved empty file
+    throw EExcelError(error);
+  }
   fWrittenFile = target;
   fVisible = true;
   if (Opener()) Opener()(target);

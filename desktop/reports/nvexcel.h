@@ -49,8 +49,9 @@ class TExcelSession {
   TExcelRange CellRange(const QString& column, int row, const QString& sheetName) const;
   TExcelRange RowRange(const QString& column1, int row1, const QString& sheetName, int row2,
                        const QString& column2) const;
-  // A number (any numeric QVariant) becomes a number cell, other values text;
-  // empty text clears the cell. Lists fill the range left to right.
+  // A number (any numeric QVariant) becomes a number cell, a QDateTime a
+  // number cell shown as a date and time, other values text; empty text
+  // clears the cell. Lists fill the range left to right.
   void SetRangeValue(const TExcelRange& range, const QVariant& value);
 
   void WriteCell(const QVariant& value, const QString& sheetName);
@@ -95,3 +96,7 @@ bool ExcelAvailable();
 
 // The folder filled workbooks go to: "Sondel Exports" in the user's documents.
 QString ExcelOutputFolder();
+
+// Creates the file wanted, or "name (2).ext", "name (3).ext", ... when it
+// exists, and answers the name created; empty when none can be created.
+QString ReserveOutputFile(const QString& wanted);

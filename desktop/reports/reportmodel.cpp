@@ -78,6 +78,11 @@ void TReportPage::MoveToBack(const TReportControl* control) {
   if (it != fControls.end()) std::rotate(fControls.begin(), it, it + 1);
 }
 
+void TReportPage::MoveToFront(const TReportControl* control) {
+  auto it = std::find_if(fControls.begin(), fControls.end(), [control](const auto& p) { return p.get() == control; });
+  if (it != fControls.end()) std::rotate(it, it + 1, fControls.end());
+}
+
 QList<const TReportText*> TReportPage::Texts() const {
   QList<const TReportText*> out;
   for (const auto& c : fControls)

@@ -16,6 +16,7 @@
 using TReportColor = quint32;  // 0xRRGGBB
 inline constexpr TReportColor clBlack = 0x000000;
 inline constexpr TReportColor clGrey = 0x808080;
+inline constexpr TReportColor clWhite = 0xFFFFFF;
 
 enum class TFontJustify { pjCenter, pjLeft, pjRight };
 enum class TPageOrientation { poPortrait, poLandscape };
@@ -43,9 +44,14 @@ class TReportText : public TReportControl {
   QString Text;
   TFontJustify FontJustify = TFontJustify::pjLeft;
   double FontSize = kDefaultFontSize;
+  // Inches kept free inside the box's left and right edges, so right- or
+  // left-justified text stays clear of a rule drawn along the edge.
+  double Padding = 0;
 };
 
-// Horizontal and vertical rules: LineWidth in points, Color as RGB.
+// Horizontal and vertical rules: LineWidth in points, Color as RGB. A
+// horizontal rule hangs below its Top (text placed above it stays clear); a
+// vertical rule is centred on its Left.
 class TReportLine : public TReportControl {
  public:
   explicit TReportLine(TReportControlKind kind) : TReportControl(kind) {}
@@ -77,6 +83,7 @@ class TReportPage {
   TReportLine* AddVLine(TReportColor color, double left, double top, double height, double lineWidth);
   TReportRectangle* AddRect(TReportColor fillColor, double left, double top, double width, double height);
   void MoveToBack(const TReportControl* control);
+  void MoveToFront(const TReportControl* control);
 
   // Controls in drawing order, the first one at the back.
   const std::vector<std::unique_ptr<TReportControl>>& Controls() const { return fControls; }

@@ -50,6 +50,8 @@ int TRFDataExport::LoadChart(TChart* chart, TChartSeriesList* seriesList, TRfPro
   for (const auto& entry : *fSeriesList) chart->FreeSeries(entry.Series);
   fSeriesList->clear();
   fSeriesIndex.clear();
+  for (auto& positions : fSeriesByPosition) positions.clear();
+  fLabel.clear();
   if (progress) Collector->SetProgress(progress);
 
   QList<int> channels;
@@ -79,8 +81,12 @@ int TRFDataExport::LoadChart(TChart* chart, TChartSeriesList* seriesList, TRfPro
 
 void TRFDataExport::AddSlotToSeries(const TSondelSampleList& slot, int channel) {
   if (!fChart || !fSeriesList || channel < 1 || channel > 6) return;
-  if (fSeriesIndex.size() > fSeriesList->size()) fSeriesIndex.clear();
-  const QString label = FormatDateTime(kLabelFormat, slot.ListTime);
+  // One label per slot, shared by every point of it (the text is not copied).
+  if (fLabelTime != slot.ListTime || fLabel.isEmpty()) {
+    fLabelTime = slot.ListTime;
+    fLabel = FormatDateTime(kLabelFormat, slot.ListTime);
+  }
+  const QString& label = fLabel;
   const double x = StripSeconds(slot.ListTime);
   if (slot.Count() == 0) {
     for (const auto& entry : *fSeriesList) entry.Series->AddNullXY(x, 0, label);
@@ -91,33 +97,43 @@ void TRFDataExport::AddSlotToSeries(const TSondelSampleList& slot, int channel) 
     const TSondelSample* sample = slot.GetSample(q);
     if (!sample) continue;
     const int serial = sample->THData.serialNumber;
-    const QString key = QString::number(serial) + QLatin1String(def.keySuffix);
-    TChartSeries* series = nullptr;
-    const auto hit = fSeriesIndex.constFind(key);
-    if (hit != fSeriesIndex.constEnd() && *hit < fSeriesList->size() && (*fSeriesList)[*hit].Key == key &&
-        (*fSeriesList)[*hit].Series->Tag == serial) {
+    // Series are found by serial and channel; the text key is made once per series.
+    const quint64 number = (quint64(quint32(serial)) << 3) | quint64(channel);
+    // Slots list their transmitters in the same order: the series of this
+    // position in the last slot is nearly always the one.
+    auto& byPosition = fSeriesByPosition[channel];
+    if (size_t(q) >= byPosition.size()) byPosition.resize(size_t(q) + 1, nullptr);
+    TChartSeries* series =
+        byPosition[size_t(q)] && byPosition[size_t(q)]->Tag == serial ? byPosition[size_t(q)] : nullptr;
+    const auto hit = series ? fSeriesIndex.constEnd() : fSeriesIndex.constFind(number);
+    if (hit != fSeriesIndex.constEnd() && *hit < fSeriesList->size() && (*fSeriesList)[*hit].Series->Tag == serial)
       series = (*fSeriesList)[*hit].Series;
-    } else {
+    if (!series) {
+      const QString key = QString::number(serial) + QLatin1String(def.keySuffix);
       for (int i = 0; i < fSeriesList->size() && !series; ++i)
         if ((*fSeriesList)[i].Key == key && (*fSeriesList)[i].Series->Tag == serial) {
           series = (*fSeriesList)[i].Series;
-          fSeriesIndex.insert(key, i);
+          fSeriesIndex.insert(number, i);
         }
-    }
-    if (!series) {
-      series = fChart->CreateSeries();
-      series->Active = false;
-      series->Tag = serial;
-      series->Title = SeriesTitle(*sample, QLatin1String(def.titleSuffix));
-      if (fSeriesList->size() >= 2) {
-        // Line the new series up with the times already charted.
-        const auto& first = fSeriesList->front().Series->Points;
-        for (size_t i = 0; i + 1 < first.size(); ++i)
-          series->AddNullXY(first[i].X, 0, FormatDateTime(kLabelFormat, first[i].X));
+      if (!series) {
+        series = fChart->CreateSeries();
+        series->Active = false;
+        series->Tag = serial;
+        series->Title = SeriesTitle(*sample, QLatin1String(def.titleSuffix));
+        // About one point per scan: room for them at once, not by doubling.
+        const int interval = qMax(1, Collector->Interval());
+        series->Reserve(size_t(Collector->Collection()->Count() / interval + 2));
+        if (fSeriesList->size() >= 2) {
+          // Line the new series up with the times already charted.
+          const TChartSeries* first = fSeriesList->front().Series;
+          for (size_t i = 0; i + 1 < first->PointCount(); ++i)
+            series->AddNullXY(first->XValue(i), 0, FormatDateTime(kLabelFormat, first->XValue(i)));
+        }
+        fSeriesIndex.insert(number, int(fSeriesList->size()));
+        fSeriesList->append({key, series});
       }
-      fSeriesIndex.insert(key, int(fSeriesList->size()));
-      fSeriesList->append({key, series});
     }
+    byPosition[size_t(q)] = series;
     if (Collector->IsValid(q, channel)) {
       series->AddXY(x, ChannelValue(*sample, channel), label);
       series->Active = true;

@@ -4,23 +4,29 @@
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfnotifier.h"
 #include "desktop/data/rfprogress.h"
+#include "exportreadings.h"
 #include "platform/ansi.h"
-#include "platform/datetimeformat.h"
+#include "platform/daynumber.h"
 
 namespace {
 constexpr int kTemplateHelpContext = 601;
 
-double FieldValue(const TSondelSample& s, int field) {
+// The value of a sheet's field for sample i of the current slot; false
+// leaves the cell empty. Temperature and humidity follow the sensor's kind
+// (a temperature-only sensor has no humidity, not a humidity of 0).
+bool FieldValue(const TRfDataCollector& c, int i, const TSondelSample& s, TExportField field, double& value) {
   switch (field) {
-    case 0:
-      return s.THData.Temperature;
-    case 1:
-      return s.THData.relativeHumidity;
-    case 2:
-      return s.CSData.magnitude;
-    default:
-      return s.CSData.phase;
+    case efTemperature:
+      return ExportReading(c, i, TExportQuantity::eqTemperature, value);
+    case efHumidity:
+      return ExportReading(c, i, TExportQuantity::eqHumidity, value);
+    case efMagnitude:
+    case efPhase:
+      if (!c.IsValid(i, 0) || s.THData.LEDstate == tmsInvalidData) return false;
+      value = field == efMagnitude ? s.CSData.magnitude : s.CSData.phase;
+      return true;
   }
+  return false;
 }
 }  // namespace
 
@@ -52,11 +58,11 @@ bool TRFDataExport::ExportToTemplate(const QString& templateFile, TRfProgress* p
 
 void TRFDataExport::SelectSheets() {
   fSheets.clear();
-  if (ExportTemperature || ExportConductivity) fSheets.push_back({kTemperatureSheet, 0, {}});
-  if (ExportHumidity) fSheets.push_back({kHumiditySheet, 1, {}});
+  if (ExportTemperature || ExportConductivity) fSheets.push_back({kTemperatureSheet, efTemperature, {}});
+  if (ExportHumidity) fSheets.push_back({kHumiditySheet, efHumidity, {}});
   if (ExportConductivity) {
-    fSheets.push_back({kMagnitudeSheet, 2, {}});
-    fSheets.push_back({kPhaseSheet, 3, {}});
+    fSheets.push_back({kMagnitudeSheet, efMagnitude, {}});
+    fSheets.push_back({kPhaseSheet, efPhase, {}});
   }
 }
 
@@ -105,7 +111,8 @@ int TRFDataExport::ColumnOf(const TSondelSample& sample, int position) const {
 
 void TRFDataExport::WriteSlotRow(const TSondelSampleList& slot) {
   if (!ExcelLink->IsAttached) return;
-  const QString stamp = FormatDateTime(QStringLiteral("yyyy-MMM-dd hh:mm"), slot.ListTime);
+  // A date-time cell (shown as "yyyy-mmm-dd hh:mm"), so the sheet sorts and charts by time.
+  const QDateTime stamp = QDateTimeFromDayNumber(slot.ListTime);
   for (const auto& sheet : fSheets) ExcelLink->WriteCell(stamp, sheet.name);
   ExcelLink->NextColumn();
   for (auto& sheet : fSheets)
@@ -122,8 +129,10 @@ void TRFDataExport::WriteSlotRow(const TSondelSampleList& slot) {
       else if (gBiz->HasReading(sample->THData.LEDstate))
         fTitles[col] = QStringLiteral("Tx ") + QString::number(sample->THData.serialNumber);
     }
-    if (Collector->IsValid(k, 0))
-      for (auto& sheet : fSheets) sheet.values[col] = FieldValue(*sample, sheet.field);
+    for (auto& sheet : fSheets) {
+      double value = 0;
+      if (FieldValue(*Collector, k, *sample, sheet.field, value)) sheet.values[col] = value;
+    }
   }
   if (fProgress) fProgress->SetPosition(++fProgressPosition);
   const int columns = int(fTitles.size());

@@ -19,6 +19,9 @@ class TRfProgress;
 class TSondelSampleList;
 struct TSondelSample;
 
+// The value of a sample a sheet receives.
+enum TExportField { efTemperature = 0, efHumidity = 1, efMagnitude = 2, efPhase = 3 };
+
 class TRFDataExport {
  public:
   TRFDataExport();
@@ -55,7 +58,7 @@ class TRFDataExport {
  private:
   struct TSheetTarget {
     QString name;
-    int field;  // 0 temperature, 1 humidity, 2 magnitude, 3 phase
+    TExportField field;
     QVariantList values;
   };
   void SelectSheets();
@@ -67,8 +70,11 @@ class TRFDataExport {
   int fProgressPosition = 0;
   TChart* fChart = nullptr;
   TChartSeriesList* fSeriesList = nullptr;
-  TChartSeriesList fOwnList;         // used when the caller keeps no list
-  QHash<QString, int> fSeriesIndex;  // key -> first entry of the list with that key
+  TChartSeriesList fOwnList;                        // used when the caller keeps no list
+  QHash<quint64, int> fSeriesIndex;                 // serial and channel -> first entry of the list for them
+  std::vector<TChartSeries*> fSeriesByPosition[7];  // per channel: series of each sample position
+  double fLabelTime = 0;                            // the slot whose label fLabel is
+  QString fLabel;
 };
 
 // Sheet names the exporter fills.

@@ -1,13 +1,7 @@
 #include "rfdatareporter.h"
 
-#include <QFileInfo>
-#include <QHash>
-
-#include "common/sondelsettings.h"
 #include "desktop/data/rfdatacollector.h"
-#include "desktop/data/rfdatafetcher.h"
 #include "desktop/data/rfprogress.h"
-#include "platform/datapath.h"
 #include "platform/daynumber.h"
 
 TRfDataReporter::TRfDataReporter()
@@ -54,61 +48,23 @@ TRfReportRect TRfDataReporter::AddRect(TReportPage* page, TReportColor fillColor
 
 long double TRfDataReporter::ProbeTextHeight(TReportPage* page) { return Measurer().TextHeight(kDefaultFontSize); }
 
-namespace {
-
-// Passes downloads on to the service fetcher and notes where each file went,
-// so the report knows every file it read.
-class TRecordingFetcher : public TRfDataFetcher {
- public:
-  explicit TRecordingFetcher(TRfDataFetcher* inner) : fInner(inner) {}
-  void FetchDataFile(const QString& fileName, QString& localPath) override {
-    fInner->FetchDataFile(fileName, localPath);
-    Fetched.insert(fileName, localPath);
-  }
-  bool GetFileList(QStringList& names) override { return fInner->GetFileList(names); }
-  QHash<QString, QString> Fetched;
-
- private:
-  TRfDataFetcher* fInner;
-};
-
-// The local file the collector reads for a name: as given, then under the
-// data path.
-QString LocalDataFile(const QString& entry) {
-  const QString direct = ResolveDataPath(entry);
-  if (!direct.isEmpty() && QFileInfo(direct).isFile()) return direct;
-  if (gSondelSettings) {
-    const QString dataPath = gSondelSettings->DataPath();
-    if (!dataPath.isEmpty()) {
-      const QString under = ResolveDataPath(dataPath + QLatin1Char('/') + entry);
-      if (!under.isEmpty() && QFileInfo(under).isFile()) return under;
-    }
-  }
-  return {};
-}
-
-}  // namespace
-
 void TRfDataReporter::AddReceiver(const QString& receiverId) {
   Files.clear();
   const int days = DaysInMonth();
   for (int d = 1; d <= days; ++d) Files.append(DataFileName(Year, Month, d, receiverId));
-  TRecordingFetcher fetcher(gDataFetcher());
   struct TReadScope {
     TRfDataCollector& c;
     ~TReadScope() {
       c.SetProgress(nullptr);
-      c.SetFetcher(nullptr);
+      c.SetFileObserver(nullptr);
     }
   } scope{*Collector};
   Collector->SetProgress(Progress);
-  Collector->SetFetcher(&fetcher);
-  RecordCount += Collector->ReadFiles(Files);  // sorts Files as it reads them
-  for (const QString& entry : Files) {
-    QString path = LocalDataFile(entry);
-    if (path.isEmpty()) path = fetcher.Fetched.value(entry);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) continue;
+  // The digest takes each file's bytes as the collector reads them: one
+  // pass over the data, not two.
+  Collector->SetFileObserver([this](const QString& path, const QByteArray& bytes) {
     fDataFilesRead.append(path);
-    fDigest.AddFile(path);
-  }
+    fDigest.AddFileBytes(bytes);
+  });
+  RecordCount += Collector->ReadFiles(Files);  // sorts Files as it reads them
 }

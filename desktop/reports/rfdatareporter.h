@@ -93,5 +93,10 @@ class TRfMonthlyStats : public TRfDataReporter {
 
  private:
   void DrawPage(TReportPage* page, int pageIndex, int sectionsOnPage, int pageTotal);
+  // A statistic in its day cell, smaller when it would not fit between the rules.
+  void AddCellText(TReportPage* page, const QString& text, double left, double top);
   int fProgressPosition = 0;
+  // Section title bands and titles of the page being drawn: painted over the
+  // day rules, which the layout draws after the sections.
+  std::vector<const TReportControl*> fTitleControls;
 };

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include "desktop/data/rfdatacollector.h"
 #include "platform/datetimeformat.h"
 #include "platform/daynumber.h"
@@ -11,6 +14,8 @@ constexpr TReportColor kShade = 0xEFEFEF;
 constexpr double kRowPitch = 0.1;
 constexpr double kDayWidth = 0.3;
 constexpr double kCellsLeft = 0.95;
+constexpr double kCellPadding = 0.025;  // inches between a statistic and the rules of its cell
+constexpr double kCellFontSize = 6, kSmallestCellFontSize = 4;
 }  // namespace
 
 TRfMonthlyStats::TRfMonthlyStats() { DefineRows(); }
@@ -82,7 +87,8 @@ void TRfMonthlyStats::DrawPage(TReportPage* page, int p, int c, int pageTotal) {
   AddText(page, QStringLiteral("Monthly Temperature Summary"), J::pjCenter, 20, 3.5, 0.2, 6.5);
   AddText(page, monthName + QLatin1Char(' ') + QString::number(Year), J::pjCenter, 16, 3.5, 0.6, 6.5);
   AddText(page, QStringLiteral("Day Of Month"), J::pjLeft, 6, 0.4, 1.0, 0.9);
-  AddText(page, QStringLiteral("Sensor ID/SN"), J::pjLeft, 6, 0.2, 1.1, 0.9);
+  const TReportText* sensorId = page->AddText(QStringLiteral("Sensor ID/SN"), J::pjLeft, 6, 0.2, 1.1, 0.9, Measurer());
+  fTitleControls.clear();
   for (int k = 0; k < c; ++k)
     DrawSection(page, kSectionsPerPage * p + k, 0.2, 1.2 + k * sectionHeight, tableWidth, sectionHeight, kRowPitch,
                 int(Rows.size()), days);
@@ -91,8 +97,17 @@ void TRfMonthlyStats::DrawPage(TReportPage* page, int p, int c, int pageTotal) {
     AddVLine(page, clGrey, kCellsLeft + kDayWidth * d + 0.01, 1.0, c * sectionHeight + h, 1.0);
   }
   AddText(page, QStringLiteral("Total"), J::pjCenter, 6, kCellsLeft + kDayWidth * days + 0.05, 1.0, kDayWidth);
-  AddHLine(page, clBlack, 0.2, 1.0 + h + 0.025, tableWidth, 1.5);
-  const TRfReportRect closing = AddHLine(page, clBlack, 0.2, 1.2 + c * sectionHeight, tableWidth, 3.0);
+  const TReportLine* heading = page->AddHLine(clBlack, 0.2, 1.0 + h + 0.025, tableWidth, 1.5);
+  const TReportLine* closingLine = page->AddHLine(clBlack, 0.2, 1.2 + c * sectionHeight, tableWidth, 3.0);
+  const TRfReportRect closing = closingLine->Rect();
+  // The day rules run from the heading to the closing line; each section's
+  // title band goes over them, the black rules over the bands, and the
+  // heading text over its rule.
+  for (const TReportControl* control : fTitleControls) page->MoveToFront(control);
+  fTitleControls.clear();
+  page->MoveToFront(heading);
+  page->MoveToFront(closingLine);
+  page->MoveToFront(sensorId);
 
   const QString pageText = QStringLiteral("Page %1 of %2").arg(p + 1).arg(pageTotal);
   AddText(page, pageText, J::pjRight, 6, 9.5, 0.2, 1.0);
@@ -141,8 +156,14 @@ void TRfMonthlyStats::DrawSection(TReportPage* page, int i, double left, double 
   if (i % 2 == 0) AddRect(page, kShade, left, top, width, height);
   double y0 = top + 0.01;
   if (i < Stats->SectionCount()) {
-    const TRfReportRect title = AddText(page, Stats->SectionTitle(i), TFontJustify::pjLeft, 8, left, top + 0.01, 0.7);
+    const TReportText* titleText =
+        page->AddText(Stats->SectionTitle(i), TFontJustify::pjLeft, 8, left, top + 0.01, 0.7, Measurer());
+    const TRfReportRect title = titleText->Rect();
     const double titleHeight = double(title.Bottom - title.Top);
+    // The title's band across the table, in the section's own shade.
+    fTitleControls.push_back(
+        page->AddRect(i % 2 == 0 ? kShade : clWhite, left, top, width, double(title.Bottom) - top));
+    fTitleControls.push_back(titleText);
     AddVLine(page, clBlack, kCellsLeft, double(title.Bottom), height - titleHeight, 1.5);
     y0 = double(title.Bottom) + 0.01;
   }
@@ -156,8 +177,20 @@ void TRfMonthlyStats::DrawSection(TReportPage* page, int i, double left, double 
   auto cells = [&](const TRFDataStats* a, double x) {
     if (!a || a->Count <= 0) return;
     for (int s = 0; s < selectors.size(); ++s)
-      AddText(page, a->FormatValue(quint8(selectors[s])), TFontJustify::pjRight, 6, x, y0 + rowPitch * s, kDayWidth);
+      AddCellText(page, a->FormatValue(quint8(selectors[s])), x, y0 + rowPitch * s);
   };
   for (int d = 1; d <= days; ++d) cells(Stats->StatsFor(i, d), kCellsLeft + kDayWidth * (d - 1));
   cells(Stats->StatsFor(i, 0), kCellsLeft + kDayWidth * days);
+}
+
+void TRfMonthlyStats::AddCellText(TReportPage* page, const QString& text, double left, double top) {
+  const double room = kDayWidth - 2 * kCellPadding;
+  double size = kCellFontSize;
+  const double width = Measurer().TextWidth(text, size);
+  if (width > room) {
+    // Glyph widths do not scale exactly with the size: step down until it fits.
+    size = std::max(kSmallestCellFontSize, std::floor(size * room / width * 4) / 4);
+    while (size > kSmallestCellFontSize && Measurer().TextWidth(text, size) > room) size -= 0.25;
+  }
+  page->AddText(text, TFontJustify::pjRight, size, left, top, kDayWidth, Measurer())->Padding = kCellPadding;
 }

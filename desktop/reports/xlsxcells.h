@@ -10,6 +10,7 @@ struct TXlsxCellValue {
   enum Kind { ckEmpty, ckNumber, ckText } kind = ckEmpty;
   double number = 0;
   QString text;
+  int style = -1;  // cell format index to set; -1 keeps the cell's own
 };
 
 struct TXlsxCell {

@@ -11,6 +11,7 @@
 #include <quazip/quazipnewinfo.h>
 
 #include "xlsxsheetmerge.h"
+#include "xlsxstyles.h"
 
 namespace {
 
@@ -105,6 +106,11 @@ bool TXlsxPackage::Load(const QString& fileName, QString* error) {
   fSheetNames.clear();
   fSheetParts.clear();
   fPending.clear();
+  fWorkbookPart.clear();
+  fStylesPart.clear();
+  fDateTimeStyle = -1;
+  fReplacedParts.clear();
+  fAddedParts.clear();
   fFileName = fileName;
   if (fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) {
     Fail(error, QStringLiteral("%1: legacy .xls workbooks cannot be written here; "
@@ -211,6 +217,9 @@ bool TXlsxPackage::ReadSheets(QString* error) {
     return false;
   }
   const auto rels = ReadRels(workbookRels);
+  fWorkbookPart = workbookPart;
+  for (const auto& [type, target] : rels)
+    if (type.endsWith(QLatin1String("/styles"))) fStylesPart = ResolveTarget(workbookPart, target);
   QXmlStreamReader r(workbook);
   while (!r.atEnd()) {
     r.readNext();
@@ -247,6 +256,57 @@ void TXlsxPackage::SetCell(const QString& sheet, int row, int col, const TXlsxCe
   fPending[*it].Set(row, col, value);
 }
 
+int TXlsxPackage::DateTimeStyle(QString* error) {
+  if (fDateTimeStyle >= 0 || !fLoaded) return fDateTimeStyle;
+  QByteArray styles;
+  if (!fStylesPart.isEmpty() && !ReadPart(fStylesPart, styles)) {
+    Fail(error, QStringLiteral("cannot read part %1").arg(fStylesPart));
+    return -1;
+  }
+  const bool added = fStylesPart.isEmpty();
+  if (added) styles = MinimalStylesXml();
+  const int index = AddNumberFormatStyle(styles, QStringLiteral("yyyy-mmm-dd hh:mm"), error);
+  if (index < 0) return -1;
+  if (added) {
+    if (!AddStylesPart(styles, error)) return -1;
+  } else {
+    fReplacedParts.insert(fStylesPart, styles);
+  }
+  fDateTimeStyle = index;
+  return index;
+}
+
+// A workbook without a style sheet gets one: the part, its relationship from
+// the workbook and its content type.
+bool TXlsxPackage::AddStylesPart(QByteArray& styles, QString* error) {
+  const QString rels = RelsPartOf(fWorkbookPart);
+  QByteArray relsXml, types;
+  if (!ReadPart(rels, relsXml) || !ReadPart(QStringLiteral("[Content_Types].xml"), types)) {
+    Fail(error, QStringLiteral("cannot add a style sheet to %1").arg(QFileInfo(fFileName).fileName()));
+    return false;
+  }
+  const int slash = fWorkbookPart.lastIndexOf(QLatin1Char('/'));
+  const QString part = fWorkbookPart.left(slash + 1) + QStringLiteral("sondelstyles.xml");
+  const int relsEnd = relsXml.lastIndexOf("</Relationships>");
+  const int typesEnd = types.lastIndexOf("</Types>");
+  if (relsEnd < 0 || typesEnd < 0) {
+    Fail(error, QStringLiteral("cannot add a style sheet to %1").arg(QFileInfo(fFileName).fileName()));
+    return false;
+  }
+  relsXml.insert(relsEnd,
+                 "<Relationship Id=\"rIdSondelStyles\" "
+                 "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+                 "Target=\"sondelstyles.xml\"/>");
+  types.insert(typesEnd,
+               "<Override PartName=\"/" + part.toUtf8() +
+                   "\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>");
+  fReplacedParts.insert(rels, relsXml);
+  fReplacedParts.insert(QStringLiteral("[Content_Types].xml"), types);
+  fAddedParts.insert(part, styles);
+  fStylesPart = part;
+  return true;
+}
+
 bool TXlsxPackage::SaveAs(const QString& fileName, QString* error) const {
   if (!fLoaded) {
     Fail(error, QStringLiteral("no workbook is open"));
@@ -277,7 +337,14 @@ bool TXlsxPackage::SaveAs(const QString& fileName, QString* error) const {
     QuaZipFile src(&in);
     QuaZipFile dst(&out);
     const auto pending = fPending.constFind(info.name);
-    if (pending == fPending.constEnd()) {
+    const auto replaced = fReplacedParts.constFind(info.name);
+    if (replaced != fReplacedParts.constEnd()) {
+      if (!dst.open(QIODevice::WriteOnly, QuaZipNewInfo(info)) || dst.write(*replaced) != replaced->size()) {
+        Fail(error, QStringLiteral("cannot write part %1").arg(info.name));
+        return false;
+      }
+      dst.close();
+    } else if (pending == fPending.constEnd()) {
       int method = 0, level = 0;
       if (!src.open(QIODevice::ReadOnly, &method, &level, true)) {
         Fail(error, QStringLiteral("cannot read part %1").arg(info.name));
@@ -318,6 +385,14 @@ bool TXlsxPackage::SaveAs(const QString& fileName, QString* error) const {
       Fail(error, QStringLiteral("cannot write part %1").arg(info.name));
       return false;
     }
+  }
+  for (auto it = fAddedParts.constBegin(); it != fAddedParts.constEnd(); ++it) {
+    QuaZipFile dst(&out);
+    if (!dst.open(QIODevice::WriteOnly, QuaZipNewInfo(it.key())) || dst.write(*it) != it->size()) {
+      Fail(error, QStringLiteral("cannot write part %1").arg(it.key()));
+      return false;
+    }
+    dst.close();
   }
   out.close();
   if (out.getZipError() != ZIP_OK) {

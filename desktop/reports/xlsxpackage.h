@@ -35,6 +35,12 @@ class TXlsxPackage {
   // Ignored for a sheet the workbook does not have.
   void SetCell(const QString& sheet, int row, int col, const TXlsxCellValue& value);
 
+  // The cell format that shows a day number as a date and time
+  // ("yyyy-mmm-dd hh:mm"), added to the workbook's style sheet on first use
+  // (a style sheet is added when the workbook has none); -1 with *error set
+  // when the style sheet cannot take it.
+  int DateTimeStyle(QString* error = nullptr);
+
   // Writes the workbook to fileName (atomically); never over the loaded file.
   bool SaveAs(const QString& fileName, QString* error) const;
 
@@ -42,6 +48,7 @@ class TXlsxPackage {
   bool CheckEntries(QString* error);
   bool ReadPart(const QString& name, QByteArray& out) const;
   bool ReadSheets(QString* error);
+  bool AddStylesPart(QByteArray& styles, QString* error);
 
   bool fLoaded = false;
   QString fFileName;
@@ -49,6 +56,10 @@ class TXlsxPackage {
   QStringList fSheetNames;
   QHash<QString, QString> fSheetParts;         // sheet name -> part path in the package
   QHash<QString, TXlsxPendingCells> fPending;  // part path -> cells to write
-  QHash<QString, qint64> fDeclaredSize;        // part path -> unpacked size its entry gives
+  QString fWorkbookPart, fStylesPart;
+  int fDateTimeStyle = -1;
+  QHash<QString, QByteArray> fReplacedParts;  // part path -> new content
+  QHash<QString, QByteArray> fAddedParts;     // parts the template lacks
+  QHash<QString, qint64> fDeclaredSize;       // part path -> unpacked size its entry gives
   TXlsxLimits fLimits;
 };

@@ -130,7 +130,9 @@ QString NumberText(double v) { return QString::number(v, 'g', QLocale::FloatingP
 
 void WriteNewCell(QXmlStreamWriter& w, const QString& prefix, int row, int col, const TXlsxCellValue& v,
                   const TOrigCell* orig) {
-  const QString style = orig ? orig->attrs.value(QLatin1String("s")).toString() : QString();
+  const QString style = v.style >= 0 ? QString::number(v.style)
+                        : orig       ? orig->attrs.value(QLatin1String("s")).toString()
+                                     : QString();
   const bool number = v.kind == TXlsxCellValue::ckNumber && std::isfinite(v.number);
   const bool text = v.kind == TXlsxCellValue::ckText && !v.text.isEmpty();
   if (!number && !text && style.isEmpty()) return;  // an empty cell without style is no cell

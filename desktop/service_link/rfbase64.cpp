@@ -39,5 +39,6 @@ bool DecodeBase64File(const QString& srcPath, const QString& dstPath) {
   }
   if (pending.size() % 4 == 1) pending.chop(1);
   if (!pending.isEmpty() && dst.write(QByteArray::fromBase64(pending)) < 0) return false;
-  return dst.error() == QFileDevice::NoError;
+  // A full disk may only show when the last buffered bytes go out.
+  return dst.flush() && dst.error() == QFileDevice::NoError;
 }

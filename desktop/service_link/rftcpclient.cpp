@@ -3,10 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <limits>
 
 #include "common/sondelsettings.h"
-#include "desktop/data/rfnotifier.h"
 #include "desktop/data/kvxbiz.h"
+#include "desktop/data/rfnotifier.h"
 #include "desktop/service_link/rfbase64.h"
 #include "desktop/service_link/rfservicefetcher.h"
 #include "nvlib/nvtempfiles.h"
@@ -18,8 +19,13 @@ namespace {
 constexpr int kHelpConnectionLost = 621;
 constexpr int kHelpNoFiles = 620;
 constexpr qsizetype kMaxTablePayloadChars = 4096;
+constexpr qint64 kMiB = 1024 * 1024;
 
-bool SameText(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+enum class TCompare { Exact, AnyCase };
+
+bool Matches(const QString& line, QLatin1StringView text, TCompare compare) {
+  return line.compare(text, compare == TCompare::Exact ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+}
 
 // A number line as the service writes it; anything else counts as 0.
 int WholeNumber(const QString& line) {
@@ -36,22 +42,89 @@ QString OneLine(QString s) {
   return s;
 }
 
-// Creates the target's folder and checks that, with links resolved, it is
-// still inside the download folder (the temporary folder is shared).
-bool InsideFolder(const QString& folder, const QString& target) {
+// Creates the target's folder when asked and checks that, with links
+// resolved, it is inside the download folder (the temporary folder is
+// shared) and the target itself is no link.
+bool InsideFolder(const QString& folder, const QString& target, bool create) {
   const QFileInfo info(target);
-  if (!QDir().mkpath(info.absolutePath()) || info.isSymLink()) return false;
+  if (create && !QDir().mkpath(info.absolutePath())) return false;
+  if (info.isSymLink()) return false;
   const QString root = QFileInfo(folder).canonicalFilePath();
   const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
-  return !root.isEmpty() && (dir == root || dir.startsWith(root + QLatin1Char('/')));
+  return !root.isEmpty() && !dir.isEmpty() && (dir == root || dir.startsWith(root + QLatin1Char('/')));
 }
 
 void AppendNoReport(QStringList& lines) {
   lines << QStringLiteral("No report!") << QString() << QStringLiteral("Check service status.");
 }
+
+constexpr TReplyLimits kReplyDefaults{};  // one minute, 16 MiB, a million lines
+constexpr TReplyLimits kDownloadDefaults{600 * 1000, 256 * kMiB, 16 * 1000 * 1000};
+
+// Limits in the settings' units (seconds, MiB, lines); a missing or
+// non-positive value keeps the default.
+TReplyLimits LimitsFromSettings(const QString& secondsKey, const QString& mibKey, const QString& linesKey,
+                                const TReplyLimits& def) {
+  if (!gSondelSettings) return def;
+  auto read = [](const QString& key, qint64 d) {
+    const int v = gSondelSettings->GetIntegerValue(key, int(d));
+    return v > 0 ? qint64(v) : d;
+  };
+  const qint64 ms = read(secondsKey, def.totalMs / 1000) * 1000;
+  return {int(qMin<qint64>(ms, std::numeric_limits<int>::max())), read(mibKey, def.maxBytes / kMiB) * kMiB,
+          read(linesKey, def.maxLines)};
+}
 }  // namespace
 
-TRfTCPClientConnection::TRfTCPClientConnection() {
+// Every command of the protocol in one place: the command line, the status
+// line that decides its outcome, the line that closes its reply (none for a
+// reply of fixed length) and how each is compared.
+struct TRfServiceCommand {
+  QLatin1StringView line;
+  QLatin1StringView status;
+  TCompare statusCompare;
+  QLatin1StringView closing;
+  TCompare closingCompare;
+  bool download = false;  // "DATA " replies have their own limits
+};
+
+namespace {
+using namespace Qt::Literals::StringLiterals;
+using C = TCompare;
+using TCommand = TRfServiceCommand;
+// clang-format off
+constexpr TCommand kAlarm     {"ALARM "_L1,       {},            C::Exact,    "201 Ok"_L1,  C::Exact};
+constexpr TCommand kArchTest  {"ARCH_TEST  "_L1,  "PASS"_L1,     C::AnyCase,  {},           C::Exact};
+constexpr TCommand kConfTest  {"CONF_TEST "_L1,   {},            C::Exact,    "293 Ok"_L1,  C::AnyCase};
+constexpr TCommand kData      {"DATA "_L1,        "211 Ok"_L1,   C::AnyCase,  "END"_L1,     C::AnyCase,  true};
+constexpr TCommand kFiles     {"FILES "_L1,       {},            C::Exact,    "END"_L1,     C::Exact};
+constexpr TCommand kHist      {"HIST "_L1,        {},            C::Exact,    "241 Ok"_L1,  C::Exact};
+constexpr TCommand kRaw       {"RAW "_L1,         "OK"_L1,       C::Exact,    "END"_L1,     C::Exact};
+constexpr TCommand kRcvrs     {"RCVRS "_L1,       "OK"_L1,       C::Exact,    "END"_L1,     C::Exact};
+constexpr TCommand kState     {"STATE "_L1,       "OK"_L1,       C::Exact,    {},           C::Exact};
+constexpr TCommand kStatus    {"STATUS "_L1,      "OK"_L1,       C::Exact,    "END"_L1,     C::Exact};
+constexpr TCommand kVersion   {"VERSION "_L1,     {},            C::Exact,    {},           C::Exact};
+constexpr TCommand kDown      {"DOWN "_L1,        "STARTED"_L1,  C::AnyCase,  {},           C::Exact};
+constexpr TCommand kUp        {"UP "_L1,          "ALLSTOP"_L1,  C::AnyCase,  {},           C::Exact};
+constexpr TCommand kAlarmTest {"ALARM_TEST "_L1,  {},            C::Exact,    "294 Ok"_L1,  C::AnyCase};
+constexpr TCommand kTx        {"TX "_L1,          {},            C::Exact,    "282 Ok"_L1,  C::AnyCase};
+// clang-format on
+
+bool IsStatus(const TCommand& c, const QString& line) { return Matches(line, c.status, c.statusCompare); }
+
+// Sinks for ReadUntil.
+bool Ignore(const QString&) { return true; }
+auto Into(QStringList& lines) {
+  return [&lines](const QString& line) {
+    lines << line;
+    return true;
+  };
+}
+}  // namespace
+
+TRfTCPClientConnection::TRfTCPClientConnection()
+    : fReplyLimits(LimitsFromSettings(kReplyTimeoutKey, kReplyMaxMiBKey, kReplyMaxLinesKey, kReplyDefaults)),
+      fDownloadLimits(LimitsFromSettings(kDataTimeoutKey, kDataMaxMiBKey, kDataMaxLinesKey, kDownloadDefaults)) {
   if (gSondelSettings) {
     fPort = quint16(gSondelSettings->SystemPort());
     const int c = gSondelSettings->GetIntegerValue(kConnectTimeoutKey, 5);
@@ -74,13 +147,33 @@ QString TRfTCPClientConnection::DownloadFolder() const {
   return fDownloadFolder.isEmpty() ? GetTempDirectory() : fDownloadFolder;
 }
 
-bool TRfTCPClientConnection::Connect(const QString& host) {
-  if (!fSocket.Open(host, fPort)) return false;
+bool TRfTCPClientConnection::Begin(const TRfServiceCommand& command, const QString& arguments, const QString& host) {
+  fSocket.SetReplyLimits(command.download ? fDownloadLimits : fReplyLimits);
+  if (!fSocket.Open(host.isEmpty() ? GetServiceIP() : host, fPort)) return false;
   ReadLine();  // greeting
+  fSocket.WriteLine(command.line + arguments);
   return true;
 }
 
-bool TRfTCPClientConnection::SendCommand(const QString& line) { return fSocket.WriteLine(line); }
+TRfTCPClientConnection::TReplyEnd TRfTCPClientConnection::ReadUntil(const TRfServiceCommand& command,
+                                                                    const TLineSink& sink, bool keepClosing) {
+  Q_ASSERT(!command.closing.isEmpty());
+  for (;;) {
+    const QString line = ReadLine();
+    if (Lost()) return TReplyEnd::Lost;
+    if (Matches(line, command.closing, command.closingCompare)) {
+      if (keepClosing) sink(line);
+      return TReplyEnd::Closed;
+    }
+    if (!sink(line)) return TReplyEnd::Stopped;
+  }
+}
+
+QString TRfTCPClientConnection::ReadPair(int keep) {
+  const QString first = ReadLine();
+  const QString second = ReadLine();
+  return keep == 1 ? first : second;
+}
 
 void TRfTCPClientConnection::Finish() {
   if (fSocket.IsOpen()) {
@@ -92,49 +185,22 @@ void TRfTCPClientConnection::Finish() {
 }
 
 bool TRfTCPClientConnection::GetAlarmReport(QStringList& lines) {
-  if (!Connect(GetServiceIP())) {
+  if (!Begin(kAlarm)) {
     AppendNoReport(lines);
     return false;
   }
   lines.clear();
-  SendCommand(QStringLiteral("ALARM "));
-  bool closed = false;
-  for (;;) {
-    const QString line = ReadLine();
-    if (Lost()) break;
-    if (line == QLatin1String("201 Ok")) {
-      closed = true;
-      break;
-    }
-    lines << line;
-  }
+  const bool closed = ReadUntil(kAlarm, Into(lines)) == TReplyEnd::Closed;
   Finish();
   return closed;
 }
 
-bool TRfTCPClientConnection::TestArchivePath(const QString& path) {
-  if (!Connect(GetServiceIP())) return false;
-  SendCommand(QStringLiteral("ARCH_TEST  ") + OneLine(path));
-  const QString verdict = ReadLine();
-  ReadLine();
-  Finish();
-  return SameText(verdict, "PASS");
-}
+bool TRfTCPClientConnection::TestArchivePath(const QString& path) { return FirstLineStatus(kArchTest, OneLine(path)); }
 
 bool TRfTCPClientConnection::GetConfigTest(QStringList& lines) {
-  if (!Connect(GetServiceIP())) return true;
+  if (!Begin(kConfTest)) return true;
   lines.clear();
-  SendCommand(QStringLiteral("CONF_TEST "));
-  bool closed = false;
-  for (;;) {
-    const QString line = ReadLine();
-    if (Lost()) break;
-    lines << line;
-    if (SameText(line, "293 Ok")) {
-      closed = true;
-      break;
-    }
-  }
+  const bool closed = ReadUntil(kConfTest, Into(lines), true) == TReplyEnd::Closed;
   Finish();
   return closed;
 }
@@ -155,53 +221,54 @@ QString TRfTCPClientConnection::SafeDownloadPath(const QString& folder, const QS
   return target;
 }
 
-void TRfTCPClientConnection::FetchDataFile(const QString& fileName, QString& localPath) {
+bool TRfTCPClientConnection::FetchDataFile(const QString& fileName, QString& localPath) {
   localPath.clear();
   const QString target = SafeDownloadPath(DownloadFolder(), fileName);
-  if (target.isEmpty()) return;  // never let the service's name steer the write elsewhere
-  if (!Connect(GetServiceIP())) return;
-  SendCommand(QStringLiteral("DATA ") + OneLine(fileName));
+  if (target.isEmpty()) return false;  // never let the service's name steer the write elsewhere
+  const bool written = Download(fileName, target, localPath);
+  // A failed download leaves no file at the target: neither a partly decoded
+  // one nor one an earlier download left there.
+  if (!written && InsideFolder(DownloadFolder(), target, false)) QFile::remove(target);
+  return written;
+}
+
+bool TRfTCPClientConnection::Download(const QString& fileName, const QString& target, QString& localPath) {
+  if (!Begin(kData, OneLine(fileName))) return false;
   ReadLine();
   const QString second = ReadLine();
-  if (SameText(second, "211 Ok") || (Lost() && second.isEmpty())) {
+  if (IsStatus(kData, second) || (Lost() && second.isEmpty())) {
     Finish();
-    return;
+    return false;
   }
   const int announced = WholeNumber(second);
   const QString spoolPath = GetUniqueTempFileName(QStringLiteral("KVX"));
   QFile spool(spoolPath);
   const bool spoolOk = !spoolPath.isEmpty() && spool.open(QIODevice::WriteOnly | QIODevice::Truncate);
   int count = 0;
-  bool closed = false;
-  for (;;) {
-    const QString line = ReadLine();
-    if (Lost()) break;
-    if (SameText(line, "END")) {
-      closed = true;
-      break;
-    }
-    if (spoolOk) spool.write(line.toLatin1() + "\r\n");
-    ++count;
-  }
-  const bool written = spoolOk && spool.error() == QFileDevice::NoError;
+  const bool closed = ReadUntil(kData, [&](const QString& line) {
+                        if (spoolOk) spool.write(line.toLatin1() + "\r\n");
+                        ++count;
+                        return true;
+                      }) == TReplyEnd::Closed;
+  const bool spooled = spoolOk && spool.flush() && spool.error() == QFileDevice::NoError;
   spool.close();
   Finish();
-  if (closed && written && count == announced && InsideFolder(DownloadFolder(), target))
-    DecodeBase64File(spoolPath, target);
+  bool written = false;
+  if (closed && spooled && count == announced && InsideFolder(DownloadFolder(), target, true))
+    written = DecodeBase64File(spoolPath, target);
   if (!spoolPath.isEmpty()) QFile::remove(spoolPath);
   localPath = target;
+  return written;
 }
 
 bool TRfTCPClientConnection::GetFileList(QStringList& names) {
-  if (!Connect(GetServiceIP())) return false;
-  SendCommand(QStringLiteral("FILES "));
+  if (!Begin(kFiles)) return false;
   int received = 0;
-  for (;;) {
-    const QString line = ReadLine();
-    if (Lost() || line == QLatin1String("END")) break;
+  ReadUntil(kFiles, [&](const QString& line) {
     names << line;
     ++received;
-  }
+    return true;
+  });
   const bool lost = Lost();
   Finish();
   if (received == 0 && !lost && gNotifier())
@@ -212,22 +279,21 @@ bool TRfTCPClientConnection::GetFileList(QStringList& names) {
 
 bool TRfTCPClientConnection::GetHistory(QStringList* fileNames, QStringList* receiversFound,
                                         const QStringList* knownReceivers) {
-  if (!Connect(GetServiceIP())) return false;
+  if (!Begin(kHist)) return false;
   if (fileNames) fileNames->clear();
   if (receiversFound) receiversFound->clear();
-  SendCommand(QStringLiteral("HIST "));
-  bool ok = false;
-  for (;;) {
-    const QString key = ReadLine();
-    if (key == QLatin1String("241 Ok") || key.isEmpty()) {
-      ok = true;  // an empty line is how a closed connection reads
-      break;
+  QString key;
+  bool atKey = true;
+  const TReplyEnd end = ReadUntil(kHist, [&](const QString& line) {
+    if (atKey) {
+      key = line;
+      atKey = false;
+      return !key.isEmpty();  // an empty line in place of a key ends the reply
     }
-    const QString path = ReadLine();
-    if (Lost() && path.isEmpty()) break;
+    atKey = true;
     if (fileNames) {
-      const qsizetype cut = qMax(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':')));
-      fileNames->append(path.mid(cut + 1));
+      const qsizetype cut = qMax(line.lastIndexOf(QLatin1Char('\\')), line.lastIndexOf(QLatin1Char(':')));
+      fileNames->append(line.mid(cut + 1));
     }
     if (knownReceivers && receiversFound) {
       for (const QString& entry : *knownReceivers) {
@@ -237,45 +303,39 @@ bool TRfTCPClientConnection::GetHistory(QStringList* fileNames, QStringList* rec
         }
       }
     }
-  }
+    return true;
+  });
+  // A connection closed where a key would stand reads as the empty line
+  // that ends the reply; one given up for passing a limit does not.
+  const bool ok = end != TReplyEnd::Lost || (atKey && !fSocket.LimitPassed());
   Finish();
   return ok;
 }
 
 bool TRfTCPClientConnection::GetTransmitterTable(QByteArray& buffer, int size, TDateTime& tableTime,
                                                  const QString& receiver) {
-  if (!Connect(GetServiceIP())) return false;
-  SendCommand(QStringLiteral("RAW ") + OneLine(receiver));
+  if (!Begin(kRaw, OneLine(receiver))) return false;
   bool result = true;
-  if (ReadLine() == QLatin1String("OK")) {
+  if (IsStatus(kRaw, ReadLine())) {
     double when = 0;
+    QByteArray payload;
     if (!TryStrToFloat(ReadLine().trimmed(), when)) {
       result = false;
+    } else if (ReadUntil(kRaw, [&](const QString& line) {
+                 if (payload.size() <= kMaxTablePayloadChars) payload += line.toLatin1();
+                 return true;
+               }) != TReplyEnd::Closed) {
+      result = false;
     } else {
-      QByteArray payload;
-      bool closed = false;
-      for (;;) {
-        const QString line = ReadLine();
-        if (Lost()) break;
-        if (line == QLatin1String("END")) {
-          closed = true;
-          break;
-        }
-        if (payload.size() <= kMaxTablePayloadChars) payload += line.toLatin1();
-      }
-      if (!closed) {
-        result = false;
-      } else {
-        ReadLine();
-        const qsizetype eq = payload.indexOf('=');
-        if (eq >= 0) payload.truncate(eq + 1);
-        payload.truncate(kMaxTablePayloadChars);
-        tableTime = when;
-        if (!payload.isEmpty()) {
-          const QByteArray decoded = DecodeBase64Lenient(payload);
-          buffer = decoded.left(qMax(0, size));
-          if (buffer.size() < size) buffer.append(QByteArray(size - buffer.size(), '\0'));
-        }
+      ReadLine();
+      const qsizetype eq = payload.indexOf('=');
+      if (eq >= 0) payload.truncate(eq + 1);
+      payload.truncate(kMaxTablePayloadChars);
+      tableTime = when;
+      if (!payload.isEmpty()) {
+        const QByteArray decoded = DecodeBase64Lenient(payload);
+        buffer = decoded.left(qMax(0, size));
+        if (buffer.size() < size) buffer.append(QByteArray(size - buffer.size(), '\0'));
       }
     }
   }
@@ -284,48 +344,40 @@ bool TRfTCPClientConnection::GetTransmitterTable(QByteArray& buffer, int size, T
 }
 
 void TRfTCPClientConnection::GetReceiverList(QStringList& receivers) {
-  if (!Connect(GetServiceIP())) return;
-  SendCommand(QStringLiteral("RCVRS "));
+  if (!Begin(kRcvrs)) return;
   LastReply = ReadLine();
-  if (LastReply == QLatin1String("OK")) {
-    for (;;) {
-      LastReply = ReadLine();
-      if (Lost() || LastReply == QLatin1String("END")) break;
-      const QString name = LastReply;
-      LastReply = ReadLine();
-      if (Lost() && LastReply.isEmpty()) break;
-      receivers << name + QStringLiteral("= ") + LastReply;
-      if (LastReply == QLatin1String("END")) break;
-    }
+  if (IsStatus(kRcvrs, LastReply)) {
+    // Pairs of name and type; an "END" in place of a type is stored as the
+    // type and ends the list too.
+    QString name;
+    bool atName = true;
+    const TReplyEnd end = ReadUntil(
+        kRcvrs,
+        [&](const QString& line) {
+          LastReply = line;
+          if (atName) {
+            name = line;
+          } else {
+            receivers << name + QStringLiteral("= ") + line;
+          }
+          atName = !atName;
+          return true;
+        },
+        true);
+    if (end == TReplyEnd::Lost) LastReply.clear();
   }
   Finish();
 }
 
-bool TRfTCPClientConnection::IsLogging() {
-  if (!Connect(GetServiceIP())) return false;
-  SendCommand(QStringLiteral("STATE "));
-  const QString state = ReadLine();
-  ReadLine();
-  Finish();
-  return state == QLatin1String("OK");
-}
+bool TRfTCPClientConnection::IsLogging() { return FirstLineStatus(kState); }
 
 bool TRfTCPClientConnection::GetStatus(QStringList& lines) {
-  if (!Connect(GetServiceIP())) return false;
-  SendCommand(QStringLiteral("STATUS "));
+  if (!Begin(kStatus)) return false;
   lines.clear();
   bool ok = false;
-  if (ReadLine() == QLatin1String("OK")) {
-    for (;;) {
-      const QString line = ReadLine();
-      if (Lost()) break;
-      if (line == QLatin1String("END")) {
-        ok = true;
-        ReadLine();
-        break;
-      }
-      lines << line;
-    }
+  if (IsStatus(kStatus, ReadLine())) {
+    ok = ReadUntil(kStatus, Into(lines)) == TReplyEnd::Closed;
+    if (ok) ReadLine();
   } else {
     ReadLine();
   }
@@ -338,8 +390,7 @@ bool TRfTCPClientConnection::GetStatus(QStringList& lines) {
 }
 
 bool TRfTCPClientConnection::GetVersion(QStringList& versionParts, const QString& host) {
-  if (!Connect(host.isEmpty() ? GetServiceIP() : host)) return false;
-  SendCommand(QStringLiteral("VERSION "));
+  if (!Begin(kVersion, {}, host)) return false;
   const QString version = ReadLine();
   if (version.isEmpty()) {
     Finish();
@@ -351,54 +402,41 @@ bool TRfTCPClientConnection::GetVersion(QStringList& versionParts, const QString
   return versionParts.size() == 4;
 }
 
-bool TRfTCPClientConnection::StopLogging() {
-  if (!Connect(GetServiceIP())) return false;
-  SendCommand(QStringLiteral("DOWN "));
-  ReadLine();
-  LastReply = ReadLine();
-  LastState = LastReply;
+bool TRfTCPClientConnection::StopLogging() { return SwitchLogging(kDown, false); }
+
+bool TRfTCPClientConnection::StartLogging() { return SwitchLogging(kUp, true); }
+
+bool TRfTCPClientConnection::FirstLineStatus(const TRfServiceCommand& command, const QString& arguments) {
+  if (!Begin(command, arguments)) return false;
+  const QString status = ReadPair(1);
   Finish();
-  return SameText(LastState, "STARTED");
+  return IsStatus(command, status);
 }
 
-bool TRfTCPClientConnection::StartLogging() {
-  if (!Connect(GetServiceIP())) return true;
-  SendCommand(QStringLiteral("UP "));
-  ReadLine();
-  LastReply = ReadLine();
+bool TRfTCPClientConnection::SwitchLogging(const TRfServiceCommand& command, bool unreachable) {
+  if (!Begin(command)) return unreachable;
+  LastReply = ReadPair(2);
   LastState = LastReply;
   Finish();
-  return SameText(LastState, "ALLSTOP");
+  return IsStatus(command, LastState);
 }
 
 bool TRfTCPClientConnection::SendTestAlarm(const QString& addresses) {
-  if (!Connect(GetServiceIP())) return false;
-  SendCommand(QStringLiteral("ALARM_TEST ") + OneLine(addresses));
-  bool closed = false;
-  for (;;) {
-    const QString line = ReadLine();
-    if (Lost()) break;
-    if (SameText(line, "294 Ok")) {
-      closed = true;
-      break;
-    }
-  }
+  if (!Begin(kAlarmTest, OneLine(addresses))) return false;
+  const bool closed = ReadUntil(kAlarmTest, Ignore) == TReplyEnd::Closed;
   Finish();
   return closed;
 }
 
 void TRfTCPClientConnection::SendTransmitterCommand(const QString& receiver, const QString& operation, const TTxMod& tx,
                                                     int channel, int& replyNumber) {
-  if (!Connect(GetServiceIP())) return;
-  QString line = QStringLiteral("TX ") + OneLine(receiver) + QLatin1Char(' ') + OneLine(operation) + QLatin1Char(' ') +
-                 QString::number(quint32(tx.sn)) + QLatin1Char(' ');
-  if (channel >= 0) line += QString::number(channel) + QLatin1Char(' ');
-  SendCommand(line);
-  if (SameText(operation, "add") || SameText(operation, "drop")) replyNumber = WholeNumber(ReadLine());
-  for (;;) {
-    const QString reply = ReadLine();
-    if (Lost() || SameText(reply, "282 Ok")) break;
-  }
+  QString arguments = OneLine(receiver) + QLatin1Char(' ') + OneLine(operation) + QLatin1Char(' ') +
+                      QString::number(quint32(tx.sn)) + QLatin1Char(' ');
+  if (channel >= 0) arguments += QString::number(channel) + QLatin1Char(' ');
+  if (!Begin(kTx, arguments)) return;
+  if (Matches(operation, "add"_L1, C::AnyCase) || Matches(operation, "drop"_L1, C::AnyCase))
+    replyNumber = WholeNumber(ReadLine());
+  ReadUntil(kTx, Ignore);
   Finish();
 }
 

@@ -12,6 +12,7 @@
 #include "uiimages.h"
 
 #include "common/sondelsettings.h"
+#include "desktop/reports/nvexcel.h"
 #include "desktop/service_link/rftcpclient.h"
 
 #include <QAction>
@@ -158,8 +159,12 @@ QAction* TfrmConfiguration::MakePageAction(const char* name, const QString& capt
   action->setProperty("pageNumber", pageNumber);
   action->setProperty("designVisible", visible);
   if (!pageClass.isEmpty() && pageNumber >= 0)
-    connect(action, &QAction::triggered, this,
-            [this, pageClass, pageNumber] { ShowFrame(pageClass, pageNumber, QString(), true); });
+    connect(action, &QAction::triggered, this, [this, action, pageClass, pageNumber] {
+      TframeBase* page = ShowFrame(pageClass, pageNumber, QString(), true);
+      // The data selector serves viewing, the spreadsheet export and CSV.
+      const QVariant mode = action->property("dataViewMode");
+      if (page && mode.isValid()) QMetaObject::invokeMethod(page, "SetMode", Q_ARG(int, mode.toInt()));
+    });
   return action;
 }
 
@@ -191,6 +196,10 @@ void TfrmConfiguration::CreateActions() {
                                             QStringLiteral("TframeReceiver"), 14, false);
   actExportToCSV =
       MakePageAction("actExportToCSV", QStringLiteral("Export To CSV"), -1, QStringLiteral("TfrmDataView"), 6);
+  actViewDataLocal->setProperty("dataViewMode", 1);
+  actExportToExcel->setProperty("dataViewMode", 2);
+  actExportToCSV->setProperty("dataViewMode", 3);
+  connect(actViewDataLive, &QAction::triggered, this, &TfrmConfiguration::ViewDataLive);
   miConfigCheck = MakePageAction("miConfigCheck", QStringLiteral("Configuration Check"), -1,
                                  QStringLiteral("TframeAlarmConfigTest"), 13);
 }
@@ -327,6 +336,8 @@ TframeBase* TfrmConfiguration::ShowFrame(const QString& pageClass, int pageNumbe
     if (ready) fPages.append({key, page});
   }
   if (activate) {
+    // A page waiting to be flipped to is the one on top: it is current before another replaces it.
+    if (fFlipPage) PageFlipTick();
     const QString previousCaption = CaptionText();
     SetCaptionText(page->GetCaption());
     if (page != fCurrentPage) {
@@ -385,8 +396,9 @@ void TfrmConfiguration::SetCaptionText(const QString& text) { lblCaption->setTex
 
 void TfrmConfiguration::RefreshAll() {
   RebuildReceivers();
-  const int state = fTray ? fTray->CheckServer(gSondelSettings->ServiceIP()) : 3;
-  fConnected = state == 1;
+  const TfrmSysTray::TServerState state =
+      fTray ? fTray->CheckServer(gSondelSettings->ServiceIP()) : TfrmSysTray::csNotConnected;
+  fConnected = state == TfrmSysTray::csConnected;
   if (gSondelSettings->IsNetworked())
     setWindowTitle(QStringLiteral("Sondel Desktop (Connected to ") + gSondelSettings->ServiceIP() + QLatin1Char(')'));
   else
@@ -399,11 +411,20 @@ void TfrmConfiguration::RefreshAll() {
   actAlarmStatus->setEnabled(fConnected);
   actViewDataLive->setEnabled(fConnected);
   actViewAlarmHistory->setEnabled(fConnected);
-  // The spreadsheet export joins with its page; until then the command is hidden.
+  actExportToExcel->setEnabled(ExcelAvailable());
   sctReceivers->setVisible(fConnected);
   actConfigLog->setEnabled(gSondelSettings->IsLocal());
   actConfigAlarm->setEnabled(gSondelSettings->IsLocal());
   BuildServerHistory();
+}
+
+void TfrmConfiguration::ViewDataLive() {
+  const QString pageClass = actViewDataLive->property("pageClass").toString();
+  TframeBase* page = ShowFrame(pageClass, 11, QString(), false);
+  if (!page) return;
+  bool live = false;
+  QMetaObject::invokeMethod(page, "StartLiveView", Q_RETURN_ARG(bool, live));
+  if (live) ShowFrame(pageClass, 11, QString(), true);
 }
 
 void TfrmConfiguration::RebuildReceivers() {

@@ -91,6 +91,8 @@ class TfrmConfiguration : public QMainWindow {
                           bool visible = true);
   void UpdatePageActions();
   void RebuildReceivers();
+  // "View Live Data": the chart page in live mode, shown once it has data.
+  void ViewDataLive();
   void BuildServerHistory();
   void RunConnectionCommand(const std::function<void()>& command);
   void ReceiverItemClick(TExplorerItem* item);

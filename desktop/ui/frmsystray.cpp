@@ -3,6 +3,7 @@
 #include "frmabout.h"
 #include "frmconfiguration.h"
 #include "frmnetparams.h"
+#include "helpsystem.h"
 #include "messagedlg.h"
 #include "remoteserverlistmenu.h"
 #include "serviceprobe.h"
@@ -15,6 +16,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -67,6 +69,7 @@ TfrmSysTray::~TfrmSysTray() {
 void TfrmSysTray::Start() {
   UpdateServiceStatus(gSondelSettings->ServiceIP());
   hide();
+  qApp->installEventFilter(this);  // the program's help requests
   RebuildServerHistory();
   fTimer->start();
 }
@@ -91,7 +94,7 @@ void TfrmSysTray::SetToolTip(const QString& text) {
   if (fTrayIcon) fTrayIcon->setToolTip(fToolTip);
 }
 
-int TfrmSysTray::CheckServer(const QString& address) {
+TfrmSysTray::TServerState TfrmSysTray::CheckServer(const QString& address) {
   QStringList parts;
   if (!fProbe->GetVersion(parts, address) || parts.size() != 4) return csNotConnected;
   std::array<int, 4> version{};
@@ -247,4 +250,26 @@ void TfrmSysTray::Quit() {
   if (fTrayIcon) fTrayIcon->hide();
   close();
   emit Closed();
+}
+
+void TfrmSysTray::HelpRequest(int command) {
+  if (command == 1)
+    ShowHelpContext(101);
+  else if (command == 8)
+    ShowHelpContext(102);
+}
+
+bool TfrmSysTray::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+    const auto modifiers = static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) {
+      HelpRequest(modifiers == Qt::ShiftModifier ? 8 : 1);
+      return true;
+    }
+  }
+  if (event->type() == QEvent::WhatsThis) {
+    HelpRequest(8);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }

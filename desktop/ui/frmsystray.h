@@ -19,7 +19,7 @@ class TfrmConfiguration;
 class TfrmSysTray : public QWidget {
   Q_OBJECT
  public:
-  enum { csConnected = 1, csOutOfDate = 2, csNotConnected = 3 };
+  enum TServerState : int { csConnected = 1, csOutOfDate = 2, csNotConnected = 3 };
   // Icon indices.
   enum { icoNotConnected = 0, icoConnected = 1, icoOutOfDate = 2, icoClosing = 3, icoChecking = 4 };
   static constexpr int kMinimumBuild = 1453;
@@ -34,7 +34,7 @@ class TfrmSysTray : public QWidget {
   void Start();
 
   void UpdateServiceStatus(const QString& address);
-  int CheckServer(const QString& address);
+  TServerState CheckServer(const QString& address);
   bool ConnectTo(const QString& address);
 
   // Menu commands.
@@ -48,8 +48,12 @@ class TfrmSysTray : public QWidget {
   void About();
   void Quit();
   void RebuildServerHistory();
+  // Help requests of the program: a context request (command 1, F1) opens the
+  // welcome topic, a pop-up context request (command 8, Shift+F1) the main
+  // topic; other commands are ignored. The default handling never runs.
+  void HelpRequest(int command);
 
-  int State() const { return fState; }
+  TServerState State() const { return fState; }
   int IconIndex() const { return fIconIndex; }
   QString ToolTip() const { return fToolTip; }
   std::array<int, 4> ServerVersion() const { return fVersion; }
@@ -66,6 +70,9 @@ class TfrmSysTray : public QWidget {
   QAction* miDatalogStatus;
   QAction* miSystemQuit;
   QAction* miAbout;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  signals:
   // The tray form closed: the program ends.
@@ -86,7 +93,7 @@ class TfrmSysTray : public QWidget {
   QTimer* fTimer;
   QPointer<TfrmConfiguration> fDesktop;
   std::array<int, 4> fVersion{0, 0, 0, 0};
-  int fState = csNotConnected;
+  TServerState fState = csNotConnected;
   int fIconIndex = icoNotConnected;
   QString fToolTip;
   bool fTicking = false;

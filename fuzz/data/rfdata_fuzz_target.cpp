@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include <QByteArray>
 
@@ -25,10 +26,9 @@ void ReadAll(const QByteArray& bytes, uint8_t layoutWithoutHeader) {
     return;
   }
   if (!stream.HasHeader() || stream.ChannelLayout() == 0) stream.SetChannelLayout(layoutWithoutHeader);
-  TSondelSampleBufferSingle single;
-  TSondelSampleBufferMulti multi;
-  TSondelSampleBuffer& buf =
-      (stream.ChannelLayout() == 1 || stream.ChannelLayout() == 3) ? static_cast<TSondelSampleBuffer&>(single) : multi;
+  const std::unique_ptr<TSondelSampleBuffer> buffer = NewSampleBuffer(stream.ChannelLayout());
+  if (!buffer) return;
+  TSondelSampleBuffer& buf = *buffer;
   int64_t last = -1;
   while (stream.ReadScan(buf)) {
     if (stream.Position() <= last) __builtin_trap();  // must always move forward

@@ -1,7 +1,6 @@
 #include "nvhttppost.h"
 
 #include "platform/ansi.h"
-#include "common/sondelsettings.h"
 
 #include <curl/curl.h>
 
@@ -114,14 +113,4 @@ QByteArray PostFormLines(const QString& aUrl, const QStringList& aLines, const T
   if (status < 200 || status >= 300)
     throw ENvHttpError(QStringLiteral("HTTP post to %1 failed: status %2").arg(aUrl).arg(status), int(status));
   return answer;
-}
-
-TNvHttpOptions AlarmServerHttpOptions() {
-  TNvHttpOptions options;
-  if (gSondelSettings) {
-    options.ConnectTimeoutMs = gSondelSettings->GetIntegerValue(QStringLiteral("AGConnectTimeout"), 10000);
-    options.CallTimeoutMs = gSondelSettings->GetIntegerValue(QStringLiteral("AGCallTimeout"), 30000);
-    options.AllowPlainHttp = gSondelSettings->GetIntegerValue(QStringLiteral("AGAllowHttp"), 0) == 1;
-  }
-  return options;
 }

@@ -30,8 +30,3 @@ QByteArray BuildFormBody(const QStringList& aLines);
 // Posts BuildFormBody(aLines) to aUrl with the content type
 // "application/x-www-form-urlencoded" and returns the answer body.
 QByteArray PostFormLines(const QString& aUrl, const QStringList& aLines, const TNvHttpOptions& aOptions);
-
-// Connect and whole-call time-outs of the alarm server calls, from the settings
-// "AGConnectTimeout" and "AGCallTimeout" (milliseconds; 10000 and 30000), and
-// "AGAllowHttp" (1: plain http also to other machines; default 0).
-TNvHttpOptions AlarmServerHttpOptions();

@@ -4,7 +4,6 @@
 #include "nvhttppost.h"
 #include "textpos.h"
 
-#include "common/sondelsettings.h"
 #include "platform/ansi.h"
 
 using NvText::Copy;
@@ -18,7 +17,7 @@ namespace {
 constexpr int kMaxCount = 0x7FFFFFFF;
 
 // Text between the opening "<value>" found at or after aFrom and the next
-// "</value>", following the position arithmetic of the original parser.
+// "</value>", following the 1-based position arithmetic of the text helpers.
 QString RawValueAfter(const QString& aText, int aFrom, int* aStart = nullptr) {
   const int v = PosEx(QStringLiteral("<value>"), aText, aFrom);
   const int start = v + 7;
@@ -89,13 +88,12 @@ bool TNvXMLRPC::PrepareRequest(QString aHost, QStringList& aRequestEnv) {
 bool TNvXMLRPC::SubmitRequest(const QString& aHost) {
   QStringList lines;
   if (!PrepareRequest(aHost, lines)) return false;
-  const QByteArray answer = PostFormLines(aHost + fURI, lines, AlarmServerHttpOptions());
+  const QByteArray answer = PostFormLines(aHost + fURI, lines, fHttpOptions);
   return ProcessResponse(FromAnsi(answer));
 }
 
 bool TNvXMLRPC::Deliver(const QString& aHost) {
-  const QString servers = gSondelSettings ? gSondelSettings->AlarmgateServers() : QString();
-  NvXMLRPC::gServerList = SplitDelimitedList(servers);
+  NvXMLRPC::gServerList = SplitDelimitedList(fServers);
   if (NvXMLRPC::gServerList.isEmpty()) return false;
   const QString host = aHost.isEmpty() ? NvXMLRPC::gServerList.first() : aHost;
   return SubmitRequest(host) && fResponse == QStringLiteral("AG_RPC_OK");

@@ -6,13 +6,16 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "nvlib/xmlrpc/nvhttppost.h"
+
 struct TNvXMLRPCFault {
   int32_t faultCode = 0;
   QString faultString;
 };
 
 namespace NvXMLRPC {
-// Server entries of the XML-RPC unit; Deliver refills it from "AGServers".
+// Server entries of the XML-RPC unit; Deliver refills it from the call's
+// server list.
 extern QStringList gServerList;
 inline const QString kDefaultURI = QStringLiteral("/system_sondel/api");
 inline const QString kValidationFailed = QStringLiteral("Inbound parameter validation failed");
@@ -30,7 +33,14 @@ class TNvXMLRPC {
   virtual bool Params();
   virtual QString GetMethodName() = 0;
   virtual bool ProcessResponse(const QString& aResponse);
+  // Posts to aHost, or to the first of the servers given with SetServers;
+  // false without any server.
   virtual bool Deliver(const QString& aHost);
+
+  // Where calls go ("AGServers" form: a delimited list) and how long they may
+  // take. The caller hands them in: this library reads no settings.
+  void SetServers(const QString& aServers) { fServers = aServers; }
+  void SetHttpOptions(const TNvHttpOptions& aOptions) { fHttpOptions = aOptions; }
 
   void ParamsClear();
   bool AddParam(const QString& aValue);
@@ -66,4 +76,6 @@ class TNvXMLRPC {
   QStringList fHeader;
   TNvXMLRPCFault fRPCFault;
   QString fURI;
+  QString fServers;
+  TNvHttpOptions fHttpOptions;
 };

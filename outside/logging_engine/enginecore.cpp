@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "enginefiles.h"
+#include "enginelog.h"
 #include "enginemail.h"
 #include "platform/ansi.h"
 #include "platform/datetimeformat.h"
@@ -140,9 +141,15 @@ QByteArray TEngineCore::Execute(const QString& line) {
       if (fCurrentFile.contains(r.name)) out << r.name << Relative(fCurrentFile.value(r.name));
     return Join(out << QStringLiteral("241 Ok"));
   }
-  if (word == QLatin1String("STATE"))
-    return Join({fLogging ? QStringLiteral("OK") : QStringLiteral("STOPPED"),
-                 fLogging ? QStringLiteral("Logging running") : QStringLiteral("Logging stopped")});
+  if (word == QLatin1String("STATE")) {
+    if (!fLogging) return Join({QStringLiteral("STOPPED"), QStringLiteral("Logging stopped")});
+    if (fNotLogging.isEmpty()) return Join({QStringLiteral("OK"), QStringLiteral("Logging running")});
+    QStringList which;
+    for (const TSimReceiver& r : fConfig.receivers)
+      if (fNotLogging.contains(r.name)) which << QStringLiteral("%1 (%2)").arg(r.name, fNotLogging.value(r.name));
+    return Join({QStringLiteral("FAULT"),
+                 QStringLiteral("Logging running, but not for %1").arg(which.join(QStringLiteral("; ")))});
+  }
   if (word == QLatin1String("STATUS"))
     return Join(QStringList{QStringLiteral("OK")} + Status(now) +
                 QStringList{QStringLiteral("END"), QStringLiteral("200 Ok")});
@@ -238,7 +245,12 @@ QStringList TEngineCore::Status(TDateTime now) const {
   s << QStringLiteral("Sondel logging engine %1 (engine file %2, service %3)")
            .arg(QString::fromLatin1(kEngineVersion), fEngineVersion.isEmpty() ? QStringLiteral("-") : fEngineVersion,
                 fServiceVersion.isEmpty() ? QStringLiteral("-") : fServiceVersion);
-  s << QStringLiteral("Logging: %1").arg(fLogging ? QStringLiteral("running") : QStringLiteral("stopped"));
+  if (fLogging && !fNotLogging.isEmpty())
+    s << QStringLiteral("Logging: running, but not for %1 of %2 receivers")
+             .arg(fNotLogging.size())
+             .arg(fConfig.receivers.size());
+  else
+    s << QStringLiteral("Logging: %1").arg(fLogging ? QStringLiteral("running") : QStringLiteral("stopped"));
   if (!fLastError.isEmpty()) s << QStringLiteral("Last error: %1").arg(fLastError);
   s << QStringLiteral("Started: %1 (up %2 d %3 h %4 min)")
            .arg(When(fStarted))
@@ -256,6 +268,8 @@ QStringList TEngineCore::Status(TDateTime now) const {
              .arg(rx.SlotCount())
              .arg(rx.transmitters.size())
              .arg(live);
+    if (fLogging && fNotLogging.contains(rx.name))
+      s << QStringLiteral("  not logging: %1").arg(fNotLogging.value(rx.name));
     for (const TSimTransmitter& tx : rx.transmitters) {
       const TSimReading r = SimulateReading(tx, now);
       QString line =
@@ -438,11 +452,15 @@ bool TEngineCore::WriteScans(const TSimReceiver& rx, const QList<TDateTime>& tim
         h = hour(times[to]);
       }
     }
-    QString error;
-    if (!AppendScans(path, rx, times.mid(from, to - from), error)) {
+    QString error, kept;
+    const bool written = AppendScans(path, rx, times.mid(from, to - from), error, &kept);
+    if (!kept.isEmpty()) Log(QStringLiteral("Receiver %1: %2").arg(rx.name, kept));
+    if (!written) {
       fLastError = error;
+      SetNotLogging(rx.name, error);
       return false;
     }
+    SetNotLogging(rx.name, QString());
     fScansWritten += to - from;
     fCurrentFile.insert(rx.name, path);
     from = to;
@@ -457,21 +475,72 @@ void TEngineCore::ScanAll(TDateTime when) {
   }
 }
 
+void TEngineCore::SetNotLogging(const QString& receiver, const QString& reason) {
+  const QString was = fNotLogging.value(receiver);
+  if (reason == was) return;
+  if (reason.isEmpty()) {
+    fNotLogging.remove(receiver);
+    Log(QStringLiteral("Receiver %1 logs again").arg(receiver));
+  } else {
+    fNotLogging.insert(receiver, reason);
+    Log(QStringLiteral("Receiver %1 is not logging: %2").arg(receiver, reason));
+  }
+}
+
+void TEngineCore::Log(const QString& text) const { EngineLog(fEnv.logsFolder, text); }
+
+// Present while a receiver's history is being filled; a fill cut short by a
+// crash finds it on the next start and goes on.
+QString TEngineCore::HistoryMarker(const QString& receiver) const {
+  return QDir(fEnv.dataFolder).filePath(QStringLiteral(".history-fill-") + receiver);
+}
+
+// The minute after the last scan the readers reach in the receiver's files
+// of the window; the fill writes in time order, so everything before it is
+// there.
+qint64 TEngineCore::ResumeMinute(const TSimReceiver& rx, qint64 first, qint64 last) {
+  QString previous;
+  for (qint64 hour = last / 60; hour >= first / 60; --hour) {
+    const TDateTime within = (double(hour) + 0.5) / 24.0;
+    const QString path = fEnv.fileName(rx.name, within);
+    if (path == previous) continue;
+    previous = path;
+    QString kept;
+    const TDateTime scan = LastScanTime(path, rx, within, &kept);
+    if (!kept.isEmpty()) Log(QStringLiteral("Receiver %1: %2").arg(rx.name, kept));
+    if (scan > 0) return std::max(first, qint64(std::floor(scan * 1440.0 + 1e-6)) + 1);
+  }
+  return first;
+}
+
 int TEngineCore::FillHistory(TDateTime until) {
   const qint64 before = fScansWritten;
-  if (fConfig.historyDays <= 0) return 0;
+  if (fConfig.historyDays <= 0 || !fEnv.fileName) return 0;
   const QStringList existing = DataFiles();
   const double step = 1.0 / 1440.0;  // one scan a minute, whatever the live rate
   const qint64 last = qint64(std::floor(until * 1440.0)) - 1;
   const qint64 first = last - qint64(fConfig.historyDays) * 1440 + 1;
   for (const TSimReceiver& rx : fConfig.receivers) {
-    const QString tag = QLatin1Char('_') + rx.name + QLatin1Char('.');
-    bool has = false;
-    for (const QString& f : existing) has = has || f.contains(tag, Qt::CaseInsensitive);
-    if (has) continue;
+    QFile marker(HistoryMarker(rx.name));
+    qint64 from = first;
+    if (marker.exists()) {
+      from = ResumeMinute(rx, first, last);
+      Log(QStringLiteral("Receiver %1: history fill resumed at %2").arg(rx.name, When(double(from) * step)));
+    } else {
+      const QString tag = QLatin1Char('_') + rx.name + QLatin1Char('.');
+      bool has = false;
+      for (const QString& f : existing) has = has || f.contains(tag, Qt::CaseInsensitive);
+      if (has) continue;
+      if (!marker.open(QIODevice::WriteOnly)) {
+        SetNotLogging(rx.name, QStringLiteral("cannot write %1: %2").arg(marker.fileName(), marker.errorString()));
+        continue;
+      }
+      marker.close();
+    }
     QList<TDateTime> times;
-    for (qint64 m = first; m <= last; ++m) times << double(m) * step + step / 4;  // 15 s past the minute
-    if (!WriteScans(rx, times)) break;
+    for (qint64 m = from; m <= last; ++m) times << double(m) * step + step / 4;  // 15 s past the minute
+    if (!WriteScans(rx, times)) continue;  // the marker stays: the next start goes on
+    marker.remove();
   }
   return int(fScansWritten - before);
 }

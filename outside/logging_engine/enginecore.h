@@ -51,12 +51,15 @@ class TEngineCore {
   // One scan of every receiver: files (while logging) and alarm tracking.
   void ScanAll(TDateTime when);
   // Writes history for receivers that have no data file yet, from
-  // history_days back up to (not including) `until`. Returns scans written.
+  // history_days back up to (not including) `until`, and goes on with a fill
+  // that an earlier start did not finish. Returns scans written.
   int FillHistory(TDateTime until);
 
   bool Logging() const { return fLogging; }
   const TEngineConfig& Config() const { return fConfig; }
   QString LastError() const { return fLastError; }
+  // Why the receiver's file cannot be written; empty while it logs.
+  QString NotLogging(const QString& receiver) const { return fNotLogging.value(receiver); }
   qint64 ScansWritten() const { return fScansWritten; }
 
   // Data files below the data folder, "\" separated, sorted.
@@ -77,6 +80,10 @@ class TEngineCore {
   bool StartLogging(QString& error);
   void TrackAlarms(const TSimReceiver& rx, TDateTime when);
   bool WriteScans(const TSimReceiver& rx, const QList<TDateTime>& times);
+  void SetNotLogging(const QString& receiver, const QString& reason);
+  void Log(const QString& text) const;
+  QString HistoryMarker(const QString& receiver) const;
+  qint64 ResumeMinute(const TSimReceiver& rx, qint64 first, qint64 last);
   TDateTime Now() const;
 
   TEngineEnvironment fEnv;
@@ -87,6 +94,7 @@ class TEngineCore {
   TDateTime fStarted = 0;
   qint64 fScansWritten = 0;
   QHash<QString, QString> fCurrentFile;  // receiver -> file being written
+  QHash<QString, QString> fNotLogging;   // receiver -> why its file cannot be written
   struct TOutOfRange {
     TDateTime since;
     QString what;

@@ -2,23 +2,62 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <memory>
 
+#include "desktop/data/rfdatastream.h"
 #include "desktop/data/rfdatastreamwriter.h"
+#include "desktop/data/samplebuffer.h"
 #include "enginesim.h"
 #include "platform/ansi.h"
 
-bool AppendScans(const QString& path, const TSimReceiver& rx, const QList<TDateTime>& times, QString& error) {
+namespace {
+uint8_t Layout(const TSimReceiver& rx) { return rx.SlotCount() == 32 ? 2 : 1; }
+
+bool Open(TRFDataStreamWriter& writer, const QString& path, const TSimReceiver& rx, TDateTime fileTime, QString& error,
+          QString* kept) {
+  if (!writer.OpenAppend(path, fileTime, Layout(rx), 1440)) {
+    error = writer.ErrorString();
+    return false;
+  }
+  if (kept && !writer.KeptFile().isEmpty())
+    *kept = QStringLiteral("%1 could not be appended to (%2): kept as %3, a fresh file started")
+                .arg(path, writer.KeptReason(), writer.KeptFile());
+  return true;
+}
+}  // namespace
+
+TDateTime LastScanTime(const QString& path, const TSimReceiver& rx, TDateTime fileTime, QString* kept) {
+  if (!QFileInfo(path).isFile()) return 0;
+  TRFDataStreamWriter writer;
+  QString error;
+  if (!Open(writer, path, rx, fileTime, error, kept)) return 0;
+  writer.Close();
+  TRFDataStream stream;
+  TDateTime last = 0;
+  try {
+    stream.Open(path);
+  } catch (const ERfError&) {
+    return 0;
+  }
+  std::unique_ptr<TSondelSampleBuffer> buffer;
+  if (Layout(rx) == 1)
+    buffer = std::make_unique<TSondelSampleBufferSingle>();
+  else
+    buffer = std::make_unique<TSondelSampleBufferMulti>();
+  while (stream.ReadScan(*buffer)) last = std::max(last, buffer->GetTime());
+  return last;
+}
+
+bool AppendScans(const QString& path, const TSimReceiver& rx, const QList<TDateTime>& times, QString& error,
+                 QString* kept) {
   if (times.isEmpty()) return true;
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
     error = QStringLiteral("cannot create folder for %1").arg(path);
     return false;
   }
-  const uint8_t layout = rx.SlotCount() == 32 ? 2 : 1;
   TRFDataStreamWriter writer;
-  if (!writer.OpenAppend(path, times.first(), layout, 1440)) {
-    error = writer.ErrorString();
-    return false;
-  }
+  if (!Open(writer, path, rx, times.first(), error, kept)) return false;
   for (TDateTime when : times) {
     TRFScan scan;
     scan.Time = when;

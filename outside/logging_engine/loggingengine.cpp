@@ -34,7 +34,7 @@ TEngineEnvironment Environment(const TEngineOptions& o, TRfConfiguration& cfg, i
   TEngineEnvironment env;
   env.dataFolder = Folder(o.dataFolder.isEmpty() ? cfg.DocsPath() : o.dataFolder);
   env.logsFolder = Folder(o.logsFolder.isEmpty() ? cfg.LogsPath() : o.logsFolder);
-  // The stored default is a drive path of the original platform: keep the
+  // The stored default is a Windows drive path: keep the
   // engine's records beside its data rather than in the working folder.
   if (!QDir::isAbsolutePath(env.logsFolder)) env.logsFolder = env.dataFolder + QStringLiteral("/logs");
   env.configPath = o.configPath.isEmpty()

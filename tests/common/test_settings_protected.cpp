@@ -109,7 +109,11 @@ TEST_F(ProtectedTest, KeyFileProblemsAreReported) {
   WriteFile(path, "  spaced-key  \r\nsecond line ignored\n");
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
   EXPECT_EQ(LoadStoreKey(&warning), QStringLiteral("spaced-key"));
-  EXPECT_TRUE(warning.contains("chmod 600")) << warning.toStdString();
+  EXPECT_TRUE(warning.contains("chmod 640")) << warning.toStdString();
+  // Owner and group share the key: no warning.
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+  EXPECT_EQ(LoadStoreKey(&warning), QStringLiteral("spaced-key"));
+  EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "platform/apppath.h"
 
@@ -23,5 +25,28 @@ TEST(ApplicationPath, ExecutableFolderOrOverride) {
   char* argv[] = {arg0, nullptr};
   QCoreApplication app(argc, argv);
   EXPECT_EQ(GetApplicationPath(), own);
+}
+}  // namespace
+
+namespace {
+// An installed layout is PREFIX/bin beside PREFIX/share/sondel; a build
+// folder's bin/ has no share/ next to it.
+TEST(ApplicationPath, InstalledLayoutIsRecognised) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const QString root = tmp.path();
+  QDir(root).mkpath("usr/bin");
+  QDir(root).mkpath("usr/share/sondel");
+  QDir(root).mkpath("build/bin");
+  QDir(root).mkpath("opt/tool/bin");
+  QDir(root).mkpath("opt/tool/share/other");
+  struct Case {
+    const char* exe;
+    QString prefix;
+  } cases[] = {
+      {"usr/bin", root + "/usr"}, {"usr/bin/", root + "/usr"}, {"build/bin", ""},
+      {"opt/tool/bin", ""},       {"usr/share/sondel", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InstallPrefixFor(root + "/" + c.exe), c.prefix) << c.exe;
 }
 }  // namespace

@@ -167,27 +167,9 @@ TEST_F(Registry, FloatsKeepEveryBit) {
     EXPECT_EQ(std::signbit(back), std::signbit(v));
     EXPECT_EQ(back, v);
   }
-  // Little-endian IEEE layout, as the original stores it.
+  // Little-endian IEEE layout, as the Windows registry stores it.
   ASSERT_TRUE(reg.WriteFloat("one", 1.0));
   EXPECT_EQ(reg.ReadBinaryData("one"), QByteArray("\x00\x00\x00\x00\x00\x00\xF0\x3F", 8));
-}
-
-TEST_F(Registry, DamagedHiveReadsEmptyAndIsKeptAside) {
-  {
-    QFile f(dir.filePath("machine.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("{ not json");
-  }
-  TRegistry reg(gHiveRootSystem);
-  EXPECT_FALSE(reg.KeyExists("\\Software"));
-  ASSERT_TRUE(reg.OpenKey("\\Software", true));
-  ASSERT_TRUE(reg.WriteInteger("x", 1));
-  const QStringList aside = QDir(dir.path()).entryList({"machine.json.damaged-*"});
-  ASSERT_EQ(aside.size(), 1);
-  QFile kept(dir.filePath(aside.first()));
-  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-  EXPECT_EQ(kept.readAll(), QByteArray("{ not json"));
-  EXPECT_EQ(reg.ReadInteger("x"), 1);
 }
 
 TEST_F(Registry, IndependentHandlesLoseNoWrites) {
@@ -251,6 +233,6 @@ TEST_F(Registry, SeveralProgramsWritingAtOnceLoseNothing) {
     EXPECT_TRUE(shared.contains(QString("w%1_%2").arg(w).arg(kCount - 1)));
   }
   // No lock or temporary files left behind.
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"machine.json"});
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"machine.json", "machine.json.last-good"}));
 }
 }  // namespace

@@ -112,13 +112,14 @@ TEST_F(EndToEnd, HostEngineCtlAndCollectorTogether) {
   EXPECT_FALSE(QFile::exists(downloaded));
 
   // DOWN stops the writing, UP resumes it.
-  EXPECT_EQ(Ctl({"stop"}).lines, QStringList({"STARTED"}));
+  EXPECT_EQ(Ctl({"stop"}).lines, QStringList({"not logging"}));  // the state after the command
   EXPECT_EQ(Ctl({"state"}).code, 1);
   const qint64 stopped = DataBytes(Data());
   QThread::msleep(2500);
   EXPECT_EQ(DataBytes(Data()), stopped);
   const TCtl started = Ctl({"start"});
   EXPECT_EQ(started.code, 0);
+  EXPECT_EQ(started.lines, QStringList({"logging"}));
   EXPECT_TRUE(WaitFor([&] { return DataBytes(Data()) > stopped; }));
 
   ::kill(pid_t(host.processId()), SIGTERM);

@@ -31,9 +31,11 @@ TEST_F(InstallTest, InstallWritesTheUnitAndUninstallRemovesIt) {
   ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(unit.readAll());
   EXPECT_EQ(text, QString("[Unit]\nDescription=Sondel Data Service\nAfter=network.target\n\n[Service]\nType=simple\n"
-                          "ExecStart=%1\nRestart=on-failure\nKillSignal=SIGTERM\n\n[Install]\n"
+                          "ExecStart=%1\nEnvironment=\"SONDEL_REGISTRY_DIR=%2\"\nEnvironment=\"SONDEL_APP_DIR=%3\"\n"
+                          "Restart=on-failure\nKillSignal=SIGTERM\n\n[Install]\n"
                           "WantedBy=multi-user.target\n")
-                      .arg(QFileInfo(Bin("sondeldatalog")).canonicalFilePath()));
+                      .arg(QFileInfo(Bin("sondeldatalog")).canonicalFilePath(), dir.path() + "/registry",
+                           dir.path() + "/app"));
 
   const TRun removed = Host({"/uninstall", "SILENT"});
   EXPECT_EQ(removed.code, 0);

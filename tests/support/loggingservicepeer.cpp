@@ -68,6 +68,13 @@ void TLoggingServicePeer::Play(QTcpSocket& s) {
   const std::optional<TScriptedExchange> step = ExchangeFor(command);
   if (step) {
     TScriptedServer::Send(s, step->reply);
+    for (int i = 0; i < step->streamCount && s.state() == QAbstractSocket::ConnectedState; ++i) {
+      s.write(step->stream);
+      while (s.bytesToWrite() > 0 && s.waitForBytesWritten(TScriptedServer::kWaitMs)) {
+      }
+      if (s.bytesToWrite() > 0) break;  // the client stopped reading
+      if (step->streamGapMs > 0 && s.waitForDisconnected(step->streamGapMs)) break;
+    }
     switch (step->end) {
       case TScriptedExchange::TEnd::WaitQuit:
         if (!rest.contains("\r\n")) rest += TScriptedServer::ReadUntilLineOrClose(s);

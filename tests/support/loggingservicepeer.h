@@ -19,6 +19,11 @@ struct TScriptedExchange {
   enum class TEnd { WaitQuit, Close, Stall };
   QByteArray reply;  // raw bytes sent after the command line
   TEnd end = TEnd::WaitQuit;
+  // After the reply: these bytes again and again, streamCount times and
+  // streamGapMs apart, until the client goes away (a flood or a trickle).
+  QByteArray stream;
+  int streamCount = 0;
+  int streamGapMs = 0;
 };
 
 class TLoggingServicePeer {

@@ -20,6 +20,8 @@ class TWebAlarmServiceProcess {
   // Starts the program; the port 0 picks a free one.
   bool Start(quint16 port = 0);
   void Stop();
+  // Arguments added after the listen address, subscriber file and store.
+  void SetExtraArguments(const QStringList& arguments) { fExtraArguments = arguments; }
   QString Url() const { return fUrl; }
   quint16 Port() const { return fPort; }
   QProcess& Process() { return fProcess; }

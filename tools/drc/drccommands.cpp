@@ -1,17 +1,21 @@
 #include "drccommands.h"
 
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <optional>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "common/sondelsettings.h"
+#include "desktop/data/datafilename.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/rfdatastreamwriter.h"
@@ -64,12 +68,6 @@ TArgs Parse(const QStringList& args, const QStringList& known) {
   return r;
 }
 
-std::unique_ptr<TSondelSampleBuffer> BufferFor(int layout) {
-  if (layout == 1 || layout == 3) return std::make_unique<TSondelSampleBufferSingle>();
-  if (layout == 2 || layout == 4) return std::make_unique<TSondelSampleBufferMulti>();
-  return nullptr;
-}
-
 // Opens a file; on failure reports it and returns false.
 bool OpenStream(TRFDataStream& s, const QString& path, FILE* err) {
   try {
@@ -115,30 +113,40 @@ QByteArray ScanJson(const TSondelSampleBuffer& buf) {
 
 void DrcUsage(FILE* to) {
   std::fputs(
-      "usage: drc info FILE\n"
+      "usage: drc info [--layout N] FILE\n"
       "       drc dump [--layout N] FILE\n"
       "       drc verify [--layout N] FILE...\n"
       "       drc collect [--interval N] [--start-hour H] [--start-minute M] [--end-hour H] [--end-minute M] FILE...\n"
+      "         (the end is the last slot included; a part not given is the first or last scan's)\n"
       "       drc write OUT [--layout 1|2|3|4] [--kind 1|2|3]   (scans in dump form on standard input)\n"
       "--layout gives the channel layout of files without a header.\n",
       to);
 }
 
 int DrcInfo(const QStringList& args, FILE* out, FILE* err) {
-  if (args.size() != 1) {
-    Message(err, "info needs exactly one file");
+  const TArgs a = Parse(args, {"layout"});
+  if (!a.error.isEmpty() || a.files.size() != 1) {
+    Message(err, a.error.isEmpty() ? "info needs exactly one file" : a.error);
     return 2;
   }
   TRFDataStream s;
-  if (!OpenStream(s, args.first(), err)) return 2;
+  if (!OpenStream(s, a.files.first(), err)) return 2;
+  const TRFDataHeader header = s.Header();
+  const int headerError = s.ErrorCode();
+  // The header's count is what the writer announced; the file may hold
+  // fewer or more. "scans" is what a reader gets (0 without a layout).
+  qint64 scans = 0;
+  if (auto buf = NewSampleBuffer(Layout(s, a)))
+    while (s.ReadScan(*buf)) ++scans;
   Line(out, TJsonLine()
                 .Add("has_header", s.HasHeader())
-                .Add("signature", s.Signature())
-                .Add("version", s.Version())
-                .Add("file_time", s.FileTime())
-                .Add("scan_count", s.ScanCount())
-                .Add("channel_layout", int(s.ChannelLayout()))
-                .Add("error_code", int(s.ErrorCode()))
+                .Add("signature", QString::fromLatin1(header.Signature))
+                .Add("version", header.Version)
+                .Add("file_time", header.FileTime)
+                .Add("scan_count", int(header.ScanCount))
+                .Add("scans", scans)
+                .Add("channel_layout", int(header.ChannelLayout))
+                .Add("error_code", headerError)
                 .Text());
   return 0;
 }
@@ -152,7 +160,7 @@ int DrcDump(const QStringList& args, FILE* out, FILE* err) {
   TRFDataStream s;
   if (!OpenStream(s, a.files.first(), err)) return 2;
   const int layout = Layout(s, a);
-  auto buf = BufferFor(layout);
+  auto buf = NewSampleBuffer(layout);
   if (!buf) {
     Message(err, QStringLiteral("%1: channel layout %2 is not 1 to 4 (give --layout for a file without a header)")
                      .arg(a.files.first())
@@ -170,51 +178,106 @@ int DrcDump(const QStringList& args, FILE* out, FILE* err) {
   return 0;
 }
 
+namespace {
+// What verifying one file found: a JSON line for a damaged file, a message
+// for one that could not be opened.
+struct TVerified {
+  QByteArrayList kept;  // lines for damaged files set aside beside it
+  QByteArray line;
+  QString message;
+};
+
+// Damaged files the logging service set aside, keeping them as they were.
+QByteArrayList KeptLines(const QString& path) {
+  QByteArrayList lines;
+  const QFileInfo info(path);
+  for (const QString& kept :
+       info.dir().entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files, QDir::Name))
+    lines << TJsonLine()
+                 .Add("file", path)
+                 .Add("kept", info.dir().filePath(kept))
+                 .Add("reason", QStringLiteral("damaged file set aside; scans in it are not read"))
+                 .Text();
+  return lines;
+}
+
+TVerified VerifyFile(const QString& path, const TArgs& a) {
+  TVerified v;
+  v.kept = KeptLines(path);
+  auto fail = [&](int code, qint64 offset, const QString& reason) {
+    TJsonLine l;
+    l.Add("file", path).Add("error_code", code).Add("offset", offset);
+    if (!reason.isEmpty()) l.Add("reason", reason);
+    v.line = l.Text();
+    return v;
+  };
+  // One stream per thread: its file buffer is reused from file to file.
+  thread_local TRFDataStream s;
+  struct TCloser {
+    ~TCloser() { s.Close(); }
+  } closer;
+  s.ResetHeader();  // each file stands on its own here
+  try {
+    s.Open(path);
+  } catch (const ERfEmptyFile& e) {
+    return fail(TRFDataStream::ecHeader, 0, e.Message());
+  } catch (const ERfError& e) {
+    v.message = path + ": " + e.Message();
+    return v;
+  }
+  const int layout = Layout(s, a);
+  auto buf = NewSampleBuffer(layout);
+  if (!buf)
+    return fail(TRFDataStream::ecHeader, s.HasHeader() ? qint64(s.ErrorOffset()) : 0,
+                QStringLiteral("channel layout %1 is not 1 to 4").arg(layout));
+  std::optional<std::pair<int, qint64>> first;
+  if (s.HasHeader() && s.ErrorCode() != 0) first = {s.ErrorCode(), qint64(s.ErrorOffset())};
+  qint64 start = s.Position();
+  for (;;) {
+    start = s.Position();
+    const bool ok = s.ReadScan(*buf);
+    if (s.ErrorCode() != 0 && !first) first = {s.ErrorCode(), qint64(s.ErrorOffset())};
+    if (!ok) break;
+  }
+  if (!first && s.Position() < s.Size()) first = {0, start};  // stopped before the end
+  if (first) return fail(first->first, first->second, QString());
+  return v;
+}
+}  // namespace
+
 int DrcVerify(const QStringList& args, FILE* out, FILE* err) {
   const TArgs a = Parse(args, {"layout"});
   if (!a.error.isEmpty() || a.files.isEmpty()) {
     Message(err, a.error.isEmpty() ? "verify needs at least one file" : a.error);
     return 2;
   }
+  // Files are checked on all cores, a few ahead; results come out in the
+  // order of the arguments.
+  constexpr qsizetype kAhead = 4;
+  std::deque<QFuture<TVerified>> pending;
   bool failed = false, unreadable = false;
-  for (const QString& path : a.files) {
-    TRFDataStream s;
-    auto fail = [&](int code, qint64 offset, const QString& reason) {
-      failed = true;
-      TJsonLine l;
-      l.Add("file", path).Add("error_code", code).Add("offset", offset);
-      if (!reason.isEmpty()) l.Add("reason", reason);
-      Line(out, l.Text());
-    };
-    try {
-      s.Open(path);
-    } catch (const ERfEmptyFile& e) {
-      fail(TRFDataStream::ecHeader, 0, e.Message());
-      continue;
-    } catch (const ERfError& e) {
-      Message(err, path + ": " + e.Message());
+  auto takeOldest = [&] {
+    const TVerified v = pending.front().result();
+    pending.pop_front();
+    for (const QByteArray& kept : v.kept) Line(out, kept);
+    if (!v.kept.isEmpty()) failed = true;
+    if (!v.message.isEmpty()) {
+      Message(err, v.message);
       unreadable = true;
-      continue;
     }
-    const int layout = Layout(s, a);
-    auto buf = BufferFor(layout);
-    if (!buf) {
-      fail(TRFDataStream::ecHeader, s.HasHeader() ? qint64(s.ErrorOffset()) : 0,
-           QStringLiteral("channel layout %1 is not 1 to 4").arg(layout));
-      continue;
+    if (!v.line.isEmpty()) {
+      Line(out, v.line);
+      failed = true;
     }
-    std::optional<std::pair<int, qint64>> first;
-    if (s.HasHeader() && s.ErrorCode() != 0) first = {s.ErrorCode(), qint64(s.ErrorOffset())};
-    qint64 start = s.Position();
-    for (;;) {
-      start = s.Position();
-      const bool ok = s.ReadScan(*buf);
-      if (s.ErrorCode() != 0 && !first) first = {s.ErrorCode(), qint64(s.ErrorOffset())};
-      if (!ok) break;
+  };
+  for (const QString& path : a.files) {
+    pending.push_back(QtConcurrent::run([path, a] { return VerifyFile(path, a); }));
+    while (qsizetype(pending.size()) > kAhead || pending.front().isFinished()) {
+      takeOldest();
+      if (pending.empty()) break;
     }
-    if (!first && s.Position() < s.Size()) first = {0, start};  // stopped before the end
-    if (first) fail(first->first, first->second, QString());
   }
+  while (!pending.empty()) takeOldest();
   return unreadable ? 2 : failed ? 1 : 0;
 }
 
@@ -224,23 +287,37 @@ int DrcCollect(const QStringList& args, FILE* out, FILE* err) {
     Message(err, a.error.isEmpty() ? "collect needs at least one file" : a.error);
     return 2;
   }
+  const struct {
+    const char* name;
+    int low, high;
+  } ranges[] = {{"interval", 1, 1440},
+                {"start-hour", 0, 23},
+                {"start-minute", 0, 59},
+                {"end-hour", 0, 23},
+                {"end-minute", 0, 59}};
+  for (const auto& r : ranges) {
+    const QString name = QString::fromLatin1(r.name);
+    if (!a.options.contains(name)) continue;
+    const int v = a.options.value(name);
+    if (v < r.low || v > r.high) {
+      Message(err, QStringLiteral("--%1 %2 is out of range (%3 to %4)").arg(name).arg(v).arg(r.low).arg(r.high));
+      return 2;
+    }
+  }
   // A name that is neither a file nor under the data folder is a mistake here:
   // drc does not download from the logging service.
   for (const QString& f : a.files) {
-    QString path = ResolveDataPath(f);
-    if ((path.isEmpty() || !QFileInfo(path).isFile()) && gSondelSettings && !gSondelSettings->DataPath().isEmpty())
-      path = ResolveDataPath(gSondelSettings->DataPath() + "/" + f);
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    if (FindLocalDataFile(f).isEmpty()) {
       Message(err, f + ": no such data file");
       return 2;
     }
   }
   TRfDataCollector c;
   c.SetInterval(a.options.value("interval"));
-  c.SetStartHour(a.options.value("start-hour"));
-  c.SetStartMinute(a.options.value("start-minute"));
-  c.SetEndHour(a.options.value("end-hour"));
-  c.SetEndMinute(a.options.value("end-minute"));
+  // A time given is the time meant (00 included); one not given is the
+  // first or last scan's. The end is the last slot included.
+  c.SetWindowTimes(a.options.value("start-hour", -1), a.options.value("start-minute", -1),
+                   a.options.value("end-hour", -1), a.options.value("end-minute", -1));
   try {
     c.ReadFiles(a.files);
   } catch (const ERfError& e) {
@@ -256,11 +333,11 @@ int DrcCollect(const QStringList& args, FILE* out, FILE* err) {
         const TTHData& d = list->GetSample(i)->THData;
         if (samples.size() > 1) samples += ", ";
         const QByteArray valid = TJsonLine()
-                                     .Add("0", c.IsValid(i, 0))
-                                     .Add("1", c.IsValid(i, 1))
-                                     .Add("2", c.IsValid(i, 2))
-                                     .Add("5", c.IsValid(i, 5))
-                                     .Add("6", c.IsValid(i, 6))
+                                     .Add("0", c.IsValid(i, csAny))
+                                     .Add("1", c.IsValid(i, csTemperature))
+                                     .Add("2", c.IsValid(i, csHumidity))
+                                     .Add("5", c.IsValid(i, csNoise))
+                                     .Add("6", c.IsValid(i, csSignal))
                                      .Text();
         samples += TJsonLine()
                        .Add("sn", qint64(d.serialNumber))

@@ -5,16 +5,22 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include "common/programinfo.h"
 #include "common/sondelsettings.h"
 #include "drccommands.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
-  if (args.isEmpty() || args.first() == "-h" || args.first() == "--help") {
-    DrcUsage(args.isEmpty() ? stderr : stdout);
-    return args.isEmpty() ? 2 : 0;
+  if (!args.isEmpty() && (args.first() == "-h" || args.first() == "--help")) {
+    DrcUsage(stdout);
+    return 0;
   }
+  if (!args.isEmpty() && args.first() == "--version") {
+    AnswerHelpOrVersion(args, QStringLiteral("drc"), {});
+    return 0;
+  }
+  if (args.isEmpty()) return UsageError(QStringLiteral("drc"), QStringLiteral("no command given"));
   const QString command = args.takeFirst();
   // Names are resolved against the data folder of the settings, as the
   // desktop program does.
@@ -24,7 +30,5 @@ int main(int argc, char** argv) {
   if (command == "verify") return DrcVerify(args, stdout, stderr);
   if (command == "collect") return DrcCollect(args, stdout, stderr);
   if (command == "write") return DrcWrite(args, stdin, stdout, stderr);
-  std::fprintf(stderr, "drc: unknown command \"%s\"\n", command.toLocal8Bit().constData());
-  DrcUsage(stderr);
-  return 2;
+  return UsageError(QStringLiteral("drc"), QStringLiteral("unknown command \"%1\"").arg(command));
 }

@@ -1,6 +1,19 @@
 #include "exportoptions.h"
 
+#include <QFileInfo>
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace {
+// Options without a value.
+const std::pair<QLatin1String, bool TExportOptions::*> kFlags[] = {
+    {QLatin1String("--temperature"), &TExportOptions::Temperature},
+    {QLatin1String("--humidity"), &TExportOptions::Humidity},
+    {QLatin1String("--pressure"), &TExportOptions::Pressure},
+    {QLatin1String("--voltage"), &TExportOptions::Voltage},
+    {QLatin1String("--strict"), &TExportOptions::Strict}};
+
 bool ParseTime(const QString& text, int& hour, int& minute) {
   const auto parts = text.split(QLatin1Char(':'));
   if (parts.size() != 2) return false;
@@ -22,19 +35,16 @@ bool ParseExportOptions(const QStringList& args, TExportOptions& o, QString* err
   else if (args.front() == QLatin1String("csv"))
     o.Kind = TExportOptions::ekCsv;
   else
-    return fail(QStringLiteral("unknown command: %1").arg(args.front()));
+    return fail(QStringLiteral("unknown command: %1 (xlsx or csv)").arg(args.front()));
   for (int i = 1; i < args.size(); ++i) {
     const QString& a = args[i];
     if (!a.startsWith(QLatin1String("--"))) {
       o.DataFiles.append(a);
       continue;
     }
-    if (a == QLatin1String("--temperature")) {
-      o.Temperature = true;
-      continue;
-    }
-    if (a == QLatin1String("--humidity")) {
-      o.Humidity = true;
+    const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags), [&](const auto& f) { return a == f.first; });
+    if (flag != std::end(kFlags)) {
+      o.*(flag->second) = true;
       continue;
     }
     if (i + 1 >= args.size()) return fail(QStringLiteral("%1 needs a value").arg(a));
@@ -57,7 +67,18 @@ bool ParseExportOptions(const QStringList& args, TExportOptions& o, QString* err
   }
   if (o.Out.isEmpty()) return fail(QStringLiteral("--out is required"));
   if (o.Kind == TExportOptions::ekXlsx && o.Template.isEmpty()) return fail(QStringLiteral("--template is required"));
-  if (!o.Temperature && !o.Humidity) return fail(QStringLiteral("choose --temperature and/or --humidity"));
+  if (o.Kind == TExportOptions::ekXlsx && (o.Pressure || o.Voltage))
+    return fail(QStringLiteral("--pressure and --voltage are for csv; the templates have no such sheets"));
+  if (o.Kind == TExportOptions::ekXlsx && !o.Temperature && !o.Humidity)
+    return fail(QStringLiteral("choose --temperature and/or --humidity"));
   if (o.DataFiles.isEmpty()) return fail(QStringLiteral("no data files given"));
+  // A filled copy keeps its template's kind: a macro-enabled package under an
+  // .xlsx name is refused by spreadsheet programs, and the other way round.
+  if (o.Kind == TExportOptions::ekXlsx) {
+    const QString tpl = QFileInfo(o.Template).suffix(), out = QFileInfo(o.Out).suffix();
+    if (tpl.compare(out, Qt::CaseInsensitive) != 0 && (tpl.compare(QLatin1String("xlsm"), Qt::CaseInsensitive) == 0 ||
+                                                       out.compare(QLatin1String("xlsm"), Qt::CaseInsensitive) == 0))
+      return fail(QStringLiteral("--out %1: name it .%2 like the template %3").arg(o.Out, tpl, o.Template));
+  }
   return true;
 }

@@ -8,8 +8,11 @@ struct TExportOptions {
   QString Out;
   bool Temperature = false;
   bool Humidity = false;
+  bool Pressure = false;  // CSV only
+  bool Voltage = false;   // CSV only
+  bool Strict = false;    // a damaged or missing input writes nothing
   int Interval = 0;
-  int StartHour = 0, StartMinute = 0, EndHour = 0, EndMinute = 0;
+  int StartHour = -1, StartMinute = -1, EndHour = -1, EndMinute = -1;  // -1: the first or last scan's
   QStringList DataFiles;
 };
 
@@ -19,5 +22,14 @@ bool ParseExportOptions(const QStringList& args, TExportOptions& options, QStrin
 inline constexpr char kExportUsage[] =
     "usage: sondel-export xlsx --template T --out FILE [options] DATAFILE...\n"
     "       sondel-export csv --out FILE [options] DATAFILE...\n"
-    "options: --temperature --humidity (at least one)  --interval N (minutes)\n"
-    "         --start HH:MM  --end HH:MM (time of day of the first and last slot)\n";
+    "options: --temperature --humidity (xlsx: at least one)\n"
+    "         --pressure --voltage (csv; with none of the four, csv exports every\n"
+    "                               quantity the data holds)\n"
+    "         --interval N (minutes)\n"
+    "         --start HH:MM  --end HH:MM (time of day of the first and the last slot\n"
+    "         included; without them the first and the last scan)\n"
+    "         --strict (a missing or damaged data file fails the export, nothing written)\n"
+    "         --help  --version\n"
+    "A missing, unreadable or damaged data file is named on stderr with what was\n"
+    "lost; the export still writes what could be read and exits 1.\n"
+    "exit status: 0 all data exported, 1 an input or the output failed, 2 bad arguments\n";

@@ -4,16 +4,20 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "common/programinfo.h"
 #include "common/sondelsettings.h"
 #include "csvexport.h"
+#include "datafilecheck.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatastream.h"
 #include "exportoptions.h"
 #include "nvexcel.h"
 #include "rfdataexport.h"
 #include "templatelist.h"
+#include "toolnotifier.h"
 
 namespace {
+const QString kProgram = QStringLiteral("sondel-export");
 
 void Print(FILE* f, const QString& text) { std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), f); }
 
@@ -26,10 +30,25 @@ QString FindTemplate(const QString& name) {
 
 void Configure(TRfDataCollector& c, const TExportOptions& o) {
   c.SetInterval(o.Interval);
-  c.SetStartHour(o.StartHour);
-  c.SetStartMinute(o.StartMinute);
-  c.SetEndHour(o.EndHour);
-  c.SetEndMinute(o.EndMinute);
+  c.SetWindowTimes(o.StartHour, o.StartMinute, o.EndHour, o.EndMinute);
+}
+
+// Checks every input before the export and names each problem on stderr.
+// Answers the files that can be read; problems counts the files that are
+// missing, unreadable or damaged.
+QStringList CheckInputs(const QStringList& files, int& problems) {
+  QStringList readable;
+  problems = 0;
+  for (const QString& entry : files) {
+    const QString path = LocateDataFile(entry);
+    TDataFileCheck check = CheckDataFile(path.isEmpty() ? entry : path);
+    if (!check.IsClean()) {
+      ++problems;
+      for (const QString& line : DescribeDataFileCheck(check)) Print(stderr, kProgram + QStringLiteral(": ") + line);
+    }
+    if (check.Opened) readable.append(path);
+  }
+  return readable;
 }
 
 }  // namespace
@@ -38,46 +57,55 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments();
   args.removeFirst();
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kExportUsage, stdout);
-    return 0;
-  }
+  if (AnswerHelpOrVersion(args, kProgram, QString::fromLatin1(kExportUsage))) return 0;
   TExportOptions o;
   QString error;
-  if (!ParseExportOptions(args, o, &error)) {
-    Print(stderr, QStringLiteral("sondel-export: ") + error);
-    std::fputs(kExportUsage, stderr);
-    return 2;
-  }
+  if (!ParseExportOptions(args, o, &error)) return UsageError(kProgram, error);
   TSondelSettingsScope settings;
+  TToolNotifier notifier(kProgram);
+  int problems = 0;
+  const QStringList files = CheckInputs(o.DataFiles, problems);
+  if (problems > 0 && o.Strict) {
+    Print(stderr,
+          kProgram + QStringLiteral(": %1 data file(s) missing or damaged; nothing written (--strict)").arg(problems));
+    return 1;
+  }
+  auto done = [&](int scans, const QString& written) {
+    Print(stdout, QStringLiteral("%1 scans exported to %2").arg(scans).arg(written));
+    if (problems == 0) return 0;
+    Print(stderr, kProgram + QStringLiteral(": %1 data file(s) missing or damaged; %2 holds what could be read")
+                                 .arg(problems)
+                                 .arg(written));
+    return 1;
+  };
   try {
     if (o.Kind == TExportOptions::ekCsv) {
       TRfDataCollector collector;
-      const int scans = collector.ReadFiles(o.DataFiles);
+      const int scans = collector.ReadFiles(files);
       Configure(collector, o);
       TCsvExportOptions csv;
       csv.Temperature = o.Temperature;
       csv.Humidity = o.Humidity;
+      csv.Pressure = o.Pressure;
+      csv.Voltage = o.Voltage;
       if (!ExportCsv(collector, csv, o.Out, &error)) {
-        Print(stderr, QStringLiteral("sondel-export: ") + error);
+        Print(stderr, kProgram + QStringLiteral(": ") + error);
         return 1;
       }
-      Print(stdout, QStringLiteral("%1 scans exported to %2").arg(scans).arg(o.Out));
-      return 0;
+      return done(scans, o.Out);
     }
     TRFDataExport exporter;
     exporter.ExportTemperature = o.Temperature;
     exporter.ExportHumidity = o.Humidity;
     exporter.ExcelLink->OutputFile = o.Out;
-    const int scans = exporter.Collector->ReadFiles(o.DataFiles);
+    const int scans = exporter.Collector->ReadFiles(files);
     Configure(*exporter.Collector, o);
     if (!exporter.ExportToTemplate(FindTemplate(o.Template), nullptr)) return 1;  // the message is out
-    Print(stdout, QStringLiteral("%1 scans exported to %2").arg(scans).arg(exporter.ExcelLink->WrittenFile()));
-    return 0;
+    return done(scans, exporter.ExcelLink->WrittenFile());
   } catch (const EExcelError& e) {
-    Print(stderr, QStringLiteral("sondel-export: ") + e.Message());
+    Print(stderr, kProgram + QStringLiteral(": ") + e.Message());
   } catch (const ERfError& e) {
-    Print(stderr, QStringLiteral("sondel-export: ") + e.Message());
+    Print(stderr, kProgram + QStringLiteral(": ") + e.Message());
   }
   return 1;
 }

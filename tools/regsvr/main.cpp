@@ -1,6 +1,6 @@
 // sondel-regsvr [-u] [-s] LIBRARY: registers (or with -u unregisters) a
 // component library by calling its DllRegisterServer (DllUnregisterServer).
-// Exit codes: 0 done, 1 bad arguments, 3 library not loadable,
+// Exit codes: 0 done, 2 bad arguments, 3 library not loadable,
 // 4 entry point missing, 5 the library reported a failure.
 #include <cstdio>
 
@@ -9,24 +9,29 @@
 #include <QLibrary>
 #include <QString>
 
+#include "common/programinfo.h"
 #include "platform/com.h"
 
 namespace {
-enum Exit { kOk = 0, kUsage = 1, kLoadFailed = 3, kNoEntry = 4, kCallFailed = 5 };
+enum Exit { kOk = 0, kLoadFailed = 3, kNoEntry = 4, kCallFailed = 5 };
 
 void Print(FILE* to, const QString& text) { std::fprintf(to, "%s\n", text.toLocal8Bit().constData()); }
 
-int Usage() {
-  Print(stderr, QStringLiteral("usage: sondel-regsvr [-u] [-s] LIBRARY\n"
-                               "  -u  unregister (calls DllUnregisterServer)\n"
-                               "  -s  silent: print nothing on success"));
-  return kUsage;
-}
+const char kUsage[] =
+    "usage: sondel-regsvr [-u] [-s] LIBRARY\n"
+    "  -u  unregister (calls DllUnregisterServer)\n"
+    "  -s  silent: print nothing on success\n"
+    "exit status: 0 done, 2 bad arguments, 3 library not loadable, 4 entry point missing,\n"
+    "             5 the library reported a failure\n";
 }  // namespace
 
 int main(int argc, char** argv) {
   bool unregister = false, silent = false;
   QString library;
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  const QString program = QStringLiteral("sondel-regsvr");
+  if (AnswerHelpOrVersion(args, program, QString::fromLatin1(kUsage))) return kOk;
   for (int i = 1; i < argc; ++i) {
     const QString arg = QString::fromLocal8Bit(argv[i]);
     const QString opt = arg.toLower();
@@ -34,14 +39,14 @@ int main(int argc, char** argv) {
       unregister = true;
     else if (opt == QLatin1String("-s") || opt == QLatin1String("/s"))
       silent = true;
-    else if (opt == QLatin1String("-h") || opt == QLatin1String("--help"))
-      return Usage(), kOk;
-    else if (arg.startsWith(QLatin1Char('-')) || !library.isEmpty())
-      return Usage();
+    else if (arg.startsWith(QLatin1Char('-')))
+      return UsageError(program, QStringLiteral("unknown option ") + arg);
+    else if (!library.isEmpty())
+      return UsageError(program, QStringLiteral("one library only: ") + arg);
     else
       library = arg;
   }
-  if (library.isEmpty()) return Usage();
+  if (library.isEmpty()) return UsageError(program, QStringLiteral("no library given"));
 
   // A bare name is taken from the current folder, not the library search path.
   const QString path = QFileInfo(library).absoluteFilePath();

@@ -1,68 +1,116 @@
 // sondel-report: reads a month of data files of one or more receivers and
 // writes the monthly statistics report as PDF and the statistics as JSON.
 #include <QGuiApplication>
+#include <QHash>
 #include <QSaveFile>
 #include <cstdio>
 
+#include "common/programinfo.h"
 #include "common/sondelsettings.h"
+#include "datafilecheck.h"
+#include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatastream.h"
+#include "headlessgui.h"
 #include "platform/datetimeformat.h"
 #include "qttextmeasurer.h"
 #include "reportoptions.h"
 #include "reportrenderer.h"
 #include "rfdatareporter.h"
 #include "statsjson.h"
+#include "toolnotifier.h"
 
 namespace {
+const QString kProgram = QStringLiteral("sondel-report");
 
 void Print(FILE* f, const QString& text) { std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), f); }
 
+// "-" is standard output.
 bool WriteFile(const QString& path, const QByteArray& bytes, QString* error) {
+  if (path == QLatin1String("-")) {
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) == size_t(bytes.size()) &&
+        std::fflush(stdout) == 0)
+      return true;
+    *error = QStringLiteral("cannot write the statistics to standard output");
+    return false;
+  }
   QSaveFile f(path);
   if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) return true;
   *error = QStringLiteral("cannot write %1: %2").arg(path, f.errorString());
   return false;
 }
 
+// Names every damaged file of one receiver and every file whose slot layout
+// differs from the receiver's other files. Answers the number of files that
+// read at least one scan; damaged counts the files with damage.
+int CheckReceiverFiles(const QString& receiver, const QStringList& paths, int& damaged) {
+  QList<TDataFileCheck> checks;
+  QHash<int, int> layouts;  // slots per scan -> files
+  int read = 0;
+  for (const QString& path : paths) {
+    checks.append(CheckDataFile(path));
+    const TDataFileCheck& c = checks.back();
+    for (const QString& line : DescribeDataFileCheck(c)) Print(stderr, kProgram + QStringLiteral(": ") + line);
+    if (!c.IsClean()) ++damaged;
+    if (c.Scans > 0) {
+      ++read;
+      ++layouts[c.Slots];
+    }
+  }
+  if (layouts.size() < 2) return read;
+  // The receiver's layout is the one most of its files hold; on a tie, its first file's.
+  int usual = 0;
+  for (const TDataFileCheck& c : checks)
+    if (c.Scans > 0 && (usual == 0 || layouts[c.Slots] > layouts[usual])) usual = c.Slots;
+  for (const TDataFileCheck& c : checks)
+    if (c.Scans > 0 && c.Slots != usual)
+      Print(stderr, kProgram + QStringLiteral(": %1: %2-slot scans, but receiver %3's other files hold %4-slot "
+                                              "scans; its transmitters are merged into %3's sections")
+                                   .arg(c.Path)
+                                   .arg(c.Slots)
+                                   .arg(receiver)
+                                   .arg(usual));
+  return read;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Fonts need a platform; a headless one serves for PDF output.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  QStringList args = app.arguments();
-  args.removeFirst();
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::fputs(kReportUsage, stdout);
-    return 0;
-  }
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  // Help, version and usage errors need no platform.
+  if (AnswerHelpOrVersion(args, kProgram, QString::fromLatin1(kReportUsage))) return 0;
   TReportOptions options;
   QString error;
-  if (!ParseReportOptions(args, options, &error)) {
-    Print(stderr, QStringLiteral("sondel-report: ") + error);
-    std::fputs(kReportUsage, stderr);
-    return 2;
-  }
+  if (!ParseReportOptions(args, options, &error)) return UsageError(kProgram, error);
 
+  THeadlessGui headless;  // fonts need a platform; a headless one serves for PDF output
+  QGuiApplication app(argc, argv);
   TSondelSettingsScope settings;
+  TToolNotifier notifier(kProgram);
   if (!options.DataPath.isEmpty()) gSondelSettings->SetSessionDataPath(options.DataPath);
+  // With the statistics on standard output the summary goes to stderr.
+  FILE* summary = options.StatsFile == QLatin1String("-") ? stderr : stdout;
   TQtTextMeasurer measurer;
   TRfMonthlyStats report;
   report.SetTextMeasurer(&measurer);
   report.Year = quint16(options.Year);
   report.Month = quint16(options.Month);
   const QString period = LongMonthName(options.Month) + QLatin1Char(' ') + QString::number(options.Year);
+  int filesRead = 0, damaged = 0;
   try {
-    for (const QString& receiver : options.Receivers) report.AddReceiver(receiver);
+    for (const QString& receiver : options.Receivers) {
+      const qsizetype before = report.DataFilesRead().size();
+      report.AddReceiver(receiver);
+      filesRead += CheckReceiverFiles(receiver, report.DataFilesRead().mid(before), damaged);
+    }
     if (report.RecordCount == 0) {
-      Print(stdout, QStringLiteral("No data for %1 from receiver(s) %2 in %3; no report written.")
-                        .arg(period, options.Receivers.join(QLatin1String(", ")), gSondelSettings->DataPath()));
+      Print(stderr,
+            QStringLiteral("%1: no data for %2 from receiver(s) %3 in %4; no report written.")
+                .arg(kProgram, period, options.Receivers.join(QLatin1String(", ")), gSondelSettings->DataPath()));
       TRfDataStatsCollector empty;
-      if (!options.StatsFile.isEmpty() && !WriteFile(options.StatsFile, StatsToJson(empty), &error)) {
-        Print(stderr, QStringLiteral("sondel-report: ") + error);
-        return 1;
-      }
-      return 0;
+      if (!options.StatsFile.isEmpty() && !WriteFile(options.StatsFile, StatsToJson(empty), &error))
+        Print(stderr, kProgram + QStringLiteral(": ") + error);
+      return 1;
     }
     bool rendered = true;
     report.Executor = [&](const TReportProject& project) {
@@ -71,26 +119,32 @@ int main(int argc, char** argv) {
     };
     report.Generate(false);
     if (!rendered) {
-      Print(stderr, QStringLiteral("sondel-report: ") + error);
+      Print(stderr, kProgram + QStringLiteral(": ") + error);
       return 1;
     }
   } catch (const ERfError& e) {
-    Print(stderr, QStringLiteral("sondel-report: ") + e.Message());
+    Print(stderr, kProgram + QStringLiteral(": ") + e.Message());
     return 1;
   }
   if (!options.StatsFile.isEmpty() && !WriteFile(options.StatsFile, StatsToJson(*report.Stats), &error)) {
-    Print(stderr, QStringLiteral("sondel-report: ") + error);
+    Print(stderr, kProgram + QStringLiteral(": ") + error);
     return 1;
   }
   const int sections = report.Stats->SectionCount();
-  Print(stdout, QStringLiteral("%1: %2 scans from %3 data file(s), %4 section(s) on %5 page(s).")
-                    .arg(period)
-                    .arg(report.RecordCount)
-                    .arg(report.DataFilesRead().size())
-                    .arg(sections)
-                    .arg(TRfMonthlyStats::PageTotal(sections)));
-  Print(stdout, QStringLiteral("Data files SHA-256: ") + report.DataDigest());
-  if (!options.PdfFile.isEmpty()) Print(stdout, QStringLiteral("Report written to ") + options.PdfFile);
-  if (!options.StatsFile.isEmpty()) Print(stdout, QStringLiteral("Statistics written to ") + options.StatsFile);
+  Print(summary, QStringLiteral("%1: %2 scans from %3 data file(s), %4 section(s) on %5 page(s).")
+                     .arg(period)
+                     .arg(report.RecordCount)
+                     .arg(filesRead)
+                     .arg(sections)
+                     .arg(TRfMonthlyStats::PageTotal(sections)));
+  Print(summary, QStringLiteral("Data files SHA-256: ") + report.DataDigest());
+  if (!options.PdfFile.isEmpty()) Print(summary, QStringLiteral("Report written to ") + options.PdfFile);
+  if (!options.StatsFile.isEmpty() && options.StatsFile != QLatin1String("-"))
+    Print(summary, QStringLiteral("Statistics written to ") + options.StatsFile);
+  if (damaged > 0) {
+    Print(stderr,
+          kProgram + QStringLiteral(": %1 damaged data file(s); the report holds what could be read").arg(damaged));
+    return 1;
+  }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include "propertytable.h"
 #include "valuetext.h"
 
+#include "common/programinfo.h"
 #include "common/sondelsettings.h"
 #include "platform/daynumber.h"
 
@@ -198,13 +199,11 @@ void Run(TRfConfiguration& st, const TCommandLine& line) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList words = app.arguments().mid(1);
-  if (words.isEmpty()) {
-    QTextStream(stderr) << UsageText();
-    return kExitError;
-  }
-  if (words.first() == QStringLiteral("--help") || words.first() == QStringLiteral("-h") ||
-      words.first() == QStringLiteral("help")) {
-    QTextStream(stdout) << UsageText();
+  const QString program = QStringLiteral("sondel-settings");
+  if (words.isEmpty()) return UsageError(program, QStringLiteral("no command given"));
+  if (words.first() == QStringLiteral("help") ||
+      (words.first().startsWith(QLatin1Char('-')) && AnswerHelpOrVersion({words.first()}, program, UsageText()))) {
+    if (words.first() == QStringLiteral("help")) QTextStream(stdout) << UsageText();
     return 0;
   }
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <cstring>
 
 #include "common/sondelsettings.h"
@@ -132,7 +133,36 @@ int Tx(TRfTCPClientConnection& c, const TArgs& a, QTextStream& out, QTextStream&
   out << number << '\n';
   return number > 0 ? kOk : kFalse;
 }
+// Why the service cannot be reached, or empty when it can: asked only after
+// an operation failed, so a refused or unanswered connection is told apart
+// from a service that answered "no".
+QString UnreachableReason(const QString& host, quint16 port) {
+  QTcpSocket probe;
+  probe.connectToHost(host, port);
+  if (probe.waitForConnected(5000)) {
+    probe.abort();
+    return {};
+  }
+  QString why = probe.errorString();
+  if (!why.isEmpty()) why[0] = why[0].toLower();
+  return QStringLiteral("cannot connect to %1:%2: %3").arg(host).arg(port).arg(why);
+}
+
+// Finds a bare file name in the service's list, which names files with their
+// month folder ("2026-12\\2026-Dec-13_R1.drc"); names with a folder stay.
+QString ServiceFileName(TRfTCPClientConnection& c, const QString& name) {
+  if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/'))) return name;
+  QStringList files;
+  c.GetFileList(files);
+  for (const QString& f : files)
+    if (f.section(QLatin1Char('\\'), -1).compare(name, Qt::CaseInsensitive) == 0) return f;
+  return name;
+}
 }  // namespace
+
+namespace {
+int RunCommand(TRfTCPClientConnection& c, const TArgs& a, const QString& cmd, QTextStream& out, QTextStream& err);
+}
 
 QString SondelCtlUsage() {
   return QStringLiteral(
@@ -141,17 +171,20 @@ QString SondelCtlUsage() {
       "  alarm                 current alarms\n"
       "  archtest PATH         can the service work in the folder (PASS/FAIL)\n"
       "  conftest              configuration check report\n"
-      "  fetch NAME            download a data file, print its local path\n"
+      "  fetch NAME            download a data file (with or without its month\n"
+      "                        folder), print its local path\n"
       "  files                 data files of the service\n"
       "  history               data files being written\n"
       "  raw RECEIVER [--slots 8|32]  transmitter table, one JSON object per channel\n"
       "  receivers             receivers as NAME= TYPE\n"
       "  state                 is logging running\n"
       "  status                status report\n"
-      "  version [HOST]        version parts of the service\n"
-      "  start | stop          start or stop logging\n"
+      "  version [HOST]        version of the service\n"
+      "  start | stop          start or stop logging; prints the state after it\n"
       "  testalarm ADDRESSES   send a test alarm\n"
       "  tx RECEIVER add|drop|reload SERIAL [--channel N]\n"
+      "  --help | --version\n"
+      "An unreachable service is named with the reason on stderr.\n"
       "exit status: 0 the operation succeeded, 1 it did not, 2 bad arguments\n");
 }
 
@@ -159,7 +192,7 @@ int RunSondelCtl(const QStringList& args, QTextStream& out, QTextStream& err) {
   TArgs a;
   QString error;
   if (!Parse(args, a, error)) {
-    err << "sondelctl: " << error << '\n' << SondelCtlUsage();
+    err << "sondelctl: " << error << " (see sondelctl --help)\n";
     return kBadArgs;
   }
   const QString cmd = a.words[0].toLower();
@@ -177,14 +210,25 @@ int RunSondelCtl(const QStringList& args, QTextStream& out, QTextStream& err) {
   const int operands = int(a.words.size()) - 1;
   if (!found || operands < found->min || operands > found->max) {
     err << "sondelctl: "
-        << (found ? QStringLiteral("wrong arguments for ") + cmd : QStringLiteral("unknown command ") + cmd) << '\n'
-        << SondelCtlUsage();
+        << (found ? QStringLiteral("wrong arguments for ") + cmd : QStringLiteral("unknown command ") + cmd)
+        << " (see sondelctl --help)\n";
     return kBadArgs;
   }
 
   TRfTCPClientConnection c;
   const QString host = a.host.isEmpty() ? c.GetServiceIP() : a.host;
-  c.SetServer(host, a.port > 0 ? quint16(a.port) : c.GetSystemPort());
+  const quint16 port = a.port > 0 ? quint16(a.port) : c.GetSystemPort();
+  c.SetServer(host, port);
+  const int rc = RunCommand(c, a, cmd, out, err);
+  if (rc == kFalse) {
+    const QString reason = UnreachableReason(host, port);
+    if (!reason.isEmpty()) err << "sondelctl: " << reason << '\n';
+  }
+  return rc;
+}
+
+namespace {
+int RunCommand(TRfTCPClientConnection& c, const TArgs& a, const QString& cmd, QTextStream& out, QTextStream& err) {
   auto result = [](bool b) { return b ? kOk : kFalse; };
   QStringList lines;
 
@@ -205,9 +249,9 @@ int RunSondelCtl(const QStringList& args, QTextStream& out, QTextStream& err) {
   }
   if (cmd == QLatin1String("fetch")) {
     QString local;
-    c.FetchDataFile(a.words[1], local);
-    if (!local.isEmpty()) out << local << '\n';
-    return result(!local.isEmpty() && QFileInfo::exists(local));
+    const bool ok = c.FetchDataFile(ServiceFileName(c, a.words[1]), local);
+    if (ok) out << local << '\n';
+    return result(ok);
   }
   if (cmd == QLatin1String("files")) {
     const bool ok = c.GetFileList(lines);
@@ -237,14 +281,18 @@ int RunSondelCtl(const QStringList& args, QTextStream& out, QTextStream& err) {
   }
   if (cmd == QLatin1String("version")) {
     const bool ok = c.GetVersion(lines, a.words.value(1));
-    Print(out, lines);
+    if (!lines.isEmpty()) out << lines.join(QLatin1Char('.')) << '\n';
     return result(ok);
   }
   if (cmd == QLatin1String("start") || cmd == QLatin1String("stop")) {
-    const bool ok = cmd == QLatin1String("start") ? c.StartLogging() : c.StopLogging();
-    if (!c.LastState.isEmpty()) out << c.LastState << '\n';
+    const bool start = cmd == QLatin1String("start");
+    const bool ok = start ? c.StartLogging() : c.StopLogging();
+    if (c.LastState.isEmpty()) return kFalse;  // no answer: the service was not reached
+    // The reply tells the state before the command; the user wants the one after.
+    out << (c.IsLogging() ? "logging" : "not logging") << '\n';
     return result(ok);
   }
   if (cmd == QLatin1String("testalarm")) return result(c.SendTestAlarm(a.words[1]));
   return Tx(c, a, out, err);
 }
+}  // namespace

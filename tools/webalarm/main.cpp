@@ -2,6 +2,7 @@
 //   sondel-webalarm [--server URL] COMMAND [options]
 // Prints the answer's tags as name=value (or the failure) and exits 0 when
 // the call was delivered, 1 when not, 2 on bad arguments.
+#include "common/programinfo.h"
 #include "common/sondelsettings.h"
 #include "common/webalarm/smtpprobe.h"
 #include "common/webalarm/xmlrpccalls.h"
@@ -103,6 +104,25 @@ std::unique_ptr<TNvXMLRPCYAML> BuildCall(const QString& aCommand, const QCommand
   return call;
 }
 
+// The fields a call's validation asks for that are empty, named as the user
+// gives them; empty when the call passes.
+QStringList MissingFields(const QString& aCommand, const QCommandLineParser& aParser) {
+  QStringList missing;
+  const bool sid = aParser.isSet(QStringLiteral("sid")) ? !aParser.value(QStringLiteral("sid")).isEmpty()
+                                                        : !gSondelSettings->AlarmgateSID().isEmpty();
+  const bool bn = aParser.isSet(QStringLiteral("bn")) ? !aParser.value(QStringLiteral("bn")).isEmpty()
+                                                      : !gSondelSettings->AlarmgateBeaconName().isEmpty();
+  if (!sid) missing << QStringLiteral("the subscriber (--sid or the AGSID setting)");
+  if (aCommand == QStringLiteral("beacon") && !bn)
+    missing << QStringLiteral("the beacon name (--bn or the AGBeaconName setting)");
+  if (aCommand.startsWith(QStringLiteral("alarm-")) && aParser.value(QStringLiteral("sn")).isEmpty())
+    missing << QStringLiteral("the transmitter serial number (--sn)");
+  if ((aCommand == QStringLiteral("alarm-clear") || aCommand == QStringLiteral("alarm-query")) &&
+      !aParser.isSet(QStringLiteral("alert-type")))
+    missing << QStringLiteral("the alert type (--alert-type)");
+  return missing;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,12 +136,19 @@ int main(int argc, char** argv) {
       "Calls the web alarm service.\nCommands: verify, beacon, alarm-set, alarm-clear, alarm-query, smtp-probe.\n"
       "Options not given come from the settings (AGSID, AGBeaconName, AGServers, AGPass, SMTPHost)."));
   parser.addHelpOption();
+  parser.addVersionOption();
+  QCoreApplication::setApplicationVersion(SuiteVersion());
   parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The call to make."));
   parser.addOptions({
       {QStringLiteral("server"), QStringLiteral("Alarm server address (default: first entry of AGServers)."),
        QStringLiteral("URL")},
-      {QStringLiteral("sid"), QStringLiteral("Subscriber identifier of the request (default: AGSID)."),
+      {QStringLiteral("sid"),
+       QStringLiteral("Subscriber identifier (default: AGSID); sets the request's and the envelope's subscriber."),
        QStringLiteral("S")},
+      {QStringLiteral("passcode"),
+       QStringLiteral("Passcode of this call only, not stored (default: SONDEL_AGPASS from the environment, "
+                      "then AGPass). The environment keeps it out of the process list."),
+       QStringLiteral("P")},
       {QStringLiteral("bn"), QStringLiteral("Beacon (system) name (default: AGBeaconName)."), QStringLiteral("NAME")},
       {QStringLiteral("sn"), QStringLiteral("Transmitter serial number."), QStringLiteral("SERIAL")},
       {QStringLiteral("alert-type"), QStringLiteral("Alert type 0-255 (2 temperature, 3 humidity, 9 voltage)."),
@@ -137,19 +164,19 @@ int main(int argc, char** argv) {
       {QStringLiteral("event-time"), QStringLiteral("Event time of an alarm (ISO date and time)."),
        QStringLiteral("T")},
   });
-  if (!parser.parse(app.arguments())) {
-    err << parser.errorText() << "\n";
-    return kBadArguments;
-  }
+  const QString program = QStringLiteral("sondel-webalarm");
+  if (!parser.parse(app.arguments())) return UsageError(program, parser.errorText());
   if (parser.isSet(QStringLiteral("help"))) {
     out << parser.helpText();
     return kDelivered;
   }
-  const QStringList positional = parser.positionalArguments();
-  if (positional.size() != 1 || !kCommands.contains(positional.first())) {
-    err << "expected one command: " << kCommands.join(QStringLiteral(", ")) << "\n";
-    return kBadArguments;
+  if (parser.isSet(QStringLiteral("version"))) {
+    out << program << ' ' << SuiteVersion() << '\n';
+    return kDelivered;
   }
+  const QStringList positional = parser.positionalArguments();
+  if (positional.size() != 1 || !kCommands.contains(positional.first()))
+    return UsageError(program, QStringLiteral("expected one command: ") + kCommands.join(QStringLiteral(", ")));
   const QString command = positional.first();
   TSondelSettingsScope settings;
 
@@ -167,9 +194,14 @@ int main(int argc, char** argv) {
   try {
     call = BuildCall(command, parser);
   } catch (const TArgError& e) {
-    err << e.Text << "\n";
-    return kBadArguments;
+    return UsageError(program, e.Text);
   }
+  if (parser.isSet(QStringLiteral("sid"))) call->SetEnvelopeSID(parser.value(QStringLiteral("sid")));
+  if (parser.isSet(QStringLiteral("passcode")))
+    call->SetPasscode(parser.value(QStringLiteral("passcode")));
+  else if (qEnvironmentVariableIsSet("SONDEL_AGPASS"))
+    call->SetPasscode(qEnvironmentVariable("SONDEL_AGPASS"));
+  const bool oneOffPasscode = parser.isSet(QStringLiteral("passcode")) || qEnvironmentVariableIsSet("SONDEL_AGPASS");
 
   bool delivered = false;
   try {
@@ -180,12 +212,15 @@ int main(int argc, char** argv) {
   }
   for (const QString& tag : call->Tags()) out << tag << "\n";
   if (!delivered) {
+    const bool refused = !call->Validate();  // the call's own check, before any sending
     if (call->Tags().isEmpty() && call->TransportStatus().isEmpty() && call->ResponseList().isEmpty())
       out << "failure=no alarm server configured (AGServers is empty)\n";
-    else if (call->Tags().isEmpty() && gSondelSettings->AlarmgatePass().isEmpty())
+    else if (call->Tags().isEmpty() && !refused && !oneOffPasscode && gSondelSettings->AlarmgatePass().isEmpty())
       out << "failure=no passcode configured (AGPass is empty); nothing was sent\n";
     else if (call->Tags().isEmpty())
       out << "status=" << call->TransportStatus() << "\n";
+    if (refused)  // name what the call lacks, not only that it was refused
+      for (const QString& field : MissingFields(command, parser)) out << "missing=" << field << "\n";
     for (int i = 0; i < call->ResponseList().size(); ++i)
       out << "response" << i << "=" << call->ResponseList().at(i) << "\n";
   }

@@ -23,7 +23,7 @@ void RenderReportPage(QPainter& painter, const TReportPage& page, double dpiX, d
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);
   for (const auto& control : page.Controls()) {
-    const QRectF box(control->Left * dpiX, control->Top * dpiY, control->Width * dpiX, control->Height * dpiY);
+    QRectF box(control->Left * dpiX, control->Top * dpiY, control->Width * dpiX, control->Height * dpiY);
     switch (control->Kind) {
       case TReportControlKind::rcText: {
         const auto* text = static_cast<const TReportText*>(control.get());
@@ -39,6 +39,8 @@ void RenderReportPage(QPainter& painter, const TReportPage& page, double dpiX, d
             flags |= Qt::AlignLeft;
             break;
         }
+        if (text->Padding > 0 && text->FontJustify != TFontJustify::pjCenter)
+          box.adjust(text->Padding * dpiX, 0, -text->Padding * dpiX, 0);
         painter.setFont(ReportFont(text->FontSize));
         painter.setPen(Qt::black);
         painter.drawText(box, flags, text->Text);
@@ -51,10 +53,12 @@ void RenderReportPage(QPainter& painter, const TReportPage& page, double dpiX, d
         pen.setWidthF(line->LineWidth / 72.0 * dpiY);
         pen.setCapStyle(Qt::FlatCap);
         painter.setPen(pen);
-        if (control->Kind == TReportControlKind::rcHLine)
-          painter.drawLine(QPointF(box.left(), box.top()), QPointF(box.left() + box.width(), box.top()));
-        else
+        if (control->Kind == TReportControlKind::rcHLine) {
+          const double y = box.top() + pen.widthF() / 2;  // hangs below its top
+          painter.drawLine(QPointF(box.left(), y), QPointF(box.left() + box.width(), y));
+        } else {
           painter.drawLine(QPointF(box.left(), box.top()), QPointF(box.left(), box.top() + box.height()));
+        }
         break;
       }
       case TReportControlKind::rcRectangle: {

@@ -9,7 +9,9 @@
 #include "desktop/ui/programidentity.h"
 #include "desktop/ui/splash.h"
 
+#include "common/programinfo.h"
 #include "common/sondelsettings.h"
+#include "desktop/reports/render/workbookopener.h"
 #include "desktop/service_link/rftcpclient.h"
 
 #include <QApplication>
@@ -17,8 +19,23 @@
 #include <QSystemTrayIcon>
 #include <cstdio>
 
+namespace {
+const char kUsage[] =
+    "usage: sondel [--help | --version] [Qt options, e.g. -platform NAME]\n"
+    "The desktop monitoring program: a notification-area icon that connects to the\n"
+    "logging service and opens the desktop window. It takes no options of its own;\n"
+    "everything it keeps is in the settings store.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Answered before the application object exists: needs no display.
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+  if (AnswerHelpOrVersion(args, QStringLiteral("sondel"), QString::fromLatin1(kUsage))) return 0;
   QApplication app(argc, argv);
+  // QApplication took its own options out of argv; anything left is not ours.
+  if (argc > 1)
+    return UsageError(QStringLiteral("sondel"), QStringLiteral("unknown argument ") + QString::fromLocal8Bit(argv[1]));
   SetProgramIdentity(QStringLiteral(SONDEL_VERSION));
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setQuitOnLastWindowClosed(false);
@@ -28,6 +45,7 @@ int main(int argc, char** argv) {
   TSondelSettingsScope settings;
   TTcpClientScope tcpClient;
   TDesktopNotifierScope notifier;  // messages of the service client and data model as boxes
+  InstallDesktopWorkbookOpener();  // filled workbooks open in the desktop's spreadsheet program
 
   TOneInstance guard(TOneInstance::DefaultName());
   if (!guard.Acquire()) {

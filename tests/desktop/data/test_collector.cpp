@@ -102,13 +102,14 @@ TEST_F(CollectorTest, WalkWithOneMinuteSteps) {
       "d_R.drc", 1,
       {Scan(At(10, 0), {Ch(1, 1, 16, 20)}), Scan(At(10, 1), {Ch(1, 1, 16, 20)}), Scan(At(10, 3), {Ch(1, 1, 16, 20)})});
   c.ReadFile(dir.filePath("d_R.drc"));
-  EXPECT_EQ(Walk(), (QStringList{"10:00", "10:01", "10:02-"}));  // 10:03 is the window end
-  EXPECT_EQ(c.GapList()->ListTime, At(10, 2));
-  // A gap slot offers the empty gap list and no valid sample.
+  // Taken from the data, the window ends with the last scan, which is walked.
+  EXPECT_EQ(Walk(), (QStringList{"10:00", "10:01", "10:02-", "10:03"}));
+  // A gap slot offers the empty gap list, at the slot's time, and no valid sample.
   ASSERT_TRUE(c.First());
   ASSERT_TRUE(c.Next());
   ASSERT_TRUE(c.Next());
   EXPECT_EQ(c.CurrentList(), c.GapList());
+  EXPECT_EQ(c.GapList()->ListTime, At(10, 2));
   EXPECT_FALSE(c.IsValid(0, 0));
 }
 
@@ -192,7 +193,7 @@ TEST_F(CollectorTest, ValidityOfSamples) {
       {"597", {true, true, false, false, false, true, true}},     // live whatever its state
       {"40", {true, true, true, false, false, true, true}},
       {"41", {true, true, true, false, false, true, true}},       // second size table
-      {"64", {false, false, false, false, false, true, true}},    // pressure: state 7, no range
+      {"64", {false, false, false, false, false, true, true}},    // pressure: no range
       {"18", {false, false, false, false, false, false, false}},  // no reading
   };
   for (const auto& k : cases) {

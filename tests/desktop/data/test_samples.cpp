@@ -104,8 +104,9 @@ TEST(SampleBuffer, Validate) {
       {40, tmsUpdating, 25, 101, tmsInvalidData, 25, 0},
       {40, tmsLive, 25, 55, tmsLive, 25, 55},
       {48, tmsLive, 21, 0, tmsInvalidData, 0, 0},
-      {64, tmsLive, 14.7, 0, tmsInvalidData, 0, 0},  // pressure never passes
-      {56, tmsLive, 12, 3, tmsInvalidData, 0, 3},    // nor voltage
+      {64, tmsLive, 14.7, 0, tmsLive, 14.7, 0},  // pressure: its reading, kept
+      {56, tmsLive, 12, 3, tmsLive, 12, 3},      // voltage likewise
+      {36, tmsLive, 185, 0, tmsLive, 185, 0},    // and RTD: no temperature range of its own
       {64, tmsBatteryLow, 14.7, 0, tmsBatteryLow, 14.7, 0},
   };
   for (const auto& c : cases) {

@@ -66,13 +66,16 @@ TEST_F(Chart, OneSeriesPerTransmitterWithGaps) {
   EXPECT_EQ(fChart.LeftAxisMaximumOffset, 20);
   EXPECT_EQ(fChart.LeftAxisMinimumOffset, 20);
 
-  // 10:00 and 10:01 carry data, 10:02 is a gap in every series, 10:03 ends the window.
-  ASSERT_EQ(fridge->Points.size(), 3u);
+  // 10:00 and 10:01 carry data, 10:02 is a gap in every series, and the
+  // last scan, 10:03, is charted too.
+  ASSERT_EQ(fridge->Points.size(), 4u);
   EXPECT_FALSE(fridge->Points[0].IsNull);
   EXPECT_EQ(fridge->Points[1].Y, 4);
   EXPECT_EQ(fridge->Points[0].Label, "07-Mar 10:00");
+  EXPECT_EQ(fridge->Points[3].Y, 6);
+  EXPECT_EQ(fridge->Points[3].Label, "07-Mar 10:03");
   for (const auto* s : {fridge, tx, bad}) {
-    ASSERT_EQ(s->Points.size(), 3u);
+    ASSERT_EQ(s->Points.size(), 4u);
     EXPECT_TRUE(s->Points[2].IsNull);
     EXPECT_EQ(s->Points[2].Label, "07-Mar 10:02");
     EXPECT_DOUBLE_EQ(s->Points[2].X, EncodeDateTime(2008, 3, 7, 10, 2, 0, 0));

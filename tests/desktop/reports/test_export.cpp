@@ -9,6 +9,7 @@
 #include "desktop/data/rfnotifier.h"
 #include "exportfixture.h"
 #include "isolatedenvironment.h"
+#include "platform/daynumber.h"
 #include "reportstestsupport.h"
 #include "rfdataexport.h"
 #include "xlsxreadback.h"
@@ -60,9 +61,14 @@ TEST_F(Export, FillsTemperatureAndHumiditySheets) {
     EXPECT_EQ(sheet->value("B1").text, "Tx 1234");
     EXPECT_EQ(sheet->value("C1").text, "Cold Room");
     EXPECT_EQ(sheet->value("D1").text, "Unassigned");
-    EXPECT_EQ(sheet->value("A2").text, "2008-Mar-07 14:30");
-    EXPECT_EQ(sheet->value("A4").text, "2008-Mar-07 14:32");
-    EXPECT_FALSE(sheet->contains("A5")) << "the last scan is the window end";
+    // Time cells are day numbers shown with the date-time format.
+    EXPECT_TRUE(sheet->value("A2").isNumber);
+    EXPECT_NEAR(sheet->value("A2").text.toDouble(), EncodeDateTime(2008, 3, 7, 14, 30, 0, 0), 1e-9);
+    EXPECT_NEAR(sheet->value("A4").text.toDouble(), EncodeDateTime(2008, 3, 7, 14, 32, 0, 0), 1e-9);
+    EXPECT_NEAR(sheet->value("A5").text.toDouble(), EncodeDateTime(2008, 3, 7, 14, 33, 0, 0), 1e-9)
+        << "the last scan is exported too";
+    EXPECT_EQ(DateTimeFormatOf(Out(), sheet->value("A2").style), "yyyy-mmm-dd hh:mm");
+    EXPECT_FALSE(sheet->contains("A6"));
     EXPECT_FALSE(sheet->contains("D2")) << "never received: empty";
     EXPECT_FALSE(sheet->contains("B3")) << "invalid reading: empty";
     EXPECT_FALSE(sheet->contains("E1"));
@@ -72,6 +78,7 @@ TEST_F(Export, FillsTemperatureAndHumiditySheets) {
   EXPECT_EQ(t.value("C2").text, "4");
   EXPECT_EQ(h.value("C2").text, "50");
   EXPECT_EQ(h.value("C3").text, "51");
+  EXPECT_FALSE(h.contains("B2")) << "a temperature sensor has no humidity, not 0";
   // 1234 is missing from the 14:32 scan: Cold Room's readings stay in its own column.
   EXPECT_FALSE(t.contains("B4"));
   EXPECT_EQ(t.value("C4").text, "4");
@@ -125,7 +132,7 @@ TEST_F(Export, ConductivityFillsItsThreeSheets) {
   for (const char* sheet : {"Temperature_Data", "Magnitude_Data", "Phase_Data"}) {
     const auto cells = ReadSheetCells(Out(), sheet);
     EXPECT_EQ(cells.value("C1").text, "Cold Room") << sheet;
-    EXPECT_EQ(cells.value("A3").text, "2008-Mar-07 14:31") << sheet;
+    EXPECT_NEAR(cells.value("A3").text.toDouble(), EncodeDateTime(2008, 3, 7, 14, 31, 0, 0), 1e-9) << sheet;
   }
   EXPECT_EQ(ReadSheetCells(Out(), "Magnitude_Data").value("C2").text, "0");
   EXPECT_EQ(ReadCellOrder(Out(), "Humidity_Data"), QStringList({"A1"}));
@@ -145,14 +152,18 @@ TEST_F(Export, CsvHasTheSameRows) {
   const QString expected = "Time,Tx 1234 Temperature (" + deg + "C),Tx 1234 Humidity (% RH),Cold Room Temperature (" +
                            deg + "C),Cold Room Humidity (% RH),Unassigned Temperature (" + deg +
                            "C),Unassigned Humidity (% RH)\r\n"
-                           "2008-03-07 14:30,20,0,4,50,,\r\n"
+                           "2008-03-07 14:30,20,,4,50,,\r\n"
                            "2008-03-07 14:31,,,4,51,,\r\n"
-                           "2008-03-07 14:32,,,4,52,,\r\n";
+                           "2008-03-07 14:32,,,4,52,,\r\n"
+                           "2008-03-07 14:33,23,,4,53,,\r\n";
   EXPECT_EQ(text, expected);
 
+  // Nothing chosen: every quantity the data holds, here the same two.
   TCsvExportOptions none;
-  EXPECT_FALSE(ExportCsv(*fExport.Collector, none, csv, &error));
-  EXPECT_FALSE(error.isEmpty());
+  ASSERT_TRUE(ExportCsv(*fExport.Collector, none, csv, &error));
+  QFile g(csv);
+  ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(g.readAll()), expected);
 }
 
 TEST(Csv, FieldQuoting) {

@@ -53,10 +53,14 @@ QList<const TReportLine*> Lines(const TReportPage& page, TReportControlKind kind
   return out;
 }
 
+// The section shading: the rectangles at the back of the page (the title
+// bands lie over the rules, further up the drawing order).
 QList<const TReportRectangle*> Rects(const TReportPage& page) {
   QList<const TReportRectangle*> out;
-  for (const auto& c : page.Controls())
-    if (c->Kind == TReportControlKind::rcRectangle) out.append(static_cast<const TReportRectangle*>(c.get()));
+  for (const auto& c : page.Controls()) {
+    if (c->Kind != TReportControlKind::rcRectangle) break;
+    out.append(static_cast<const TReportRectangle*>(c.get()));
+  }
   return out;
 }
 

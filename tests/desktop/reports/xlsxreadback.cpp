@@ -102,3 +102,26 @@ QStringList ReadCellOrder(const QString& xlsx, const QString& sheet) {
   }
   return out;
 }
+
+QString DateTimeFormatOf(const QString& xlsx, const QString& style) {
+  const auto parts = ReadParts(xlsx);
+  QByteArray styles;
+  for (auto it = parts.begin(); it != parts.end(); ++it)
+    if (it.key().endsWith("styles.xml")) styles = it->data;
+  QMap<QString, QString> formats;  // numFmtId -> code
+  QStringList xfFormats;           // cellXfs entries in order
+  bool inCellXfs = false;
+  QXmlStreamReader r(styles);
+  while (!r.atEnd()) {
+    r.readNext();
+    if (r.isStartElement() && r.name() == u"numFmt")
+      formats.insert(r.attributes().value("numFmtId").toString(), r.attributes().value("formatCode").toString());
+    if (r.isStartElement() && r.name() == u"cellXfs") inCellXfs = true;
+    if (r.isEndElement() && r.name() == u"cellXfs") inCellXfs = false;
+    if (inCellXfs && r.isStartElement() && r.name() == u"xf") xfFormats << r.attributes().value("numFmtId").toString();
+  }
+  bool ok = false;
+  const int index = style.toInt(&ok);
+  if (!ok || index < 0 || index >= xfFormats.size()) return {};
+  return formats.value(xfFormats[index]);
+}

@@ -23,3 +23,6 @@ QMap<QString, TReadPart> ReadParts(const QString& xlsx);
 QMap<QString, TReadCell> ReadSheetCells(const QString& xlsx, const QString& sheet);
 // Row references in document order, to check ordering.
 QStringList ReadCellOrder(const QString& xlsx, const QString& sheet);
+// The number format code of a cell format index (the style of a cell), from
+// the workbook's style sheet; empty when it has none.
+QString DateTimeFormatOf(const QString& xlsx, const QString& style);

@@ -14,10 +14,25 @@
 #include "desktop/ui/frmsystray.h"
 #include "desktop/ui/messagedlg.h"
 #include "desktop/ui/nodecasereceiveradd.h"
+#include "desktop/ui/pages/framechartview.h"
+#include "desktop/ui/pages/framedataview.h"
+#include "desktop/ui/pages/frameexcelexportview.h"
+#include "desktop/ui/pages/dataavailcalendar.h"
+#include "desktop/ui/pages/framereportselectorview.h"
+#include "desktop/ui/pages/reportframemonthstats.h"
 #include "desktop/ui/uiimages.h"
+#include "platform/daynumber.h"
+#include "uiscreens_config.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QDir>
 #include <QMenu>
 #include <QPainter>
@@ -103,17 +118,73 @@ int main(int argc, char** argv) {
     const char* file;
     std::function<void()> open;
   };
-  const QList<Page> pages = {
+  QList<Page> pages = {
       {"status", [&] { window->actLogStatus->trigger(); }},
       {"alarm-status", [&] { window->actAlarmStatus->trigger(); }},
       {"configuration-check", [&] { window->miConfigCheck->trigger(); }},
       {"alarm-history", [&] { window->ShowFrame(QStringLiteral("TframeAlarmHistoryView"), 5, QString(), true); }},
       {"receiver-list", [&] { window->actConfigureReceiverList->trigger(); }},
   };
+  // The data pages: the selector on the last three days with data, their chart,
+  // the live view, the template page and the report settings.
+  const auto selector = [&](QAction* action) {
+    action->trigger();
+    auto* view = qobject_cast<TfrmDataView*>(window->CurrentPage());
+    if (!view) return view;
+    view->Refresh(true);
+    const TDateTime yesterday = Date() - 1;
+    view->ceDateTo->setDate(QDateTimeFromDayNumber(yesterday).date());
+    view->ceDateFrom->setDate(QDateTimeFromDayNumber(yesterday - 2).date());
+    view->daCal->SetSelectedJulian(view->daCal->SelectedJulian());
+    if (view->lbReceivers->count() > 0) view->lbReceivers->setCurrentRow(0);
+    view->chkbxRH->setChecked(true);
+    view->UpdateExplanation();
+    view->UpdateViewButton();
+    return view;
+  };
+  const QList<Page> dataPages = {
+      {"data-selector", [&] { selector(window->actViewDataLocal); }},
+      {"chart-three-days",
+       [&] {
+         if (TfrmDataView* view = selector(window->actViewDataLocal)) view->btnViewData->click();
+       }},
+      {"live", [&] { window->actViewDataLive->trigger(); }},
+      {"template",
+       [&] {
+         if (TfrmDataView* view = selector(window->actExportToExcel)) view->btnViewData->click();
+         if (auto* page = qobject_cast<TframeExcelExportView*>(window->CurrentPage()))
+           if (page->lvTemplates->topLevelItemCount() > 0)
+             page->lvTemplates->setCurrentItem(page->lvTemplates->topLevelItem(0));
+       }},
+      {"report-monthly-stats",
+       [&] {
+         window->actReportSelector->trigger();
+         if (auto* page = qobject_cast<TFrameReportSelectorView*>(window->CurrentPage())) {
+           page->lbReports->setCurrentRow(0);
+           page->lbReportsDblClick();
+           if (auto* frame = page->findChild<TreportFrameMonthStats*>()) {
+             frame->cbMonthPick->setCurrentIndex(0);
+             frame->cbMonthPickSelect();
+             frame->btnSelectAllClick();
+           }
+         }
+       }},
+  };
+  for (const Page& page : dataPages) pages.append(page);
   for (const Page& page : pages) {
     page.open();
     Save(window, out.filePath(QStringLiteral("page-%1-758x512.png").arg(QLatin1String(page.file))));
   }
+  // The report's print preview, as "Generate Report" shows it.
+  TreportFrameMonthStats::PreviewHook = [&](const TReportProject& project, QWidget* parent) {
+    std::unique_ptr<QDialog> preview(TreportFrameMonthStats::CreatePreview(project, parent));
+    preview->show();
+    Settle(1500);
+    Save(preview.get(), out.filePath(QStringLiteral("page-report-preview.png")));
+  };
+  if (auto* page = qobject_cast<TFrameReportSelectorView*>(window->CurrentPage()))
+    if (auto* frame = page->findChild<TreportFrameMonthStats*>()) frame->btnGenerateClick();
+  TreportFrameMonthStats::PreviewHook = nullptr;
   // Full screen (set directly: a bare X server has no window manager to maximise).
   window->setGeometry(QApplication::primaryScreen()->availableGeometry());
   Settle(500);
@@ -122,6 +193,7 @@ int main(int argc, char** argv) {
     Save(window, out.filePath(QStringLiteral("page-%1-full.png").arg(QLatin1String(page.file))));
   }
   window->showNormal();
+  TakeConfigurationPages(window, out, [](QWidget* w, const QString& file) { Save(w, file); });
 
   TfrmAbout about;
   about.show();

@@ -30,10 +30,9 @@ TEST_F(XmlRpcHttp, DeliverPostsTheLinesAsAnHttp10FormToTheFirstServer) {
     TScriptedServer::Send(s, HttpAnswer("200 OK", kOkAnswer));
   });
   const QString host = QStringLiteral("http://127.0.0.1:%1").arg(server.Port());
-  gSondelSettings->SetAlarmgateServers(QStringLiteral("\"%1\", http://127.0.0.1:%2").arg(host).arg(ClosedPort()));
-
   NvXMLRPCSecure::SetCryptoKey(QStringLiteral("pass"));
   TXMLRPCSecure call;
+  call.SetServers(QStringLiteral("\"%1\", http://127.0.0.1:%2").arg(host).arg(ClosedPort()));
   call.SetRPC(QStringLiteral("---\r\n:method: verify\r\n"));
   call.SetSID(QStringLiteral("SID-7"));
   EXPECT_TRUE(call.Deliver(QString()));
@@ -77,16 +76,8 @@ TEST_F(XmlRpcHttp, StalledServerHitsTheCallTimeOut) {
       ENvHttpError);
 }
 
-TEST_F(XmlRpcHttp, TimeOutsComeFromTheSettings) {
-  EXPECT_EQ(AlarmServerHttpOptions().ConnectTimeoutMs, 10000);
-  EXPECT_EQ(AlarmServerHttpOptions().CallTimeoutMs, 30000);
-  gSondelSettings->SetIntegerValue(QStringLiteral("AGCallTimeout"), 5000);
-  EXPECT_EQ(AlarmServerHttpOptions().CallTimeoutMs, 5000);
-}
-
 TEST_F(XmlRpcHttp, EmptyServerListSendsNothing) {
   TScriptedServer server([](QTcpSocket&) {});
-  gSondelSettings->SetAlarmgateServers(QString());
   NvXMLRPCSecure::SetCryptoKey(QStringLiteral("pass"));
   TXMLRPCSecure call;
   call.SetRPC(QStringLiteral("x"));

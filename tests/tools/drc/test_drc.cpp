@@ -50,6 +50,7 @@ TEST_F(Drc, GoldenOutputs) {
   } cases[] = {
       {"info_v2_multi", {"info", "v2_multi.drc"}, 0},
       {"info_noheader", {"info", "noheader.drc"}, 0},
+      {"info_damaged", {"info", "damaged.drc"}, 0},  // announces 5 scans, holds 2 a reader gets
       {"dump_v2_multi", {"dump", "v2_multi.drc"}, 0},
       {"dump_v1_kind1", {"dump", "v1_kind1.drc"}, 0},
       {"dump_kind2", {"dump", "kind2.drc"}, 0},
@@ -109,7 +110,7 @@ TEST_F(Drc, BadArgumentsAndInputs) {
     int code;
     const char* message;
   } cases[] = {
-      {{}, {}, 2, "usage"},
+      {{}, {}, 2, "no command given"},
       {{"bogus"}, {}, 2, "unknown command"},
       {{"info"}, {}, 2, "exactly one file"},
       {{"info", "missing.drc"}, {}, 2, "missing.drc"},
@@ -118,6 +119,9 @@ TEST_F(Drc, BadArgumentsAndInputs) {
       {{"dump", "noheader.drc"}, {}, 2, "--layout"},
       {{"collect", "missing.drc"}, {}, 2, "no such data file"},
       {{"collect", "--interval"}, {}, 2, "whole number"},
+      {{"collect", "--start-hour", "25", "2008-Feb-29_RA.drc"}, {}, 2, "--start-hour 25 is out of range (0 to 23)"},
+      {{"collect", "--interval", "0", "2008-Feb-29_RA.drc"}, {}, 2, "--interval 0 is out of range (1 to 1440)"},
+      {{"collect", "--end-minute", "60", "2008-Feb-29_RA.drc"}, {}, 2, "--end-minute 60"},
       {{"verify", "missing.drc", "v2_multi.drc"}, {}, 2, "missing.drc"},
       {{"info", EmptyPath()}, {}, 2, "No data in stream file."},
       {{"write", EmptyPath() + ".out"},
@@ -132,6 +136,7 @@ TEST_F(Drc, BadArgumentsAndInputs) {
     const Result r = Run(c.args, c.input);
     EXPECT_EQ(r.code, c.code);
     EXPECT_TRUE(r.err.contains(c.message)) << r.err.constData();
+    if (c.args.value(0) == "collect") EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.constData();
   }
   // An empty file fails verification (it has no header) without stopping it.
   const Result v = Run({"verify", EmptyPath(), "v1_kind1.drc"});

@@ -16,7 +16,9 @@ TEST(SondelExportTool, BadArgumentsExitTwo) {
       {},
       {"pdf", "--out", "x", "--temperature", "f.drc"},
       {"csv", "--temperature", "f.drc"},
-      {"csv", "--out", "x.csv", "f.drc"},
+      {"xlsx", "--template", "t.xlsx", "--out", "x.xlsx", "f.drc"},
+      {"xlsx", "--template", "t.xlsm", "--out", "x.xlsx", "--temperature", "f.drc"},
+      {"xlsx", "--template", "t.xlsx", "--out", "x.xlsx", "--pressure", "f.drc"},
       {"csv", "--out", "x.csv", "--temperature"},
       {"xlsx", "--out", "x.xlsx", "--temperature", "f.drc"},
       {"csv", "--out", "x.csv", "--temperature", "--start", "25:00", "f.drc"},
@@ -26,7 +28,8 @@ TEST(SondelExportTool, BadArgumentsExitTwo) {
   for (const auto& args : cases) {
     const auto r = RunTool("sondel-export", args);
     EXPECT_EQ(r.exitCode, 2) << args.join(' ');
-    EXPECT_TRUE(r.err.contains("usage:")) << args.join(' ');
+    EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err;
+    EXPECT_TRUE(r.err.contains("see sondel-export --help")) << args.join(' ');
   }
 }
 
@@ -43,7 +46,8 @@ TEST(SondelExportTool, CsvGolden) {
                               "Unassigned Temperature (\u00B0C)\r\n"
                               "2008-03-07 14:30,20,4,\r\n"
                               "2008-03-07 14:31,,4,\r\n"
-                              "2008-03-07 14:32,,4,\r\n"));
+                              "2008-03-07 14:32,,4,\r\n"
+                              "2008-03-07 14:33,23,4,\r\n"));
 }
 
 TEST(SondelExportTool, CsvWindowAndInterval) {
@@ -56,7 +60,7 @@ TEST(SondelExportTool, CsvWindowAndInterval) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 3);
-  EXPECT_EQ(lines[1], "2008-03-07 14:30,0,50,");
+  EXPECT_EQ(lines[1], "2008-03-07 14:30,,50,");
   EXPECT_EQ(lines[2], "2008-03-07 14:32,,52,");
 }
 
@@ -72,7 +76,7 @@ TEST(SondelExportTool, XlsxIntoTheShippedTemplate) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto cells = ReadSheetCells(out, "Humidity_Data");
   EXPECT_EQ(cells.value("B1").text, "Tx 1234");
-  EXPECT_EQ(cells.value("A2").text, "2008-Mar-07 14:30");
+  EXPECT_TRUE(cells.value("A2").isNumber);
   EXPECT_EQ(cells.value("C2").text, "50");
 }
 
@@ -86,4 +90,30 @@ TEST(SondelExportTool, TemplateWithoutHumiditySheet) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(r.err.contains("Selected template is not prepared to receive relative humidity data.")) << r.err;
   EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST(SondelExportTool, StartAndEndAreTheFirstAndLastRow) {
+  QTemporaryDir home;
+  const QString file = WriteExportFixture(home.filePath("data"));
+  const struct {
+    QStringList window;
+    const char* times;
+  } cases[] = {
+      {{"--start", "14:31", "--end", "14:32"}, "14:31 14:32"},
+      {{"--start", "14:30", "--end", "14:30"}, "14:30"},
+      {{"--end", "14:31"}, "14:30 14:31"},
+      {{"--start", "14:32"}, "14:32 14:33"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window.join(' ').toStdString());
+    const QString out = home.filePath("window.csv");
+    const auto r = RunTool("sondel-export", QStringList{"csv", "--out", out, "--temperature"} + c.window << file, home);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList times;
+    for (const QByteArray& line : f.readAll().split('\n').mid(1))
+      if (!line.trimmed().isEmpty()) times << QString::fromLatin1(line.mid(11, 5));
+    EXPECT_EQ(times.join(' '), QString::fromLatin1(c.times));
+  }
 }

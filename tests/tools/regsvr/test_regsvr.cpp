@@ -51,9 +51,9 @@ TEST_F(Regsvr, FailuresHaveTheirExitCodes) {
     int code;
     const char* errPart;
   } cases[] = {
-      {"no argument", {}, false, 1, "usage:"},
-      {"two libraries", {TEST_COMPONENT, TEST_COMPONENT}, false, 1, "usage:"},
-      {"unknown switch", {"-x", TEST_COMPONENT}, false, 1, "usage:"},
+      {"no argument", {}, false, 2, "no library given (see sondel-regsvr --help)"},
+      {"two libraries", {TEST_COMPONENT, TEST_COMPONENT}, false, 2, "one library only"},
+      {"unknown switch", {"-x", TEST_COMPONENT}, false, 2, "unknown option -x"},
       {"missing file", {"nowhere.so"}, false, 3, "cannot load nowhere.so: no such file"},
       {"no entry point", {TEST_NOEXPORT}, false, 4, "DllRegisterServer entry point was not found"},
       {"no unregister entry", {"/u", TEST_NOEXPORT}, false, 4, "DllUnregisterServer entry point"},

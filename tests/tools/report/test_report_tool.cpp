@@ -27,7 +27,8 @@ TEST(SondelReportTool, BadArgumentsExitTwo) {
   for (const auto& args : cases) {
     const auto r = RunTool("sondel-report", args);
     EXPECT_EQ(r.exitCode, 2) << args.join(' ');
-    EXPECT_TRUE(r.err.contains("usage:")) << args.join(' ');
+    EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err;
+    EXPECT_TRUE(r.err.contains("see sondel-report --help")) << args.join(' ');
   }
 }
 
@@ -37,8 +38,8 @@ TEST(SondelReportTool, EmptyMonthSaysSo) {
   const auto r =
       RunTool("sondel-report", {"monthly", "--year", "2008", "--month", "2", "--receiver", "R1", "--data-path",
                                 home.Path("data"), "--stats", stats, "--pdf", home.Path("r.pdf")});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(r.out.contains("No data for February 2008")) << r.out;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_TRUE(r.err.contains("no data for February 2008")) << r.err;
   EXPECT_FALSE(QFile::exists(home.Path("r.pdf")));
   QFile f(stats);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

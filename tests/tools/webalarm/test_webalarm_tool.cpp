@@ -58,7 +58,9 @@ TEST_F(WebAlarmTool, CallsPrintTheAnswerTagsAndExitByDelivery) {
       {{"alarm-query", "--sn", "12", "--alert-type", "2"},
        0,
        "res_code=AG_RPC_OK\nalarm_id=\nmsg=No open alarm for transmitter 12.\n"},
-      {{"alarm-clear", "--sn", "12"}, 1, "status=Inbound parameter validation failed\n"},
+      {{"alarm-clear", "--sn", "12"},
+       1,
+       "status=Inbound parameter validation failed\nmissing=the alert type (--alert-type)\n"},
   };
   for (const TTranscript& s : steps) {
     const TRun run = Tool(s.Args);

@@ -1,6 +1,5 @@
-#include "rflinesocket.h"
+#include "common/linesocket/rflinesocket.h"
 
-#include <QDeadlineTimer>
 #include <QTcpSocket>
 
 #include "platform/ansi.h"
@@ -15,6 +14,7 @@ TRfLineSocket::~TRfLineSocket() { Close(); }
 
 bool TRfLineSocket::Open(const QString& host, quint16 port) {
   Close();
+  fReplyDeadline = fLimits.totalMs > 0 ? QDeadlineTimer(fLimits.totalMs) : QDeadlineTimer(QDeadlineTimer::Forever);
   fSocket = std::make_unique<QTcpSocket>();
   fSocket->setReadBufferSize(kSocketBufferBytes);
   fSocket->connectToHost(host, port);
@@ -35,6 +35,9 @@ void TRfLineSocket::Close() {
   fScanned = 0;
   fLost = false;
   fTooLong = false;
+  fLimitPassed = false;
+  fBytesRead = 0;
+  fLinesRead = 0;
 }
 
 bool TRfLineSocket::IsOpen() const { return fSocket && !fLost && fSocket->state() == QAbstractSocket::ConnectedState; }
@@ -44,26 +47,43 @@ void TRfLineSocket::MarkLost() {
   if (fSocket) fSocket->abort();
 }
 
+QString TRfLineSocket::GiveUp(bool tooLong, bool limit) {
+  fTooLong = fTooLong || tooLong;
+  fLimitPassed = fLimitPassed || limit;
+  MarkLost();
+  fBuffer.clear();
+  fScanned = 0;
+  return {};
+}
+
+bool TRfLineSocket::WaitForData(int ms) {
+  if (!fSocket || fLost) return false;
+  if (!fBuffer.isEmpty() || fSocket->bytesAvailable() > 0) return true;
+  const qint64 wait = fReplyDeadline.isForever() ? ms : qMin<qint64>(ms, fReplyDeadline.remainingTime());
+  return fSocket->state() == QAbstractSocket::ConnectedState && wait > 0 && fSocket->waitForReadyRead(int(wait));
+}
+
 QString TRfLineSocket::ReadLine() {
   if (!fSocket) return {};
+  // The line time-out, but never past the end of the reply's time.
   QDeadlineTimer deadline(fLineTimeoutMs);
+  const bool replyClock = fReplyDeadline.deadline() < deadline.deadline();
+  if (replyClock) deadline = fReplyDeadline;
   for (;;) {
     const qsizetype from = fScanned > 0 ? fScanned - 1 : 0;  // a CR may end the last chunk
     const qsizetype end = fBuffer.indexOf("\r\n", from);
     if (end >= 0) {
+      fBytesRead += end + 2;
+      ++fLinesRead;
+      if (fBytesRead > fLimits.maxBytes || fLinesRead > fLimits.maxLines) return GiveUp(false, true);
       const QByteArray line = fBuffer.left(end);
       fBuffer.remove(0, end + 2);
       fScanned = 0;
       return FromAnsi(line);
     }
     fScanned = fBuffer.size();
-    if (fBuffer.size() > kMaxLineBytes + 1) {
-      fTooLong = true;
-      MarkLost();
-      fBuffer.clear();
-      fScanned = 0;
-      return {};
-    }
+    if (fBuffer.size() > kMaxLineBytes + 1) return GiveUp(true, false);
+    if (fBytesRead + fBuffer.size() > fLimits.maxBytes) return GiveUp(false, true);
     if (fLost) {
       const QByteArray rest = fBuffer;
       fBuffer.clear();
@@ -73,6 +93,7 @@ QString TRfLineSocket::ReadLine() {
     if (fSocket->bytesAvailable() == 0) {
       if (fSocket->state() != QAbstractSocket::ConnectedState || deadline.hasExpired() ||
           !fSocket->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
+        if (replyClock && fReplyDeadline.hasExpired()) fLimitPassed = true;
         MarkLost();
         continue;  // hand out what was collected
       }

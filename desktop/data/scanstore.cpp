@@ -1,0 +1,218 @@
+#include "desktop/data/scanstore.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFile>
+
+#include "desktop/data/samplebuffer.h"
+#include "nvlib/nvutils.h"
+
+namespace {
+// Day numbers of 0001-01-01 and 10000-01-01: the calendar a minute key can
+// name. A scan time outside it (or not a number) cannot be placed in time.
+constexpr double kFirstDay = -693593.0;
+constexpr double kPastLastDay = 2958466.0;
+bool IsUsableTime(TDateTime t) { return std::isfinite(t) && t >= kFirstDay && t < kPastLastDay; }
+}  // namespace
+
+TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layout, bool keepBytes) {
+  TFileReading r;
+  r.path = path;
+  // One stream per thread: its file buffer is reused from file to file
+  // instead of fresh pages each time.
+  thread_local TRFDataStream stream;
+  struct TCloser {
+    ~TCloser() { stream.Close(); }
+  } closer;
+  try {
+    if (data)
+      stream.OpenData(*data);
+    else
+      stream.Open(path);
+  } catch (const ERfEmptyFile&) {
+    r.opened = r.empty = true;
+    return r;
+  } catch (const ERfError& e) {
+    r.openError = e.Message();
+    return r;
+  }
+  r.opened = true;
+  if (keepBytes) r.bytes = stream.Bytes();
+  r.headerScanCount = stream.HasHeader() ? stream.ScanCount() : 0;
+  r.layoutFromHeader = stream.Header().LayoutRead;
+  if (r.layoutFromHeader) {
+    layout = stream.ChannelLayout();
+  } else if (layout < 0) {
+    r.needsLayout = true;
+    return r;
+  }
+  r.layout = uint8_t(layout);
+  const std::unique_ptr<TSondelSampleBuffer> buffer = NewSampleBuffer(layout);
+  if (!buffer) return r;
+
+  const int channels = buffer->ChannelCount();
+  // Per channel, the serial it held in the last scan and where its votes
+  // are: a transmitter usually keeps its channel for the whole file.
+  std::vector<std::pair<int32_t, size_t>> votesOf(size_t(channels) + 1, {0, SIZE_MAX});
+  std::vector<int32_t> set;
+  set.reserve(size_t(channels));
+  while (stream.ReadScan(*buffer)) {
+    const TDateTime raw = buffer->GetTime();
+    if (!IsUsableTime(raw)) continue;  // cannot be placed in time
+    TScanRef s;
+    s.offset = stream.ScanStart();
+    s.length = uint32_t(stream.Position() - s.offset);
+    s.time = StripSeconds(raw);
+    s.minuteKey = TSondelSampleListCollection::MinuteKey(s.time);
+    s.checksumTag = stream.ChecksumTag();
+    set.clear();
+    for (int i = 1; i <= channels; ++i) {
+      const TTHData* rec = buffer->Channel(i);
+      if (rec->serialNumber == 0) continue;
+      if (rec->serialNumber > 0) set.push_back(rec->serialNumber);
+      auto& cached = votesOf[size_t(i)];
+      if (cached.second == SIZE_MAX || cached.first != rec->serialNumber) {
+        size_t v = 0;
+        while (v < r.votes.size() && r.votes[v].serial != rec->serialNumber) ++v;
+        if (v == r.votes.size()) r.votes.push_back({rec->serialNumber, {}});
+        cached = {rec->serialNumber, v};
+      }
+      ++r.votes[cached.second].counts[rec->Port >> 4];
+    }
+    std::sort(set.begin(), set.end());
+    set.erase(std::unique(set.begin(), set.end()), set.end());
+    // Files mostly hold one set of transmitters: look from the last one back.
+    size_t id = r.serialSets.size();
+    while (id > 0 && r.serialSets[id - 1] != set) --id;
+    if (id == 0) {
+      r.serialSets.push_back(set);
+      id = r.serialSets.size();
+    }
+    s.serialSet = uint32_t(id - 1);
+    r.scans.push_back(s);
+  }
+  return r;
+}
+
+TRfScanStore::TRfScanStore() = default;
+TRfScanStore::~TRfScanStore() = default;
+
+void TRfScanStore::Clear() {
+  fSources.clear();
+  fScans.clear();
+  fSorted = true;
+  fSets.clear();
+  fSetIds.clear();
+  fWindows.clear();
+}
+
+uint32_t TRfScanStore::InternSet(std::vector<int32_t>&& set) {
+  auto it = fSetIds.find(set);
+  if (it != fSetIds.end()) return it->second;
+  const uint32_t id = uint32_t(fSets.size());
+  fSets.push_back(set);
+  fSetIds.emplace(std::move(set), id);
+  return id;
+}
+
+void TRfScanStore::Add(TFileReading& reading, const QByteArray* data) {
+  const uint32_t source = uint32_t(fSources.size());
+  fSources.push_back(TSource{reading.path, data ? *data : QByteArray(), reading.layout});
+  std::vector<uint32_t> ids;
+  ids.reserve(reading.serialSets.size());
+  for (auto& set : reading.serialSets) ids.push_back(InternSet(std::move(set)));
+  for (TScanRef s : reading.scans) {
+    s.source = source;
+    s.serialSet = ids[s.serialSet];
+    if (!fScans.empty() && s.minuteKey < fScans.back().minuteKey) fSorted = false;
+    fScans.push_back(s);
+  }
+}
+
+std::vector<TSondelSampleListCollection::TScanMinute> TRfScanStore::Minutes(int& width) {
+  if (!fSorted) {
+    std::stable_sort(fScans.begin(), fScans.end(),
+                     [](const TScanRef& a, const TScanRef& b) { return a.minuteKey < b.minuteKey; });
+    fSorted = true;
+  }
+  std::vector<TSondelSampleListCollection::TScanMinute> minutes;
+  std::map<std::vector<uint32_t>, int> unionSizes;  // the same receivers meet minute after minute
+  std::vector<uint32_t> ids;
+  std::vector<int32_t> serials;
+  width = 0;
+  for (size_t i = 0; i < fScans.size();) {
+    size_t j = i + 1;
+    while (j < fScans.size() && fScans[j].minuteKey == fScans[i].minuteKey) ++j;
+    minutes.push_back({fScans[i].minuteKey, fScans[j - 1].time, uint32_t(i), uint32_t(j - i)});
+    ids.clear();
+    for (size_t k = i; k < j; ++k) ids.push_back(fScans[k].serialSet);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    int count;
+    if (ids.size() == 1) {
+      count = int(fSets[ids[0]].size());
+    } else {
+      auto it = unionSizes.find(ids);
+      if (it == unionSizes.end()) {
+        serials.clear();
+        for (uint32_t id : ids) serials.insert(serials.end(), fSets[id].begin(), fSets[id].end());
+        std::sort(serials.begin(), serials.end());
+        it = unionSizes.emplace(ids, int(std::unique(serials.begin(), serials.end()) - serials.begin())).first;
+      }
+      count = it->second;
+    }
+    width = std::max(width, count);
+    i = j;
+  }
+  return minutes;
+}
+
+const uint8_t* TRfScanStore::Bytes(uint32_t source, int64_t offset, uint32_t length) {
+  const TSource& src = fSources[source];
+  if (!src.data.isNull()) {
+    if (offset < 0 || offset + length > src.data.size()) return nullptr;
+    return reinterpret_cast<const uint8_t*>(src.data.constData()) + offset;
+  }
+  for (auto it = fWindows.begin(); it != fWindows.end(); ++it) {
+    const TWindow& w = it->second;
+    if (it->first == source && offset >= w.start && offset + length <= w.start + w.bytes.size()) {
+      fWindows.splice(fWindows.begin(), fWindows, it);
+      return reinterpret_cast<const uint8_t*>(w.bytes.constData()) + (offset - w.start);
+    }
+  }
+  TWindow w;
+  if (int(fWindows.size()) >= kWindows) {
+    w = std::move(fWindows.back().second);  // its room is reused
+    fWindows.pop_back();
+  }
+  QFile f(src.path);
+  if (!f.open(QIODevice::ReadOnly) || !f.seek(offset)) return nullptr;
+  w.bytes.resize(qsizetype(std::max<int64_t>(length, kWindowBytes)));
+  const qint64 got = f.read(w.bytes.data(), w.bytes.size());
+  if (got < qint64(length)) return nullptr;
+  w.bytes.resize(qsizetype(got));
+  w.start = offset;
+  fWindows.emplace_front(source, std::move(w));
+  return reinterpret_cast<const uint8_t*>(fWindows.front().second.bytes.constData());
+}
+
+void TRfScanStore::FillList(uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) {
+  for (uint32_t k = firstScan; k < firstScan + scanCount && k < fScans.size(); ++k) {
+    const TScanRef& s = fScans[k];
+    const uint8_t layout = fSources[s.source].layout;
+    if (layout >= std::size(fBuffers)) continue;  // no scans are read from such files
+    auto& buffer = fBuffers[layout];
+    if (!buffer) buffer = NewSampleBuffer(layout);
+    const uint8_t* bytes = buffer ? Bytes(s.source, s.offset, s.length) : nullptr;
+    // A file changed since it was read (rewritten, cut) gives no samples
+    // rather than samples that were never checked.
+    if (!bytes || !fDecoder.DecodeScan(bytes, s.length, *buffer) || fDecoder.ChecksumTag() != s.checksumTag) continue;
+    buffer->SetTime(s.time);
+    buffer->Validate();
+    for (int i = 1; i <= buffer->ChannelCount(); ++i) {
+      const TTHData* rec = buffer->Channel(i);
+      if (rec->serialNumber > 0) list.Add(*rec);  // an existing sample of the serial is kept
+    }
+  }
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Where the accepted scans of the data files lie, instead of their samples:
+// a file is read and checked once, each scan that passes is noted by its
+// file, offset, length and minute, and the samples of a minute are read
+// again from there when someone asks for that minute's list. A month of
+// data costs a few bytes per scan instead of some 80 per sample.
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "desktop/data/rfdatastream.h"
+#include "desktop/data/samplelist.h"
+#include "platform/daynumber.h"
+
+class TSondelSampleBuffer;
+
+// One accepted scan.
+struct TScanRef {
+  int64_t offset = 0;
+  int64_t minuteKey = 0;
+  TDateTime time = 0;  // scan time without seconds
+  uint64_t checksumTag = 0;
+  uint32_t length = 0;
+  uint32_t source = 0;
+  uint32_t serialSet = 0;  // the distinct serials above 0 it holds
+};
+
+// What reading and checking one data file gave. Made on any thread.
+struct TFileReading {
+  QString path;
+  bool opened = false;
+  bool empty = false;  // ERfEmptyFile
+  QString openError;   // EFOpenError's message when it could not be opened
+  QByteArray bytes;    // the whole file, for whoever digests the files read
+  bool layoutFromHeader = false;
+  uint8_t layout = 0;
+  bool needsLayout = false;  // the header sets none and none was given
+  int headerScanCount = 0;
+  std::vector<TScanRef> scans;                   // source not set yet
+  std::vector<std::vector<int32_t>> serialSets;  // numbered from 0 for this file
+  // Votes on the type code (upper four bits) per serial other than 0, in
+  // order of first appearance.
+  struct TVotes {
+    int32_t serial;
+    std::array<uint32_t, 16> counts;
+  };
+  std::vector<TVotes> votes;
+};
+
+// Reads path (or data, when not null) with its own stream, checking every
+// scan; layout is the channel layout for a file whose header sets none (-1:
+// not known yet, so needsLayout tells the caller to ask again).
+TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layout, bool keepBytes);
+
+class TRfScanStore final : public TSampleListSource {
+ public:
+  TRfScanStore();
+  ~TRfScanStore() override;
+
+  // A file the scans of a reading lie in; data is kept for in-memory files.
+  void Add(TFileReading& reading, const QByteArray* data);
+  // The minutes of every scan so far (scans sorted by minute, read order
+  // kept within a minute) and the largest number of serials in one minute.
+  std::vector<TSondelSampleListCollection::TScanMinute> Minutes(int& width);
+  void FillList(uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) override;
+  size_t ScanCount() const { return fScans.size(); }
+  void Clear();
+
+ private:
+  struct TSource {
+    QString path;
+    QByteArray data;  // in-memory files only
+    uint8_t layout;
+  };
+  struct TWindow {
+    QByteArray bytes;
+    int64_t start = 0;
+  };
+  const uint8_t* Bytes(uint32_t source, int64_t offset, uint32_t length);
+  uint32_t InternSet(std::vector<int32_t>&& set);
+
+  std::vector<TSource> fSources;
+  std::vector<TScanRef> fScans;
+  bool fSorted = true;
+  std::vector<std::vector<int32_t>> fSets;
+  std::map<std::vector<int32_t>, uint32_t> fSetIds;
+  // Recently read stretches of files: the walk reads each file forward.
+  static constexpr int kWindows = 16;
+  static constexpr int64_t kWindowBytes = 1 << 20;
+  std::list<std::pair<uint32_t, TWindow>> fWindows;  // most recent first
+  TRFDataStream fDecoder;
+  std::unique_ptr<TSondelSampleBuffer> fBuffers[8];  // by channel layout
+};

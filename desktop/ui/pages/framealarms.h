@@ -1,0 +1,86 @@
+#pragma once
+// "Alarm Configuration": how alarms are delivered (mail through an SMTP server,
+// or the web alarm service through the engine library), the settings of each,
+// and their tests.
+#include "desktop/ui/framebase.h"
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+class TframeAlarms : public TframeBase {
+  Q_OBJECT
+ public:
+  explicit TframeAlarms(QWidget* owner = nullptr);
+  QString GetCaption() override;
+  void Initialize() override;
+  void Refresh(bool full) override;
+  bool SubmitChanges() override;
+
+  bool Editing() const { return fEditing; }
+  // Whether the engine library can be created (tests replace the check).
+  static void SetEngineProbe(std::function<bool()> probe);
+
+  // Handlers, public for the tests as the buttons run them.
+  void AlarmSystemChosen(int index);
+  void AddAddress();
+  void EditAddress();
+  void RemoveAddress();
+  void AddServer();
+  void EditServer();
+  void RemoveServer();
+  void ServerTest();
+  void TestAlarms();
+  void VerifyCredentials();
+  void BeaconTest();
+
+  QComboBox* cbAlarmSystems;
+  QCheckBox* cbAlarmMaster;
+  QWidget* pnlInternalAlarms;
+  QLineEdit* fldSMTPServerAddress;
+  QPushButton* btnServerTest;
+  QLineEdit* fldAlarmSenderAddress;
+  QListWidget* lbAlarmAddresses;
+  QPushButton* btnAddAddress;
+  QPushButton* btnEditAddress;
+  QPushButton* btnRemoveAddress;
+  QPushButton* btnTestAlarms;
+  QWidget* pnlSondelWebAlarms;
+  QListWidget* lbServerAddresses;
+  QPushButton* btnAddServer;
+  QPushButton* btnEditServer;
+  QPushButton* btnRemoveServer;
+  QLineEdit* fldSondelWebSID;
+  QLineEdit* fldSondelWebPassword;
+  QPushButton* btnTestSondelWebCreds;
+  QSpinBox* seBeaconInterval;
+  QLineEdit* fldBeaconName;
+  QPushButton* btnBeaconTest;
+  QPushButton* btnAddSystem;
+  QPushButton* btnChangeSystemName;
+  QComboBox* cbxAlarmTimeCondition;
+  QCheckBox* cbRepeatAlarm;
+  QCheckBox* cbSendSystemAlarms;
+  QCheckBox* cbSingleAlarms;
+
+ private:
+  void Touch() {
+    if (!fLoading) fEditing = true;
+  }
+  void AddressListTouched();
+  void WebFieldsTouched();
+  void ShowPanel(QWidget* panel);
+
+  bool fEditing = false;
+  bool fLoading = false;
+};
+
+// A server list as stored: entries joined with commas, an entry that holds a
+// comma, blank or quote in double quotes (quotes doubled).
+QString JoinDelimitedList(const QStringList& entries);

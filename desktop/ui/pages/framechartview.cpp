@@ -1,0 +1,461 @@
+#include "framechartview.h"
+
+#include "frmintervalselect.h"
+#include "qcpchart.h"
+
+#include "common/sondeldevconst.h"
+#include "common/sondelsettings.h"
+#include "desktop/data/kvxbiz.h"
+#include "desktop/data/rfdatacollector.h"
+#include "desktop/data/rfprogress.h"
+#include "desktop/reports/rfdataexport.h"
+#include "desktop/service_link/rftcpclient.h"
+#include "desktop/ui/explorerbar.h"
+#include "desktop/ui/frmconfiguration.h"
+#include "nvlib/nvutils.h"
+#include "nvlib/widgets/nvprogress.h"
+#include "platform/datetimeformat.h"
+
+#include <qcustomplot.h>
+
+#include <QComboBox>
+#include <QSet>
+#include <cstring>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kTxRecordSize = int(sizeof(TTxMod));
+
+int DaysInYear(int year) { return IsLeapYear(year) ? 366 : 365; }
+
+// The service names the files it writes without their folder. Files kept in
+// month folders ("2026-12\2026-dec-13_R1.drc") are asked for with the folder
+// of the date their name begins with, unless the name is found as it is.
+QString LiveFileName(const QString& name) {
+  if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/'))) return name;
+  if (QFileInfo::exists(QDir(gSondelSettings->DataPath()).filePath(name))) return name;
+  static const QStringList months = {"jan", "feb", "mar", "apr", "may", "jun",
+                                     "jul", "aug", "sep", "oct", "nov", "dec"};
+  const int month = int(months.indexOf(name.mid(5, 3).toLower())) + 1;
+  bool yearOk = false;
+  name.left(4).toInt(&yearOk);
+  if (month < 1 || !yearOk || name.size() < 9 || name[4] != QLatin1Char('-') || name[8] != QLatin1Char('-'))
+    return name;
+  return name.left(4) + QStringLiteral("-%1\\").arg(month, 2, 10, QLatin1Char('0')) + name;
+}
+}  // namespace
+
+TframeChartView::TframeChartView(QWidget* owner) : TframeBase(owner), fTxTable(32 * kTxRecordSize, '\0') {
+  splttrChartDetails = new QSplitter(Qt::Horizontal, this);
+  splttrChartDetails->setObjectName(QStringLiteral("splttrChartDetails"));
+  splttrChartDetails->setChildrenCollapsible(false);
+
+  Chart1 = new QCustomPlot(splttrChartDetails);
+  Chart1->setObjectName(QStringLiteral("Chart1"));
+  Chart1->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  Chart1->setMinimumWidth(200);
+  Chart1->installEventFilter(this);
+  fChart = std::make_unique<TQCPChart>(Chart1);
+  // Once the user zooms or pans, resizing keeps the user's view.
+  connect(Chart1, &QCustomPlot::mousePress, this, [this] { fChart->AutoFit = false; });
+  connect(Chart1, &QCustomPlot::mouseWheel, this, [this] { fChart->AutoFit = false; });
+
+  pnlLegend = new QWidget(splttrChartDetails);
+  pnlLegend->setObjectName(QStringLiteral("pnlLegend"));
+  pnlLegend->setMinimumWidth(120);
+  auto* legendLayout = new QVBoxLayout(pnlLegend);
+  legendLayout->setContentsMargins(2, 2, 2, 2);
+  auto* selectRow = new QHBoxLayout;
+  btnSelectAll = new QPushButton(QStringLiteral("Select All"), pnlLegend);
+  btnSelectAll->setObjectName(QStringLiteral("btnSelectAll"));
+  btnSelectNone = new QPushButton(QStringLiteral("Select None"), pnlLegend);
+  btnSelectNone->setObjectName(QStringLiteral("btnSelectNone"));
+  selectRow->addWidget(btnSelectAll);
+  selectRow->addWidget(btnSelectNone);
+  legendLayout->addLayout(selectRow);
+  ChartListBox1 = new QListWidget(pnlLegend);
+  ChartListBox1->setObjectName(QStringLiteral("ChartListBox1"));
+  legendLayout->addWidget(ChartListBox1, 1);
+  cbTheme = new QComboBox(pnlLegend);  // kept for its place; it has no function
+  cbTheme->setObjectName(QStringLiteral("cbTheme"));
+  cbTheme->hide();
+  legendLayout->addWidget(cbTheme);
+  splttrChartDetails->addWidget(Chart1);
+  splttrChartDetails->addWidget(pnlLegend);
+  splttrChartDetails->setStretchFactor(0, 1);
+  splttrChartDetails->setStretchFactor(1, 0);
+
+  pnlNavigate = new QWidget(this);
+  pnlNavigate->setObjectName(QStringLiteral("pnlNavigate"));
+  auto* navLayout = new QHBoxLayout(pnlNavigate);
+  navLayout->setContentsMargins(2, 2, 2, 2);
+  btnPrior = new QPushButton(QStringLiteral("<<"), pnlNavigate);
+  btnPrior->setObjectName(QStringLiteral("btnPrior"));
+  btnPrior->setToolTip(QStringLiteral("View prior day's data"));
+  btnNext = new QPushButton(QStringLiteral(">>"), pnlNavigate);
+  btnNext->setObjectName(QStringLiteral("btnNext"));
+  btnNext->setToolTip(QStringLiteral("View next day's data"));
+  tcChart = new QToolBar(pnlNavigate);
+  tcChart->setObjectName(QStringLiteral("tcChart"));
+  navLayout->addWidget(btnPrior);
+  navLayout->addWidget(btnNext);
+  navLayout->addWidget(tcChart, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(splttrChartDetails, 1);
+  layout->addWidget(pnlNavigate);
+
+  mnuChart = new QMenu(QStringLiteral("&Chart"), this);
+  mnuChart->setObjectName(QStringLiteral("mnuChart"));
+  miShowNavigationBar = mnuChart->addAction(QStringLiteral("Show Navigation Bar"));
+  miShowNavigationBar->setCheckable(true);
+  miLiveviewInterval = mnuChart->addAction(QStringLiteral("Liveview Interval..."));
+  miPrint = mnuChart->addAction(QStringLiteral("Print"));
+
+  // The toolbar's commands: the whole chart back after zooming, and printing.
+  tcChart->addAction(QStringLiteral("Whole Chart"), this, [this] {
+    fChart->FitAxes();
+    Chart1->replot();
+  });
+  tcChart->addAction(QStringLiteral("Print Preview..."), this, &TframeChartView::PrintPreview);
+
+  connect(btnPrior, &QPushButton::clicked, this, [this] { StepDay(-1); });
+  connect(btnNext, &QPushButton::clicked, this, [this] { StepDay(1); });
+  connect(btnSelectAll, &QPushButton::clicked, this, [this] { SelectAllSeries(true); });
+  connect(btnSelectNone, &QPushButton::clicked, this, [this] { SelectAllSeries(false); });
+  connect(ChartListBox1, &QListWidget::itemChanged, this, &TframeChartView::LegendItemChanged);
+  connect(miShowNavigationBar, &QAction::toggled, this, [this](bool on) {
+    ShowNavigationBar(on);
+    gSondelSettings->SetShowChartNavBar(on);
+  });
+  connect(miLiveviewInterval, &QAction::triggered, this, [this] { TfrmIntervalSelect::Execute(this); });
+  connect(miPrint, &QAction::triggered, this, &TframeChartView::PrintPreview);
+  connect(splttrChartDetails, &QSplitter::splitterMoved, this,
+          [this] { gSondelSettings->SetChartSplitter(pnlLegend->width()); });
+}
+
+TframeChartView::~TframeChartView() {
+  // Series belong to the chart model; the plot (a child widget) goes with the page.
+  SeriesList.clear();
+}
+
+QString TframeChartView::GetCaption() {
+  if (Live) {
+    QString caption =
+        QStringLiteral("Live Data View @ ") + FormatDateTime(QStringLiteral("hh:mm -- MMM dd, YYYY"), Now());
+    const int n = gSondelSettings->LiveViewInterval();
+    if (n == 0) return caption;
+    if (n <= 90) return caption + QStringLiteral(" [Last %1 minutes]").arg(n);
+    if (n > 1440) return caption + QStringLiteral(" [Last %1 day(s)]").arg(n / 1440);
+    return caption + QStringLiteral(" [Last %1 hours]").arg(n / 60);
+  }
+  if (Files.size() < 2)
+    return QStringLiteral("Collected data for ") + FormatDateTime(QStringLiteral("MMM dd, YYYY"), ViewDate);
+  return QStringLiteral("Collected data for multiple days.");
+}
+
+void TframeChartView::Initialize() {
+  TframeBase::Initialize();
+  SeriesActivity.clear();
+  Files.clear();
+  LiveFiles.clear();
+  LiveReceivers.clear();
+  KnownReceivers.clear();
+  Progress = nullptr;
+  Live = false;
+  gTcpClient->GetReceiverList(KnownReceivers);
+  const bool showBar = gSondelSettings->ShowChartNavBar();
+  {
+    const QSignalBlocker block(miShowNavigationBar);
+    miShowNavigationBar->setChecked(showBar);
+  }
+  ShowNavigationBar(showBar);
+  SetPageFlag(true);
+}
+
+void TframeChartView::Finalize() {
+  SeriesActivity.clear();
+  Files.clear();
+  KnownReceivers.clear();
+  LiveReceivers.clear();
+  LiveFiles.clear();
+  HideLegendSection();
+  MergeMenu(false);
+  SetPageFlag(false);
+  ClearSeries();
+  TframeBase::Finalize();
+}
+
+bool TframeChartView::CanHide() {
+  MergeMenu(false);
+  HideLegendSection();
+  const bool result = TframeBase::CanHide();
+  if (!result) MergeMenu(true);
+  return result;
+}
+
+bool TframeChartView::Activate() {
+  MergeMenu(true);
+  HideLegendSection();
+  const bool result = TframeBase::Activate();
+  ApplyLegendWidth();
+  return result;
+}
+
+void TframeChartView::ApplyLegendWidth() {
+  // The stored width, but the chart keeps at least three fifths of the page
+  // and the list no more room than long titles need.
+  const int total = splttrChartDetails->width();
+  const int legend = qBound(120, gSondelSettings->ChartSplitter(), qBound(120, total * 2 / 5, 320));
+  if (total > legend + 200) splttrChartDetails->setSizes({total - legend - splttrChartDetails->handleWidth(), legend});
+}
+
+bool TframeChartView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Chart1 && event->type() == QEvent::Resize && fChart && fChart->AutoFit) fChart->ApplyValuePadding();
+  return TframeBase::eventFilter(watched, event);
+}
+
+void TframeChartView::MergeMenu(bool merge) {
+  if (!Desktop()) return;
+  QMenuBar* bar = Desktop()->menuBar();
+  QAction* action = mnuChart->menuAction();
+  const bool merged = bar->actions().contains(action);
+  if (merge && !merged) {
+    // Before "&Help", the last menu.
+    const QList<QAction*> menus = bar->actions();
+    bar->insertAction(menus.isEmpty() ? nullptr : menus.last(), action);
+  } else if (!merge && merged) {
+    bar->removeAction(action);
+  }
+}
+
+void TframeChartView::HideLegendSection() {
+  if (!Desktop()) return;
+  if (TExplorerSection* section = Desktop()->ExplorerBar()->Section(QStringLiteral("sctChartLegend")))
+    section->setVisible(false);
+}
+
+void TframeChartView::ShowNavigationBar(bool show) { pnlNavigate->setVisible(show); }
+
+void TframeChartView::ClearSeries() {
+  for (const TChartSeriesEntry& entry : SeriesList) fChart->FreeSeries(entry.Series);
+  SeriesList.clear();
+  fFillingLegend = true;
+  ChartListBox1->clear();
+  fFillingLegend = false;
+  Chart1->replot();
+}
+
+int TframeChartView::LoadData(bool withProgress) {
+  ClearSeries();
+  if (Files.isEmpty()) return 0;
+  if (!(miShowNavigationBar->isChecked() && Files.size() == 1)) ShowNavigationBar(false);
+
+  TRFDataExport exporter;
+  TRfProgressOf<TNVProgressBar> progress(Progress);
+  if (Progress) exporter.Collector->SetProgress(&progress);
+  exporter.Collector->ReadFiles(Files);
+  TRfDataCollector& collector = *exporter.Collector;
+  collector.SetStartHour(StartHour);
+  collector.SetStartMinute(StartMinute);
+  collector.SetEndHour(EndHour);
+  collector.SetEndMinute(EndMinute);
+  collector.SetInterval(Interval);
+  // Without an end time the walk ends with the last scan, which is drawn too.
+  if (EndHour == 0 && EndMinute == 0 && collector.LastTime() > 0)
+    collector.SetWindowEnd(collector.LastTime() + 1.0 / 1440);
+
+  const int n = exporter.LoadChart(fChart.get(), &SeriesList, withProgress && Progress ? &progress : nullptr,
+                                   ShowTemperature, ShowHumidity, ShowSystem, ShowConductivity);
+  collector.SetProgress(nullptr);
+  // Series that never got a reading stay off the chart; their gaps are not needed.
+  for (const TChartSeriesEntry& entry : SeriesList)
+    if (!entry.Series->Active) entry.Series->Reserve(0);
+  if (n > 0) {
+    UpdateNavButtons();
+    for (const TChartSeriesEntry& entry : SeriesList) {
+      if (!entry.Series->Active) continue;
+      const bool off = SeriesActivity.contains(entry.Series->Title + QStringLiteral("=0"));
+      fChart->SetSeriesActive(entry.Series, !off);
+    }
+    TrimLive();
+  }
+  fChart->FitAxes();
+  FillLegend();
+  Chart1->replot();
+  return n;
+}
+
+void TframeChartView::FillLegend() {
+  fFillingLegend = true;
+  ChartListBox1->clear();
+  for (TChartSeries* series : fChart->Shown()) {
+    auto* item = new QListWidgetItem(series->Title, ChartListBox1);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    item->setCheckState(fChart->SeriesActive(series) ? Qt::Checked : Qt::Unchecked);
+    if (const QCPGraph* graph = fChart->Graph(series)) item->setForeground(graph->pen().color().darker(120));
+    item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(series)));
+  }
+  fFillingLegend = false;
+}
+
+QStringList TframeChartView::LegendTitles() const {
+  QStringList titles;
+  for (int i = 0; i < ChartListBox1->count(); ++i) titles << ChartListBox1->item(i)->text();
+  return titles;
+}
+
+void TframeChartView::LegendItemChanged(QListWidgetItem* item) {
+  if (fFillingLegend) return;
+  auto* series = static_cast<TChartSeries*>(item->data(Qt::UserRole).value<void*>());
+  if (!series || !fChart->Shown().contains(series)) return;
+  const bool on = item->checkState() == Qt::Checked;
+  fChart->SetSeriesActive(series, on);
+  const QString prefix = series->Title + QLatin1Char('=');
+  int index = -1;
+  for (int i = 0; i < SeriesActivity.size() && index < 0; ++i)
+    if (SeriesActivity[i].startsWith(prefix) && SeriesActivity[i].size() == prefix.size() + 1) index = i;
+  if (index < 0) {
+    SeriesActivity.append(prefix + QLatin1Char('0'));
+    index = SeriesActivity.size() - 1;
+  }
+  SeriesActivity[index] = prefix + (on ? QLatin1Char('1') : QLatin1Char('0'));
+  Chart1->replot();
+}
+
+void TframeChartView::SelectAllSeries(bool on) {
+  for (int i = 0; i < ChartListBox1->count(); ++i)
+    ChartListBox1->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+void TframeChartView::UpdateNavButtons() {
+  if (Live) return;
+  const QString next = gSondelSettings->GetFilenameFromJulian(Year, Julian + 1, QString(), ReceiverName);
+  const QString prior = gSondelSettings->GetFilenameFromJulian(Year, Julian - 1, QString(), ReceiverName);
+  btnNext->setEnabled(QFileInfo::exists(next));
+  btnPrior->setEnabled(QFileInfo::exists(prior));
+}
+
+void TframeChartView::StepDay(int days) {
+  // A day number past either end of the year moves into the neighbouring year.
+  Julian += days;
+  while (Julian > DaysInYear(Year)) {
+    Julian -= DaysInYear(Year);
+    ++Year;
+  }
+  while (Julian < 1) {
+    --Year;
+    Julian += DaysInYear(Year);
+  }
+  ViewDate = EncodeDate(Year, 1, 1) + (Julian - 1);
+  Files = QStringList{gSondelSettings->GetFilenameFromJulian(Year, Julian, QString(), ReceiverName)};
+  LoadData(false);
+  if (Desktop() && Desktop()->CurrentPage()) Desktop()->SetCaptionText(Desktop()->CurrentPage()->GetCaption());
+  UpdateNavButtons();
+}
+
+void TframeChartView::StartLive(bool live) {
+  Live = live;
+  LiveFiles.clear();
+  LiveReceivers.clear();
+  gTcpClient->GetHistory(&LiveFiles, &LiveReceivers, &KnownReceivers);
+  Files.clear();
+  for (const QString& name : LiveFiles) Files << LiveFileName(name);
+  if (LoadData(false) == 0) Live = false;
+  MergeMenu(false);
+}
+
+bool TframeChartView::StartLiveView() {
+  ClearSeries();
+  ShowTemperature = true;
+  ShowHumidity = true;
+  StartLive(true);
+  return Live;
+}
+
+void TframeChartView::Refresh(bool full) {
+  TframeBase::Refresh(full);
+  if (!Live) return;
+  SetWindowCaption(GetCaption());
+  if (!fChart->Shown().isEmpty()) LiveUpdate();
+}
+
+void TframeChartView::LiveUpdate() {
+  QSet<QString> updated;
+  QHash<QString, TChartSeries*> byKey;
+  for (const TChartSeriesEntry& entry : SeriesList) byKey.insert(entry.Key, entry.Series);
+  for (const QString& receiver : LiveReceivers) {
+    const int eq = receiver.indexOf(QLatin1Char('='));
+    const QString name = eq < 0 ? receiver : receiver.left(eq);
+    const int type = eq < 0 ? 0 : receiver.mid(eq + 1).trimmed().toInt();
+    const int channels = ReceiverSlotCount(TReceiverType(type));
+    if (channels <= 0) continue;
+    // A refused or unreadable reply leaves no time: the receiver misses this point.
+    TDateTime tableTime = 0;
+    QByteArray table;
+    if (!gTcpClient->GetTransmitterTable(table, channels * kTxRecordSize, tableTime, name) || tableTime == 0 ||
+        table.size() < channels * kTxRecordSize)
+      continue;
+    fTxTable = table;
+    const double x = StripSeconds(tableTime);
+    for (int c = 0; c < channels; ++c) {
+      TTxMod r;
+      std::memcpy(&r, fTxTable.constData() + c * kTxRecordSize, kTxRecordSize);
+      const QString serial = QString::number(r.sn);
+      const auto add = [&](const QString& key, bool valid, double value) {
+        if (updated.contains(key) || !valid) return;
+        TChartSeries* series = byKey.value(key);
+        if (!series) return;
+        fChart->AddPoint(series, x, value);
+        updated.insert(key);
+      };
+      add(serial + QStringLiteral("_1T"), gBiz->TxTemperatureValid(r), gBiz->TxTemperature(r, ttCelsius));
+      add(serial + QStringLiteral("_2R"), gBiz->TxHumidityValid(r), gBiz->TxHumidity(r));
+    }
+  }
+  TrimLive();
+  if (!updated.isEmpty()) fChart->FitAxes();
+  Chart1->replot();
+}
+
+void TframeChartView::TrimLive() {
+  if (!Live) return;
+  const int n = gSondelSettings->LiveViewInterval();
+  if (n == 0) return;
+  for (TChartSeries* series : fChart->Shown())
+    while (fChart->PointCount(series) > n) fChart->DeleteFirstPoint(series);
+}
+
+void TframeChartView::PrintChart(QPrinter* printer) {
+  QCPPainter painter(printer);
+  const QRect page = painter.viewport();
+  const int w = Chart1->width() > 0 ? Chart1->width() : 800;
+  const int h = Chart1->height() > 0 ? Chart1->height() : 500;
+  const double scale = std::min(page.width() / double(w), page.height() / double(h));
+  painter.setMode(QCPPainter::pmVectorized);
+  painter.setMode(QCPPainter::pmNoCaching);
+  painter.scale(scale, scale);
+  Chart1->toPainter(&painter, w, h);
+}
+
+void TframeChartView::PrintPreview() {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  QPrintPreviewDialog preview(&printer, this);
+  preview.setWindowTitle(GetCaption());
+  connect(&preview, &QPrintPreviewDialog::paintRequested, this, &TframeChartView::PrintChart);
+  preview.exec();
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The summary of one receiver: its occupied transmitter slots as the logging
+// service reports them, and "New Transmitter".
+#include "desktop/data/kvxbiz.h"
+#include "desktop/ui/framebase.h"
+
+#include <QVector>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class TframeReceiverSet;
+
+class TFrameReceiverView : public TframeBase {
+  Q_OBJECT
+ public:
+  explicit TFrameReceiverView(QWidget* owner = nullptr);
+  void Initialize() override;
+  void Finalize() override;
+  bool CanHide() override;
+  void Refresh(bool full) override;
+
+  int SlotCount() const;
+  // The record of slot (1-based); a free record for slots outside the table.
+  TTxMod Record(int slot) const;
+  void SetReceiverPage(TframeReceiverSet* page) { fReceiverPage = page; }
+  void AddTransmitter();
+
+  QTreeWidget* lvReceiverView;
+  QPushButton* btnAddTransmitter;
+  QLabel* lblAvailable;
+
+ private:
+  void SaveColumnWidths();
+  QVector<TTxMod> fTable;
+  TframeReceiverSet* fReceiverPage = nullptr;  // not owned
+};

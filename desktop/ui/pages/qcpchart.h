@@ -1,0 +1,56 @@
+#pragma once
+// The chart loader's line-chart model on a QCustomPlot: a series shown on the
+// model becomes a graph (null points become NaN, which the plot draws as a
+// break in the line); x values are day numbers, shown on a date-time axis.
+// Series keep their points in the plot's own form from the start (16 bytes a
+// point, labels are the axis' date-time texts); once a series is on the plot,
+// its graph holds them.
+#include <QHash>
+#include <QVector>
+
+#include "desktop/reports/chartseries.h"
+
+class QCPGraph;
+class QCPRange;
+class QCustomPlot;
+class TChartBands;
+
+class TQCPChart : public TChart {
+ public:
+  explicit TQCPChart(QCustomPlot* plot);
+  ~TQCPChart() override;
+
+  QCustomPlot* Plot() const { return fPlot; }
+  QCPGraph* Graph(const TChartSeries* series) const { return fGraphs.value(series); }
+  // Points of a shown series (the graph's).
+  int PointCount(const TChartSeries* series) const;
+  void AddPoint(TChartSeries* series, double x, double y);
+  void DeleteFirstPoint(TChartSeries* series);
+  void SetSeriesActive(TChartSeries* series, bool active);
+  bool SeriesActive(const TChartSeries* series) const;
+
+  // Fits both axes to the data, then widens the left axis by the model's
+  // offsets (pixels) so lines do not run along the frame.
+  void FitAxes();
+  // Pads the fitted values again for the plot's present height; the page
+  // calls it when the plot is resized while the chart is still fitted.
+  void ApplyValuePadding();
+  // Fitted to the data (no zoom or pan by the user since).
+  bool AutoFit = true;
+
+  // Day numbers and the plot's key (seconds since 1970, shown as UTC, so the
+  // wall-clock time of the data appears unchanged).
+  static double KeyOf(double dayNumber);
+  static double DayNumberOf(double key);
+
+ protected:
+  std::unique_ptr<TChartSeries> NewSeries() override;
+  void SeriesShown(TChartSeries* series) override;
+  void SeriesRemoved(TChartSeries* series) override;
+
+ private:
+  QCustomPlot* fPlot;
+  QHash<const TChartSeries*, QCPGraph*> fGraphs;
+  TChartBands* fBands;
+  QCPRange* fValues;  // the data's value range at the last fit
+};

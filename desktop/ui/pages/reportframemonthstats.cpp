@@ -1,0 +1,170 @@
+#include "reportframemonthstats.h"
+
+#include "common/sondelsettings.h"
+#include "desktop/data/rfdatastream.h"
+#include "desktop/data/rfprogress.h"
+#include "desktop/reports/render/qttextmeasurer.h"
+#include "desktop/reports/render/reportrenderer.h"
+#include "desktop/reports/rfdatareporter.h"
+#include "desktop/ui/messagedlg.h"
+#include "nvlib/widgets/nvprogress.h"
+#include "platform/datetimeformat.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <memory>
+
+std::function<void(const TReportProject&, QWidget*)> TreportFrameMonthStats::PreviewHook;
+
+TreportFrameMonthStats::TreportFrameMonthStats(QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("reportFrameMonthStats"));
+  auto* Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFixedHeight(153);
+  cbMonthPick = new QComboBox(Panel1);
+  cbMonthPick->setObjectName(QStringLiteral("cbMonthPick"));
+  cbMonthPick->setPlaceholderText(QStringLiteral("Select a month"));
+  auto* Label1 = new QLabel(QStringLiteral("Receivers"), Panel1);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  lbRcvrs = new QListWidget(Panel1);
+  lbRcvrs->setObjectName(QStringLiteral("lbRcvrs"));
+  lbRcvrs->setSelectionMode(QAbstractItemView::MultiSelection);
+  lbRcvrs->setSortingEnabled(true);
+  btnFileListRefresh = new QPushButton(QStringLiteral("Refresh"), Panel1);
+  btnFileListRefresh->setObjectName(QStringLiteral("btnFileListRefresh"));
+  btnSelectAll = new QPushButton(QStringLiteral("Select All"), Panel1);
+  btnSelectAll->setObjectName(QStringLiteral("btnSelectAll"));
+  btnSelectNone = new QPushButton(QStringLiteral("Select None"), Panel1);
+  btnSelectNone->setObjectName(QStringLiteral("btnSelectNone"));
+  auto* grid = new QGridLayout(Panel1);
+  grid->addWidget(cbMonthPick, 0, 0);
+  grid->addWidget(btnFileListRefresh, 0, 1);
+  grid->addWidget(Label1, 1, 0);
+  grid->addWidget(lbRcvrs, 2, 0, 3, 1);
+  grid->addWidget(btnSelectAll, 2, 1);
+  grid->addWidget(btnSelectNone, 3, 1);
+  grid->setRowStretch(4, 1);
+  grid->setColumnStretch(0, 1);
+  btnGenerate = new QPushButton(QStringLiteral("Generate Report"), this);
+  btnGenerate->setObjectName(QStringLiteral("btnGenerate"));
+  pbProgress = new TNVProgressBar(this);
+  pbProgress->setObjectName(QStringLiteral("pbProgress"));
+  pbProgress->SetCaption(QStringLiteral("Ready..."));
+  pbProgress->setFixedHeight(66);
+  pbProgress->setMinimumWidth(100);
+  auto* generateRow = new QHBoxLayout;
+  generateRow->addWidget(btnGenerate);
+  generateRow->addStretch(1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Panel1);
+  layout->addLayout(generateRow);
+  layout->addWidget(pbProgress);
+  layout->addStretch(1);
+
+  connect(cbMonthPick, &QComboBox::activated, this, &TreportFrameMonthStats::cbMonthPickSelect);
+  connect(btnFileListRefresh, &QPushButton::clicked, this, &TreportFrameMonthStats::btnFileListRefreshClick);
+  connect(btnSelectAll, &QPushButton::clicked, this, &TreportFrameMonthStats::btnSelectAllClick);
+  connect(btnSelectNone, &QPushButton::clicked, this, &TreportFrameMonthStats::btnSelectNoneClick);
+  connect(btnGenerate, &QPushButton::clicked, this, &TreportFrameMonthStats::btnGenerateClick);
+}
+
+void TreportFrameMonthStats::RefreshView() {
+  LoadMonths();
+  UpdateButtons();
+}
+
+void TreportFrameMonthStats::LoadMonths() {
+  cbMonthPick->clear();
+  fSettings.LoadMonths();
+  cbMonthPick->addItems(fSettings.Months);  // newest first
+  cbMonthPick->setCurrentIndex(-1);
+}
+
+void TreportFrameMonthStats::UpdateButtons() {
+  btnGenerate->setEnabled(Year != 0 && Month != 0);
+  btnSelectAll->setEnabled(lbRcvrs->count() > 0);
+  btnSelectNone->setEnabled(lbRcvrs->count() > 0);
+}
+
+void TreportFrameMonthStats::cbMonthPickSelect() {
+  lbRcvrs->clear();
+  fSettings.SelectMonth(cbMonthPick->currentText());
+  MonthFolder = fSettings.MonthFolder;
+  lbRcvrs->addItems(fSettings.Receivers);
+  Year = fSettings.Year;
+  Month = fSettings.Month;
+  UpdateButtons();
+}
+
+void TreportFrameMonthStats::btnFileListRefreshClick() { LoadMonths(); }
+void TreportFrameMonthStats::btnSelectAllClick() { lbRcvrs->selectAll(); }
+void TreportFrameMonthStats::btnSelectNoneClick() { lbRcvrs->clearSelection(); }
+
+void TreportFrameMonthStats::btnGenerateClick() {
+  TQtTextMeasurer measurer;
+  TRfMonthlyStats report;
+  report.SetTextMeasurer(&measurer);
+  TRfProgressOf<TNVProgressBar> progress(pbProgress);
+  report.Progress = &progress;
+  report.Year = quint16(Year);
+  report.Month = quint16(Month);
+  report.Executor = [this](const TReportProject& project) {
+    if (PreviewHook)
+      PreviewHook(project, this);
+    else
+      PreviewReport(project, this);
+  };
+  try {
+    for (int i = 0; i < lbRcvrs->count(); ++i)
+      if (lbRcvrs->item(i)->isSelected()) report.AddReceiver(lbRcvrs->item(i)->text());
+    report.Generate(false);
+  } catch (const ERfError& e) {
+    MessageDlg(e.Message(), mtError, QMessageBox::Ok);
+  }
+}
+
+void TreportFrameMonthStats::PreviewReport(const TReportProject& project, QWidget* parent) {
+  std::unique_ptr<QDialog> preview(CreatePreview(project, parent));
+  preview->exec();
+}
+
+QDialog* TreportFrameMonthStats::CreatePreview(const TReportProject& project, QWidget* parent) {
+  auto* printer = new QPrinter(QPrinter::HighResolution);
+  auto* preview = new QPrintPreviewDialog(printer, parent);
+  QObject::connect(preview, &QObject::destroyed, [printer] { delete printer; });
+  preview->setWindowTitle(QStringLiteral("Monthly Stats"));
+  QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview, [&project](QPrinter* device) {
+    QString error;
+    if (!RenderReport(project, *device, &error)) MessageDlg(error, mtError, QMessageBox::Ok);
+  });
+  if (auto* bar = preview->findChild<QToolBar*>()) {
+    bar->addSeparator();
+    bar->addAction(QStringLiteral("Save as PDF"), preview, [&project, preview] { SaveReportAsPdf(project, preview); });
+  }
+  preview->resize(1000, 760);
+  return preview;
+}
+
+bool TreportFrameMonthStats::SaveReportAsPdf(const TReportProject& project, QWidget* parent) {
+  const QString suggested = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                .filePath(QStringLiteral("Monthly Stats.pdf"));
+  const QString file = QFileDialog::getSaveFileName(parent, QStringLiteral("Save as PDF"), suggested,
+                                                    QStringLiteral("PDF files (*.pdf)"));
+  if (file.isEmpty()) return false;
+  QString error;
+  if (!RenderReportToPdf(project, file, QStringLiteral("Monthly Stats"), &error)) {
+    MessageDlg(error, mtError, QMessageBox::Ok);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Settings of the monthly report: a month folder, receivers, "Generate Report"
+// into a print preview (print, or save as PDF from there).
+#include <QFrame>
+#include <functional>
+
+#include "desktop/reports/monthstatssettings.h"
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QListWidget;
+class QPrinter;
+class QPushButton;
+class TNVProgressBar;
+class TReportProject;
+
+class TreportFrameMonthStats : public QFrame {
+  Q_OBJECT
+ public:
+  explicit TreportFrameMonthStats(QWidget* parent = nullptr);
+
+  void RefreshView();
+  void LoadMonths();
+  void UpdateButtons();
+  void cbMonthPickSelect();
+  void btnFileListRefreshClick();
+  void btnSelectAllClick();
+  void btnSelectNoneClick();
+  void btnGenerateClick();
+
+  QString MonthFolder;
+  int Year = 0;
+  int Month = 0;
+
+  QComboBox* cbMonthPick;
+  QListWidget* lbRcvrs;
+  QPushButton* btnFileListRefresh;
+  QPushButton* btnSelectAll;
+  QPushButton* btnSelectNone;
+  QPushButton* btnGenerate;
+  TNVProgressBar* pbProgress;
+
+  // Shows a generated report: a print preview with printing and "Save as PDF".
+  // Tests replace it to look at the pages.
+  static std::function<void(const TReportProject&, QWidget* parent)> PreviewHook;
+  static void PreviewReport(const TReportProject& project, QWidget* parent);
+  // The preview dialog itself (not shown); the project must outlive it.
+  static QDialog* CreatePreview(const TReportProject& project, QWidget* parent);
+  // "Save as PDF" of the preview; true when written.
+  static bool SaveReportAsPdf(const TReportProject& project, QWidget* parent);
+
+ private:
+  TMonthStatsSettings fSettings;
+};

@@ -1,0 +1,168 @@
+// The collector keeps where each accepted scan lies and reads a minute's
+// samples again when the walk reaches it; files are checked on several
+// threads. These tests hold that to the plain sequential reading.
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "datafixtures.h"
+#include "desktop/data/rfdatacollector.h"
+#include "desktop/data/rfnotifier.h"
+#include "platform/datetimeformat.h"
+
+namespace {
+
+class QuietNotifier : public TRfNotifier {
+ public:
+  QStringList messages;
+  void ShowMessage(const QString& text, TMsgIcon, int) override { messages << text; }
+};
+
+// Everything a walk shows: slot, gap, and per sample serial, state,
+// temperature and whether it is valid; then width, serials and votes.
+QStringList Picture(TRfDataCollector& c) {
+  QStringList out;
+  if (c.First()) {
+    do {
+      QString line = FormatDateTime("dd hh:nn", c.SlotTime()) + (c.IsGap() ? " gap" : "");
+      const TSondelSampleList* list = c.CurrentList();
+      for (int i = 0; i < list->Count(); ++i) {
+        const TTHData& d = list->GetSample(i)->THData;
+        line += QStringLiteral(" %1/%2/%3/%4")
+                    .arg(d.serialNumber)
+                    .arg(d.LEDstate)
+                    .arg(d.Temperature)
+                    .arg(c.IsValid(i, csAny) ? "v" : "-");
+      }
+      out << line;
+    } while (c.Next());
+  }
+  out << QStringLiteral("width %1").arg(c.Width());
+  QStringList serials;
+  for (int i = 0; i < c.Collection()->SerialList().Count(); ++i) serials << c.Collection()->SerialList().Strings(i);
+  out << "serials " + serials.join(',');
+  for (int i = 0; i < c.TransmitterAttributes().Count(); ++i) {
+    const TTransmitterAttributes* a = c.TransmitterAttributes().Attributes(i);
+    out << QStringLiteral("%1 %2 votes %3 class %4")
+               .arg(a->Serial, a->Receiver)
+               .arg(a->PortClass.Votes())
+               .arg(a->PortClass.MostFrequent());
+  }
+  return out;
+}
+
+class CollectorStorage : public testing::Test {
+ protected:
+  SettingsEnv env;
+  QTemporaryDir dir;
+  QuietNotifier notifier;
+  QStringList files;
+
+  void SetUp() override {
+    SetNotifier(&notifier);
+    // Twelve receivers' files over two days: overlapping minutes, a serial
+    // heard by two receivers, a type that changes, scans out of order.
+    for (int r = 0; r < 12; ++r) {
+      QList<TRFScan> scans;
+      for (int m = 0; m < 40; ++m) {
+        const int minute = (m * 7 + r) % 40;  // not in time order
+        const uint8_t port = (m % 9 == 0) ? 48 : 16;
+        scans << Scan(At(10, minute, r), {Ch(1, 100 + r, port, 20 + m % 5), Ch(2, 7, 40, 21, 55, tmsLive, 6),
+                                          Ch(3, 100 + (r + 1) % 12, 16, 130), Ch(4, -5, 16, 1)});
+      }
+      const QString name = QStringLiteral("2008-Feb-%1_R%2.drc").arg(28 + r % 2).arg(r, 2, 10, QLatin1Char('0'));
+      PutFile(dir.filePath(name), FileBytes(r % 3 == 0 ? 1 : 2, scans));
+      files << dir.filePath(name);
+    }
+    // A file without a header, read with the layout of the file before it,
+    // one empty file, and one with a damaged scan in the middle.
+    QByteArray noHeader;
+    TRFDataEncoder enc(2);
+    noHeader += enc.Scan(Scan(At(10, 3, 30), {Ch(9, 900, 16, 25)}));
+    PutFile(dir.filePath("2008-Feb-29_R99.drc"), noHeader);
+    files << dir.filePath("2008-Feb-29_R99.drc");
+    PutFile(dir.filePath("2008-Feb-29_R98.drc"), QByteArray());
+    files << dir.filePath("2008-Feb-29_R98.drc");
+    QByteArray lost = enc.Scan(Scan(At(10, 2), {Ch(1, 800, 16, 23)}));
+    lost[0] = char(0x7f);  // the scan kind's tag: a format error, found again after it
+    const QByteArray damaged =
+        FileBytes(2, {Scan(At(10, 1), {Ch(1, 800, 16, 22)})}) + lost + enc.Scan(Scan(At(10, 4), {Ch(1, 800, 16, 24)}));
+    PutFile(dir.filePath("2008-Feb-29_R97.drc"), damaged);
+    files << dir.filePath("2008-Feb-29_R97.drc");
+  }
+  void TearDown() override { SetNotifier(nullptr); }
+};
+
+TEST_F(CollectorStorage, ReadingOnAllCoresGivesTheSequentialResult) {
+  TRfDataCollector together;
+  const int scans = together.ReadFiles(files);
+
+  TRfDataCollector oneByOne;
+  QStringList sorted = files;
+  sorted.sort(Qt::CaseInsensitive);
+  int single = 0;
+  for (const QString& f : sorted) single += oneByOne.ReadFile(f);
+  EXPECT_EQ(scans, single);
+  EXPECT_EQ(notifier.messages, (QStringList{"No data in stream file.", "No data in stream file."}));
+
+  // ReadFile leaves the width of the last file's layout; ReadFiles counts.
+  const QStringList expected = Picture(oneByOne);
+  const QStringList got = Picture(together);
+  ASSERT_EQ(got.size(), expected.size());
+  for (int i = 0; i < got.size(); ++i)
+    if (!got[i].startsWith("width")) EXPECT_EQ(got[i], expected[i]) << i;
+  // Six receivers a day: their twelve serials, serial 7 and one more file's.
+  EXPECT_TRUE(got.contains("width 14"));
+  // The headerless file was read as 32 channels (the layout before it), the
+  // damaged one lost only its damaged scan.
+  EXPECT_TRUE(got.join('\n').contains(" 900/1/25/v"));
+  EXPECT_EQ(got.join('\n').count(QStringLiteral(" 800/")), 2);
+  // A walk may be repeated; it reads the same samples again.
+  EXPECT_EQ(Picture(together), got);
+}
+
+TEST_F(CollectorStorage, EveryFileIsShownToTheObserverInReadingOrder) {
+  TRfDataCollector c;
+  QStringList seen;
+  qint64 bytes = 0;
+  c.SetFileObserver([&](const QString& path, const QByteArray& data) {
+    seen << QFileInfo(path).fileName();
+    bytes += data.size();
+  });
+  c.ReadFiles(files);
+  QStringList names;
+  for (const QString& f : files) names << QFileInfo(f).fileName();
+  names.sort(Qt::CaseInsensitive);
+  EXPECT_EQ(seen, names);
+  qint64 onDisk = 0;
+  for (const QString& f : files) onDisk += QFileInfo(f).size();
+  EXPECT_EQ(bytes, onDisk);
+}
+
+TEST_F(CollectorStorage, AFileChangedAfterReadingGivesNoUncheckedSamples) {
+  TRfDataCollector c;
+  const QString path = dir.filePath("2008-Feb-28_R00.drc");
+  ASSERT_GT(c.ReadFile(path), 0);
+  // Same length, other readings: the scans no longer match what was checked.
+  QList<TRFScan> other;
+  for (int m = 0; m < 40; ++m)
+    other << Scan(At(10, m),
+                  {Ch(1, 100, 16, 30), Ch(2, 7, 40, 31, 56, tmsLive, 6), Ch(3, 101, 16, 131), Ch(4, -5, 16, 2)});
+  PutFile(path, FileBytes(1, other));
+  ASSERT_TRUE(c.First());
+  int samples = 0;
+  do samples += c.CurrentList()->Count();
+  while (c.Next());
+  EXPECT_EQ(samples, 0);
+  // Removed altogether: the walk still runs, with empty minutes.
+  QFile::remove(path);
+  TRfDataCollector gone;
+  gone.ReadFile(dir.filePath("2008-Feb-28_R02.drc"));
+  QFile::remove(dir.filePath("2008-Feb-28_R02.drc"));
+  ASSERT_TRUE(gone.First());
+  EXPECT_EQ(gone.CurrentList()->Count(), 0);
+}
+
+}  // namespace
