@@ -15,8 +15,6 @@ class TWebAlarmServiceProcess {
   QString SubscriberFile() const { return fFolder + QStringLiteral("/subscribers.txt"); }
   QString StoreFolder() const { return fFolder + QStringLiteral("/store"); }
 
-  // Arguments added to the program's own (--listen, --subscribers, --store).
-  void SetExtraArguments(const QStringList& arguments) { fExtraArguments = arguments; }
   // Starts the program; the port 0 picks a free one.
   bool Start(quint16 port = 0);
   void Stop();
