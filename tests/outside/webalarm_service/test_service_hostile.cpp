@@ -7,6 +7,7 @@
 
 #include "webalarmserviceprocess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-using TServiceProcess = TWebAlarmServiceProcess;
 
 // Peak resident memory of a process, in kB (VmHWM).
 qint64 PeakKb(qint64 aPid) {
@@ -51,7 +50,7 @@ QByteArray Head(const QByteArray& aFraming) {
 
 TEST(ServiceHostile, BodiesOverTheLimitAreRefusedBeforeTheyAreRead) {
   QTemporaryDir dir;
-  TServiceProcess service(dir.filePath(QStringLiteral("svc")), "S1 pw *\n");
+  TWebAlarmServiceProcess service(dir.filePath(QStringLiteral("svc")), "S1 pw *\n");
   ASSERT_TRUE(service.Start());
   const qint64 before = PeakKb(service.Process().processId());
   // Eight callers at once, each announcing 100 MB and pushing 16 MB of it.
@@ -80,7 +79,7 @@ TEST(ServiceHostile, BodiesOverTheLimitAreRefusedBeforeTheyAreRead) {
 
 TEST(ServiceHostile, RequestsNotFinishedInTimeAreClosed) {
   QTemporaryDir dir;
-  TServiceProcess service(dir.filePath(QStringLiteral("svc")), "S1 pw *\n");
+  TWebAlarmServiceProcess service(dir.filePath(QStringLiteral("svc")), "S1 pw *\n");
   service.SetExtraArguments({QStringLiteral("--request-timeout"), QStringLiteral("1")});
   ASSERT_TRUE(service.Start());
   std::vector<std::unique_ptr<QTcpSocket>> callers;
@@ -198,7 +197,7 @@ TEST(ServiceHostile, StoreOfTheWrongShapeIsRefusedAndKept) {
   }
   // A service on such a file does not start.
   QTemporaryDir dir;
-  TServiceProcess service(dir.filePath(QStringLiteral("svc")), "S1 pw *\n");
+  TWebAlarmServiceProcess service(dir.filePath(QStringLiteral("svc")), "S1 pw *\n");
   QDir().mkpath(service.StoreFolder());
   QFile f(service.StoreFolder() + QStringLiteral("/webalarm-store.json"));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
