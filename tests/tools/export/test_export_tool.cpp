@@ -93,8 +93,8 @@ TEST(SondelExportTool, TemplateWithoutHumiditySheet) {
 }
 
 TEST(SondelExportTool, StartAndEndAreTheFirstAndLastRow) {
-  QTemporaryDir home;
-  const QString file = WriteExportFixture(home.filePath("data"));
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QString file = WriteExportFixture(home.Path("data"));
   const struct {
     QStringList window;
     const char* times;
@@ -106,8 +106,8 @@ TEST(SondelExportTool, StartAndEndAreTheFirstAndLastRow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.window.join(' ').toStdString());
-    const QString out = home.filePath("window.csv");
-    const auto r = RunTool("sondel-export", QStringList{"csv", "--out", out, "--temperature"} + c.window << file, home);
+    const QString out = home.Path("window.csv");
+    const auto r = RunTool("sondel-export", QStringList{"csv", "--out", out, "--temperature"} + c.window << file);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     QFile f(out);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
