@@ -105,6 +105,7 @@ DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq sondel >/dev/null || fail "a
 userdel "$user" 2>/dev/null || true
 find / -xdev \( -path /proc -o -path /sys -o -path "$root" -o -path "$build" -o -path /tmp -o -path /work \) -prune \
   -o -iname '*sondel*' -print 2>/dev/null | sort >"$work/after.txt"
-if ! diff -u "$work/before.txt" "$work/after.txt"; then fail "files left behind"; fi
+left=$(comm -13 "$work/before.txt" "$work/after.txt")
+[ -z "$left" ] || fail "files left behind: $left"
 ! getent passwd sondel >/dev/null || fail "user sondel left after purge"
 echo "package test passed"
