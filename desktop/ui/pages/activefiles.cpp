@@ -55,7 +55,7 @@ bool CopyActiveDataFiles(const QString& from, const QString& to, const QStringLi
       failures << file + QStringLiteral(": ") + in.errorString();
       continue;
     }
-    if (!SameContent(source, target)) failures << file + QStringLiteral(": the copy differs from the original");
+    if (!SameContent(source, target)) failures << file + QStringLiteral(": the copy differs from its source");
   }
   return failures.isEmpty();
 }
