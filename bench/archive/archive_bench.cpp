@@ -21,7 +21,7 @@
 #include "archivequery.h"
 #include "archiveschema.h"
 #include "common/sondelsettings.h"
-#include "desktop/data/rfdatastreamwriter.h"
+#include "benchday.h"
 #include "platform/datetimeformat.h"
 #include "postgresserver.h"
 
@@ -39,36 +39,11 @@ int gDbCount = 0;
 
 void MakeFixtures() {
   gDir = new QTemporaryDir();
-  const uint8_t ports[] = {16, 40, 48, 17};
-  const uint8_t sizes[] = {2, 6, 2, 4};
   for (int day = 1; day <= gDays; ++day) {
     const TDateTime date = EncodeDate(2008, 1, day);
     for (int r = 1; r <= kReceivers; ++r) {
       const QString path = gDir->filePath(FormatDateTime("yyyy-mmm-dd", date) + QStringLiteral("_R%1.drc").arg(r));
-      TRFDataStreamWriter w;
-      if (!w.Create(path, date, 2, 1440)) std::abort();
-      TRFScan scan;
-      for (int c = 1; c <= kChannels; ++c) {
-        TRFScanChannel ch;
-        ch.Channel = c;
-        ch.SerialNumber = 10000 + r * 100 + c;
-        ch.Name = QStringLiteral("Tx-%1").arg(ch.SerialNumber).toLatin1();
-        ch.State = 1;
-        ch.Port = ports[c % 4];
-        ch.Size = sizes[c % 4];
-        ch.SNR = 40;
-        ch.Noise = 150;
-        scan.Channels << ch;
-      }
-      for (int m = 0; m < 1440; ++m) {
-        scan.Time = date + (m * 60 + 7) / 86400.0;
-        for (int c = 0; c < kChannels; ++c) {
-          scan.Channels[c].Temperature = 20 + ((m + c) % 50) / 10.0;
-          scan.Channels[c].RelativeHumidity = 40 + ((m * 3 + c) % 200) / 10.0;
-        }
-        if (!w.WriteScan(scan)) std::abort();
-      }
-      w.Close();
+      WriteBenchDay(path, {date, r, kChannels});
       gFiles << path;
     }
   }

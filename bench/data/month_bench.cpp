@@ -29,7 +29,7 @@
 #include <QTemporaryDir>
 
 #include "desktop/data/rfdatacollector.h"
-#include "desktop/data/rfdatastreamwriter.h"
+#include "benchday.h"
 #include "nvlib/nvutils.h"
 #include "platform/datetimeformat.h"
 
@@ -96,37 +96,12 @@ QStringList MakeMonth(const QString& root, int days) {
   std::fprintf(stderr, "writing %d days x %d receivers x %d channels into %s ...\n", days, kReceivers, kChannels,
                qPrintable(folder));
   QDir().mkpath(folder);
-  const uint8_t ports[] = {16, 40, 48, 17};
-  const uint8_t sizes[] = {2, 6, 2, 4};
   int index = 0;
   for (int day = 1; day <= days; ++day) {
     const TDateTime date = EncodeDate(kYear, kMonth, day);
     for (int r = 1; r <= kReceivers; ++r) {
-      TRFDataStreamWriter w;
-      if (!w.Create(files[index++], date, 2, 1440)) std::abort();
-      TRFScan scan;
-      for (int c = 1; c <= kChannels; ++c) {
-        TRFScanChannel ch;
-        ch.Channel = c;
-        ch.SerialNumber = 10000 + r * 100 + c;
-        ch.Name = QStringLiteral("Tx-%1").arg(ch.SerialNumber).toLatin1();
-        ch.State = 1;
-        ch.Port = ports[c % 4];
-        ch.Size = sizes[c % 4];
-        ch.SNR = uint8_t(30 + c);
-        ch.Noise = 150;
-        scan.Channels << ch;
-      }
       // Every day and receiver scans at its own second of the minute.
-      const int second = (day * 13 + r * 7) % 60;
-      for (int m = 0; m < 1440; ++m) {
-        scan.Time = date + (m * 60 + second) / 86400.0;
-        for (int c = 0; c < kChannels; ++c) {
-          scan.Channels[c].Temperature = 20 + ((m + c + day) % 50) / 10.0;
-          scan.Channels[c].RelativeHumidity = 40 + ((m * 3 + c) % 200) / 10.0;
-        }
-        if (!w.WriteScan(scan)) std::abort();
-      }
+      WriteBenchDay(files[index++], {date, r, kChannels, (day * 13 + r * 7) % 60, day, true});
     }
   }
   QFile(stamp).open(QIODevice::WriteOnly);
