@@ -42,7 +42,9 @@ const uint8_t kExpectedSize2[128] = {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 6, 0, 0, 0, 0
 TRfDataCollector::TRfDataCollector()
     : fCollection(std::make_unique<TSondelSampleListCollection>()), fGapList(std::make_unique<TSondelSampleList>()) {}
 
-TRfDataCollector::~TRfDataCollector() = default;  // TTempFileList deletes the downloads
+// TTempFileList deletes the downloads. The read-ahead stops before the
+// scans it reads go.
+TRfDataCollector::~TRfDataCollector() { fCollection->StopReadAhead(); }
 
 QString TRfDataCollector::ReceiverFromFileName(const QString& path) {
   const QString name = FilePart(path);
@@ -153,6 +155,7 @@ int TRfDataCollector::Merge(TFileReading& r, const QString& receiver, const QByt
   for (const TScanRef& s : r.scans)
     if (fFirstTime == 0 || fFirstTime > s.time) fFirstTime = s.time;
   const int count = int(r.scans.size());
+  fCollection->StopReadAhead();
   fStore.Add(r, data);
   fPublished = false;
   if (fProgress) fProgress->SetPosition(count);
@@ -161,6 +164,7 @@ int TRfDataCollector::Merge(TFileReading& r, const QString& receiver, const QByt
 
 void TRfDataCollector::Publish() {
   if (fPublished) return;
+  fCollection->StopReadAhead();
   fCollection->SetScanMinutes(fStore.Minutes(fPublishedWidth), &fStore);
   fPublished = true;
   fCurrent = nullptr;

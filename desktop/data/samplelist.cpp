@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "desktop/data/listreadahead.h"
 #include "desktop/data/serialtext.h"
 
 // ---- TSondelSampleList ------------------------------------------------------
@@ -117,18 +118,35 @@ TSondelSampleList* TSondelSampleListCollection::GetList(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
   const TMinute& m = fMinutes[size_t(index)];
   if (m.list || !fSource) return m.list.get();
-  for (int i = 0; i < kBuiltLists; ++i)
-    if (fBuiltIndex[i] == index) return fBuilt[i].get();
-  const int slot = fNextBuilt;
-  fNextBuilt = (fNextBuilt + 1) % kBuiltLists;
-  if (!fBuilt[slot]) fBuilt[slot] = std::make_unique<TSondelSampleList>();
-  TSondelSampleList& list = *fBuilt[slot];
-  list.Clear();
-  list.ListTime = m.listTime;
-  fBuiltIndex[slot] = -1;  // stays unused if filling fails half-way
-  fSource->FillList(m.firstScan, m.scanCount, list);
-  fBuiltIndex[slot] = index;
-  return &list;
+  TSondelSampleList* built = nullptr;
+  for (int i = 0; i < kBuiltLists && !built; ++i)
+    if (fBuiltIndex[i] == index) built = fBuilt[i].get();
+  if (!built) {
+    const int slot = fNextBuilt;
+    fNextBuilt = (fNextBuilt + 1) % kBuiltLists;
+    fBuiltIndex[slot] = -1;  // stays unused if filling fails half-way
+    if (!fReadAhead || !fReadAhead->Take(index, fBuilt[slot])) {
+      if (!fBuilt[slot]) fBuilt[slot] = std::make_unique<TSondelSampleList>();
+      fBuilt[slot]->Clear();
+      fBuilt[slot]->ListTime = m.listTime;
+      fSource->FillList(m.firstScan, m.scanCount, *fBuilt[slot]);
+    }
+    fBuiltIndex[slot] = index;
+    built = fBuilt[slot].get();
+  }
+  if (fSource->CanFillAhead()) {
+    if (!fReadAhead) fReadAhead = std::make_unique<TListReadAhead>();
+    fReadAhead->Asked(index, Count(), [this](int reader, int i, TSondelSampleList& list) {
+      const TMinute& minute = fMinutes[size_t(i)];
+      list.ListTime = minute.listTime;
+      if (!minute.list) fSource->FillListAhead(reader, minute.firstScan, minute.scanCount, list);
+    });
+  }
+  return built;
+}
+
+void TSondelSampleListCollection::StopReadAhead() const {
+  if (fReadAhead) fReadAhead->Stop();
 }
 
 TDateTime TSondelSampleListCollection::ListTime(int index) const {
@@ -159,6 +177,7 @@ int TSondelSampleListCollection::Add(const QString& key, std::unique_ptr<TSondel
   if (i < Count() && fMinutes[size_t(i)].key == k) return i;
   if (!list) list = std::make_unique<TSondelSampleList>();
   const TDateTime time = list->ListTime;
+  StopReadAhead();
   fMinutes.insert(fMinutes.begin() + i, TMinute{k, time, 0, 0, std::move(list)});
   std::fill(std::begin(fBuiltIndex), std::end(fBuiltIndex), -1);  // indices moved
   return i;
@@ -169,6 +188,7 @@ TSondelSampleList* TSondelSampleListCollection::FindOrAdd(int64_t minuteKey, boo
   const bool found = i < Count() && fMinutes[size_t(i)].key == minuteKey;
   if (added) *added = !found;
   if (!found) {
+    StopReadAhead();
     fMinutes.insert(fMinutes.begin() + i, TMinute{minuteKey, 0, 0, 0, std::make_unique<TSondelSampleList>()});
     std::fill(std::begin(fBuiltIndex), std::end(fBuiltIndex), -1);
   }
@@ -176,6 +196,7 @@ TSondelSampleList* TSondelSampleListCollection::FindOrAdd(int64_t minuteKey, boo
 }
 
 void TSondelSampleListCollection::SetScanMinutes(std::vector<TScanMinute> minutes, TSampleListSource* source) {
+  StopReadAhead();
   std::vector<TMinute> merged;
   merged.reserve(minutes.size() + fMinutes.size());
   auto owned = fMinutes.begin();
@@ -193,6 +214,7 @@ void TSondelSampleListCollection::SetScanMinutes(std::vector<TScanMinute> minute
 }
 
 void TSondelSampleListCollection::Clear() {
+  StopReadAhead();
   fMinutes.clear();
   fSerialList.Clear();
   fSource = nullptr;

@@ -71,7 +71,13 @@ class TSampleListSource {
  public:
   virtual ~TSampleListSource() = default;
   virtual void FillList(uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) = 0;
+  // The same on reader 0 or 1 of its own, each of which may run on another
+  // thread while FillList and the other run, for sources that have them.
+  virtual bool CanFillAhead() const { return false; }
+  virtual void FillListAhead(int, uint32_t, uint32_t, TSondelSampleList&) {}
 };
+
+class TListReadAhead;
 
 // Sample lists keyed by "yyyymmddhhnn" (text order is time order); keys are
 // held as numbers. A minute either owns its list (lists added here) or
@@ -114,6 +120,10 @@ class TSondelSampleListCollection {
   TSerialList& SerialList() { return fSerialList; }
   const TSerialList& SerialList() const { return fSerialList; }
   void Clear();
+  // A forward walk over scan minutes has the next lists built on another
+  // thread; this waits for that and drops them. The source's owner calls it
+  // before the scans change; the minutes' own changes do it themselves.
+  void StopReadAhead() const;
 
   static constexpr int kBuiltLists = 4;
   static int64_t MinuteKey(TDateTime t);
@@ -136,4 +146,5 @@ class TSondelSampleListCollection {
   mutable std::unique_ptr<TSondelSampleList> fBuilt[kBuiltLists];
   mutable int fBuiltIndex[kBuiltLists] = {-1, -1, -1, -1};
   mutable int fNextBuilt = 0;
+  mutable std::unique_ptr<TListReadAhead> fReadAhead;  // last: stopped first
 };

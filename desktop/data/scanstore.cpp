@@ -122,7 +122,8 @@ void TRfScanStore::Clear() {
   fSorted = true;
   fSets.clear();
   fSetIds.clear();
-  fWindows.clear();
+  fReader.windows.clear();
+  for (TReader& r : fAheadReaders) r.windows.clear();
 }
 
 uint32_t TRfScanStore::InternSet(std::vector<int32_t>&& set) {
@@ -186,23 +187,23 @@ std::vector<TSondelSampleListCollection::TScanMinute> TRfScanStore::Minutes(int&
   return minutes;
 }
 
-const uint8_t* TRfScanStore::Bytes(uint32_t source, int64_t offset, uint32_t length) {
+const uint8_t* TRfScanStore::Bytes(TReader& reader, uint32_t source, int64_t offset, uint32_t length) const {
   const TSource& src = fSources[source];
   if (!src.data.isNull()) {
     if (offset < 0 || offset + length > src.data.size()) return nullptr;
     return reinterpret_cast<const uint8_t*>(src.data.constData()) + offset;
   }
-  for (auto it = fWindows.begin(); it != fWindows.end(); ++it) {
+  for (auto it = reader.windows.begin(); it != reader.windows.end(); ++it) {
     const TWindow& w = it->second;
     if (it->first == source && offset >= w.start && offset + length <= w.start + w.bytes.size()) {
-      fWindows.splice(fWindows.begin(), fWindows, it);
+      reader.windows.splice(reader.windows.begin(), reader.windows, it);
       return reinterpret_cast<const uint8_t*>(w.bytes.constData()) + (offset - w.start);
     }
   }
   TWindow w;
-  if (int(fWindows.size()) >= kWindows) {
-    w = std::move(fWindows.back().second);  // its room is reused
-    fWindows.pop_back();
+  if (int(reader.windows.size()) >= kWindows) {
+    w = std::move(reader.windows.back().second);  // its room is reused
+    reader.windows.pop_back();
   }
   QFile f(src.path);
   if (!f.open(QIODevice::ReadOnly) || !f.seek(offset)) return nullptr;
@@ -211,21 +212,30 @@ const uint8_t* TRfScanStore::Bytes(uint32_t source, int64_t offset, uint32_t len
   if (got < qint64(length)) return nullptr;
   w.bytes.resize(qsizetype(got));
   w.start = offset;
-  fWindows.emplace_front(source, std::move(w));
-  return reinterpret_cast<const uint8_t*>(fWindows.front().second.bytes.constData());
+  reader.windows.emplace_front(source, std::move(w));
+  return reinterpret_cast<const uint8_t*>(reader.windows.front().second.bytes.constData());
 }
 
 void TRfScanStore::FillList(uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) {
+  Fill(fReader, firstScan, scanCount, list);
+}
+
+void TRfScanStore::FillListAhead(int reader, uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) {
+  Fill(fAheadReaders[reader & 1], firstScan, scanCount, list);
+}
+
+void TRfScanStore::Fill(TReader& reader, uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) const {
   for (uint32_t k = firstScan; k < firstScan + scanCount && k < fScans.size(); ++k) {
     const TScanRef& s = fScans[k];
     const uint8_t layout = fSources[s.source].layout;
-    if (layout >= std::size(fBuffers)) continue;  // no scans are read from such files
-    auto& buffer = fBuffers[layout];
+    if (layout >= std::size(reader.buffers)) continue;  // no scans are read from such files
+    auto& buffer = reader.buffers[layout];
     if (!buffer) buffer = NewSampleBuffer(layout);
-    const uint8_t* bytes = buffer ? Bytes(s.source, s.offset, s.length) : nullptr;
+    const uint8_t* bytes = buffer ? Bytes(reader, s.source, s.offset, s.length) : nullptr;
     // A file changed since it was read (rewritten, cut) gives no samples
     // rather than samples that were never checked.
-    if (!bytes || !fDecoder.DecodeScan(bytes, s.length, *buffer) || fDecoder.ChecksumTag() != s.checksumTag) continue;
+    if (!bytes || !reader.decoder.DecodeScan(bytes, s.length, *buffer) || reader.decoder.ChecksumTag() != s.checksumTag)
+      continue;
     buffer->SetTime(s.time);
     buffer->Validate();
     for (int i = 1; i <= buffer->ChannelCount(); ++i) {

@@ -85,6 +85,8 @@ class TRfScanStore final : public TSampleListSource {
   // kept within a minute) and the largest number of serials in one minute.
   std::vector<TSondelSampleListCollection::TScanMinute> Minutes(int& width);
   void FillList(uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) override;
+  bool CanFillAhead() const override { return true; }
+  void FillListAhead(int reader, uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) override;
   size_t ScanCount() const { return fScans.size(); }
   void Clear();
 
@@ -98,7 +100,16 @@ class TRfScanStore final : public TSampleListSource {
     QByteArray bytes;
     int64_t start = 0;
   };
-  const uint8_t* Bytes(uint32_t source, int64_t offset, uint32_t length);
+  // What decoding scans again needs: one for the walk's thread, one for each
+  // batch read ahead of it.
+  struct TReader {
+    // Recently read stretches of files: the walk reads each file forward.
+    std::list<std::pair<uint32_t, TWindow>> windows;  // most recent first
+    TRFDataStream decoder;
+    std::unique_ptr<TSondelSampleBuffer> buffers[8];  // by channel layout
+  };
+  void Fill(TReader& reader, uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) const;
+  const uint8_t* Bytes(TReader& reader, uint32_t source, int64_t offset, uint32_t length) const;
   uint32_t InternSet(std::vector<int32_t>&& set);
 
   std::vector<TSource> fSources;
@@ -106,10 +117,7 @@ class TRfScanStore final : public TSampleListSource {
   bool fSorted = true;
   std::vector<std::vector<int32_t>> fSets;
   std::map<std::vector<int32_t>, uint32_t> fSetIds;
-  // Recently read stretches of files: the walk reads each file forward.
   static constexpr int kWindows = 16;
   static constexpr int64_t kWindowBytes = 1 << 20;
-  std::list<std::pair<uint32_t, TWindow>> fWindows;  // most recent first
-  TRFDataStream fDecoder;
-  std::unique_ptr<TSondelSampleBuffer> fBuffers[8];  // by channel layout
+  TReader fReader, fAheadReaders[2];
 };

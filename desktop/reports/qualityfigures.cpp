@@ -16,9 +16,8 @@ namespace {
 constexpr double kZeroCelsius = 273.15;
 }
 
-void TMktSum::Add(double celsius, double activationOverR) {
-  Sum += std::exp(-(long double)activationOverR / ((long double)celsius + kZeroCelsius));
-  ++Count;
+double TMktSum::Term(double celsius, double activationOverR) {
+  return std::exp(-activationOverR / (celsius + kZeroCelsius));
 }
 
 double TMktSum::Value(double activationOverR) const {
@@ -79,8 +78,9 @@ void TQualityFigures::AddSlot(const TRfDataCollector& collector) {
       ++*c.dayValid;
     }
     if (validTemperature) {
-      c.dayMkt->Add(rec.Temperature, Settings.ActivationOverR);
-      c.monthMkt->Add(rec.Temperature, Settings.ActivationOverR);
+      const double term = TMktSum::Term(rec.Temperature, Settings.ActivationOverR);
+      c.dayMkt->AddTerm(term);
+      c.monthMkt->AddTerm(term);
     }
   }
 }

@@ -20,7 +20,14 @@ struct TQualitySettings {
 struct TMktSum {
   long double Sum = 0;
   int Count = 0;
-  void Add(double celsius, double activationOverR);
+  void Add(double celsius, double activationOverR) { AddTerm(Term(celsius, activationOverR)); }
+  // exp(−ΔH/(R·T)) of one reading: a walk that adds it to the day and the
+  // month computes it once. In double precision, as the archive's SQL does.
+  static double Term(double celsius, double activationOverR);
+  void AddTerm(double term) {
+    Sum += term;
+    ++Count;
+  }
   // In °C; 0 when nothing was added.
   double Value(double activationOverR) const;
 };

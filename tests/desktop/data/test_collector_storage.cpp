@@ -167,3 +167,44 @@ TEST_F(CollectorStorage, AFileChangedAfterReadingGivesNoUncheckedSamples) {
 }
 
 }  // namespace
+
+// A forward walk has the next minutes built on another thread; whatever
+// order the minutes are asked in, each list is the one of its minute.
+TEST(CollectorReadAhead, EveryOrderOfAskingGivesTheSameLists) {
+  TIsolatedEnvironment env;
+  QTemporaryDir dir;
+  QStringList paths;
+  for (int r = 0; r < 3; ++r) {
+    QList<TRFScan> scans;
+    for (int m = 0; m < 600; ++m)
+      scans << Scan(At(m / 60, m % 60, r), {Ch(1, 10 + r, 16, m * 0.01 + r), Ch(2, 20 + r, 16, -m * 0.01)});
+    paths << dir.filePath(QStringLiteral("2008-Feb-29_R%1.drc").arg(r));
+    PutFile(paths.back(), FileBytes(2, scans));
+  }
+  TRfDataCollector c;
+  ASSERT_EQ(c.ReadFiles(paths), 1800);
+  const TSondelSampleListCollection& minutes = *c.Collection();
+  ASSERT_EQ(minutes.Count(), 600);
+  auto picture = [&](int i) {
+    const TSondelSampleList* list = minutes.GetList(i);
+    QString line = FormatDateTime("hh:nn", list->ListTime);
+    for (int k = 0; k < list->Count(); ++k)
+      line += QStringLiteral(" %1/%2")
+                  .arg(list->GetSample(k)->THData.serialNumber)
+                  .arg(list->GetSample(k)->THData.Temperature);
+    return line;
+  };
+  QStringList backward(600);
+  for (int i = 599; i >= 0; --i) backward[i] = picture(i);  // never reads ahead
+  EXPECT_EQ(backward[0].toStdString(), "00:00 10/0 11/1 12/2 20/0 21/0 22/0");
+  QStringList forward;
+  for (int i = 0; i < 600; ++i) forward << picture(i);
+  EXPECT_EQ(forward, backward);
+  // Forward with jumps back and repeats, across the batches built ahead.
+  for (int start : {0, 30, 5, 200, 150, 590}) {
+    for (int i = start; i < std::min(600, start + 150); ++i) {
+      ASSERT_EQ(picture(i), backward[i]) << i;
+      if (i % 17 == 0) ASSERT_EQ(picture(i), backward[i]) << i;
+    }
+  }
+}
