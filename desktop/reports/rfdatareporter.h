@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "datafiledigest.h"
+#include "qualityfigures.h"
 #include "reportmodel.h"
 #include "rfdatastatscollector.h"
 
@@ -91,11 +92,18 @@ class TRfMonthlyStats : public TRfDataReporter {
   // The time printed as "Report Generated:"; now when not set (tests fix it).
   double GeneratedAt = 0;
 
+  // Quality summary pages after the report's own, off by default; Generate
+  // then collects the figures, which stay for other outputs.
+  bool QualitySummary = false;
+  TQualitySettings QualitySettings;
+  const TQualityFigures* Quality() const { return fQuality.get(); }
+
  private:
   void DrawPage(TReportPage* page, int pageIndex, int sectionsOnPage, int pageTotal);
   // A statistic in its day cell, smaller when it would not fit between the rules.
   void AddCellText(TReportPage* page, const QString& text, double left, double top);
   int fProgressPosition = 0;
+  std::unique_ptr<TQualityFigures> fQuality;
   // Section title bands and titles of the page being drawn: painted over the
   // day rules, which the layout draws after the sections.
   std::vector<const TReportControl*> fTitleControls;

@@ -5,6 +5,7 @@
 #include "platform/datetimeformat.h"
 #include "platform/daynumber.h"
 #include "desktop/data/rfprogress.h"
+#include "qualitysummary.h"
 #include "rfdatareporter.h"
 
 namespace {
@@ -72,6 +73,18 @@ void TRfMonthlyStats::Generate(bool force) {
     page->Name = QStringLiteral("Page%1").arg(p + 1);
     page->Orientation = TPageOrientation::poLandscape;
     DrawPage(page, p, c, pageTotal);
+  }
+  if (QualitySummary) {
+    if (Progress) Progress->SetCaption(QStringLiteral("Generating Quality Summary"));
+    fQuality = std::make_unique<TQualityFigures>();
+    fQuality->Settings = QualitySettings;
+    fQuality->Collect(*Collector);
+    TQualitySummary summary;
+    summary.Year = Year;
+    summary.Month = Month;
+    summary.GeneratedAt = GeneratedAt;
+    summary.DataDigest = DataDigest();
+    summary.Append(*fProject, *fQuality);
   }
   if (Executor) Executor(*fProject);
 }

@@ -13,6 +13,7 @@
 #include "headlessgui.h"
 #include "platform/datetimeformat.h"
 #include "qualityfigures.h"
+#include "qualitysummary.h"
 #include "qttextmeasurer.h"
 #include "reportoptions.h"
 #include "reportrenderer.h"
@@ -96,6 +97,10 @@ int main(int argc, char** argv) {
   report.SetTextMeasurer(&measurer);
   report.Year = quint16(options.Year);
   report.Month = quint16(options.Month);
+  report.QualitySummary = options.Summary.value_or(gSondelSettings->ReportQualitySummary());
+  const TQualitySettings stored = StoredQualitySettings(*gSondelSettings);
+  report.QualitySettings = {options.MktActivationOverR.value_or(stored.ActivationOverR),
+                            options.IntervalMinutes.value_or(stored.IntervalMinutes)};
   const QString period = LongMonthName(options.Month) + QLatin1Char(' ') + QString::number(options.Year);
   int filesRead = 0, damaged = 0;
   try {
@@ -110,7 +115,8 @@ int main(int argc, char** argv) {
                 .arg(kProgram, period, options.Receivers.join(QLatin1String(", ")), gSondelSettings->DataPath()));
       TRfDataStatsCollector empty;
       if (!options.StatsFile.isEmpty() &&
-          !WriteFile(options.StatsFile, AddQualityToStatsJson(StatsToJson(empty), TQualityFigures{}), &error))
+          !WriteFile(options.StatsFile,
+                     AddQualityToStatsJson(StatsToJson(empty), TQualityFigures{report.QualitySettings, {}}), &error))
         Print(stderr, kProgram + QStringLiteral(": ") + error);
       return 1;
     }
@@ -128,11 +134,16 @@ int main(int argc, char** argv) {
     Print(stderr, kProgram + QStringLiteral(": ") + e.Message());
     return 1;
   }
-  TQualityFigures quality;
-  quality.Settings = {options.MktActivationOverR, options.IntervalMinutes};
-  if (!options.StatsFile.isEmpty()) quality.Collect(*report.Collector);
+  // The summary pages' figures serve the statistics too.
+  TQualityFigures collected;
+  collected.Settings = report.QualitySettings;
+  const TQualityFigures* quality = report.Quality();
+  if (!quality && !options.StatsFile.isEmpty()) {
+    collected.Collect(*report.Collector);
+    quality = &collected;
+  }
   if (!options.StatsFile.isEmpty() &&
-      !WriteFile(options.StatsFile, AddQualityToStatsJson(StatsToJson(*report.Stats), quality), &error)) {
+      !WriteFile(options.StatsFile, AddQualityToStatsJson(StatsToJson(*report.Stats), *quality), &error)) {
     Print(stderr, kProgram + QStringLiteral(": ") + error);
     return 1;
   }
@@ -144,6 +155,9 @@ int main(int argc, char** argv) {
                      .arg(sections)
                      .arg(TRfMonthlyStats::PageTotal(sections)));
   Print(summary, QStringLiteral("Data files SHA-256: ") + report.DataDigest());
+  if (report.Quality())
+    Print(summary, QStringLiteral("Quality summary on %1 page(s).")
+                       .arg(TQualitySummary::PageTotal(int(report.Quality()->Transmitters.size()))));
   if (!options.PdfFile.isEmpty()) Print(summary, QStringLiteral("Report written to ") + options.PdfFile);
   if (!options.StatsFile.isEmpty() && options.StatsFile != QLatin1String("-"))
     Print(summary, QStringLiteral("Statistics written to ") + options.StatsFile);
