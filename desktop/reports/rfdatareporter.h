@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "datafilecheck.h"
 #include "datafiledigest.h"
 #include "qualityfigures.h"
 #include "reportmodel.h"
@@ -13,6 +14,7 @@
 
 class TRfDataCollector;
 class TRfProgress;
+struct TQualityFigures;
 
 class TRfDataReporter {
  public:
@@ -61,6 +63,8 @@ class TRfDataReporter {
 
   // Paths of the data files read, in reading order, and their digest.
   const QStringList& DataFilesRead() const { return fDataFilesRead; }
+  // What was found wrong with each of them, in the same order.
+  const QList<TDataFileCheck>& DataFileChecks() const { return fFileChecks; }
   QString DataDigest() const { return fDigest.Hex(); }
 
  protected:
@@ -69,6 +73,7 @@ class TRfDataReporter {
  private:
   const TTextMeasurer* fMeasurer = nullptr;
   QStringList fDataFilesRead;
+  QList<TDataFileCheck> fFileChecks;
   TDataFileDigest fDigest;
 };
 
@@ -91,19 +96,20 @@ class TRfMonthlyStats : public TRfDataReporter {
 
   // The time printed as "Report Generated:"; now when not set (tests fix it).
   double GeneratedAt = 0;
+  // Filled by the statistics walk when set (not owned).
+  TQualityFigures* Quality = nullptr;
 
-  // Quality summary pages after the report's own, off by default; Generate
-  // then collects the figures, which stay for other outputs.
+  // Quality summary pages after the report's own, off by default: drawn from
+  // Quality, or from figures of the report's own (default activation and
+  // interval) when Quality is not set.
   bool QualitySummary = false;
-  TQualitySettings QualitySettings;
-  const TQualityFigures* Quality() const { return fQuality.get(); }
 
  private:
   void DrawPage(TReportPage* page, int pageIndex, int sectionsOnPage, int pageTotal);
   // A statistic in its day cell, smaller when it would not fit between the rules.
   void AddCellText(TReportPage* page, const QString& text, double left, double top);
   int fProgressPosition = 0;
-  std::unique_ptr<TQualityFigures> fQuality;
+  std::unique_ptr<TQualityFigures> fOwnQuality;
   // Section title bands and titles of the page being drawn: painted over the
   // day rules, which the layout draws after the sections.
   std::vector<const TReportControl*> fTitleControls;

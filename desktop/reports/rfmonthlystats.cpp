@@ -46,7 +46,12 @@ int TRfMonthlyStats::PageTotal(int sectionCount) {
 
 void TRfMonthlyStats::Generate(bool force) {
   if (RecordCount == 0 && !force) return;
-  CollectStatistics(*Collector, *Stats, Progress);
+  TQualityFigures* quality = Quality;
+  if (QualitySummary && !quality) {
+    fOwnQuality = std::make_unique<TQualityFigures>();
+    quality = fOwnQuality.get();
+  }
+  CollectStatistics(*Collector, *Stats, Progress, quality);
   const int n = Stats->SectionCount();
   if (Progress) {
     Progress->SetCaption(QStringLiteral("Generating Report"));
@@ -75,16 +80,12 @@ void TRfMonthlyStats::Generate(bool force) {
     DrawPage(page, p, c, pageTotal);
   }
   if (QualitySummary) {
-    if (Progress) Progress->SetCaption(QStringLiteral("Generating Quality Summary"));
-    fQuality = std::make_unique<TQualityFigures>();
-    fQuality->Settings = QualitySettings;
-    fQuality->Collect(*Collector);
     TQualitySummary summary;
     summary.Year = Year;
     summary.Month = Month;
     summary.GeneratedAt = GeneratedAt;
     summary.DataDigest = DataDigest();
-    summary.Append(*fProject, *fQuality);
+    summary.Append(*fProject, *quality);
   }
   if (Executor) Executor(*fProject);
 }

@@ -44,13 +44,10 @@ bool WriteFile(const QString& path, const QByteArray& bytes, QString* error) {
 // Names every damaged file of one receiver and every file whose slot layout
 // differs from the receiver's other files. Answers the number of files that
 // read at least one scan; damaged counts the files with damage.
-int CheckReceiverFiles(const QString& receiver, const QStringList& paths, int& damaged) {
-  QList<TDataFileCheck> checks;
+int CheckReceiverFiles(const QString& receiver, const QList<TDataFileCheck>& checks, int& damaged) {
   QHash<int, int> layouts;  // slots per scan -> files
   int read = 0;
-  for (const QString& path : paths) {
-    checks.append(CheckDataFile(path));
-    const TDataFileCheck& c = checks.back();
+  for (const TDataFileCheck& c : checks) {
     for (const QString& line : DescribeDataFileCheck(c)) Print(stderr, kProgram + QStringLiteral(": ") + line);
     if (!c.IsClean()) ++damaged;
     if (c.Scans > 0) {
@@ -98,16 +95,18 @@ int main(int argc, char** argv) {
   report.Year = quint16(options.Year);
   report.Month = quint16(options.Month);
   report.QualitySummary = options.Summary.value_or(gSondelSettings->ReportQualitySummary());
-  const TQualitySettings stored = StoredQualitySettings(*gSondelSettings);
-  report.QualitySettings = {options.MktActivationOverR.value_or(stored.ActivationOverR),
-                            options.IntervalMinutes.value_or(stored.IntervalMinutes)};
   const QString period = LongMonthName(options.Month) + QLatin1Char(' ') + QString::number(options.Year);
   int filesRead = 0, damaged = 0;
+  // One set of figures for the statistics and the summary pages.
+  TQualityFigures quality;
+  const TQualitySettings stored = StoredQualitySettings(*gSondelSettings);
+  quality.Settings = {options.MktActivationOverR.value_or(stored.ActivationOverR),
+                      options.IntervalMinutes.value_or(stored.IntervalMinutes)};
   try {
     for (const QString& receiver : options.Receivers) {
-      const qsizetype before = report.DataFilesRead().size();
+      const qsizetype before = report.DataFileChecks().size();
       report.AddReceiver(receiver);
-      filesRead += CheckReceiverFiles(receiver, report.DataFilesRead().mid(before), damaged);
+      filesRead += CheckReceiverFiles(receiver, report.DataFileChecks().mid(before), damaged);
     }
     if (report.RecordCount == 0) {
       Print(stderr,
@@ -115,12 +114,12 @@ int main(int argc, char** argv) {
                 .arg(kProgram, period, options.Receivers.join(QLatin1String(", ")), gSondelSettings->DataPath()));
       TRfDataStatsCollector empty;
       if (!options.StatsFile.isEmpty() &&
-          !WriteFile(options.StatsFile,
-                     AddQualityToStatsJson(StatsToJson(empty), TQualityFigures{report.QualitySettings, {}}), &error))
+          !WriteFile(options.StatsFile, AddQualityToStatsJson(StatsToJson(empty), quality), &error))
         Print(stderr, kProgram + QStringLiteral(": ") + error);
       return 1;
     }
     bool rendered = true;
+    if (!options.StatsFile.isEmpty() || report.QualitySummary) report.Quality = &quality;
     report.Executor = [&](const TReportProject& project) {
       if (!options.PdfFile.isEmpty())
         rendered = RenderReportToPdf(project, options.PdfFile, QStringLiteral("Monthly Stats ") + period, &error);
@@ -134,16 +133,8 @@ int main(int argc, char** argv) {
     Print(stderr, kProgram + QStringLiteral(": ") + e.Message());
     return 1;
   }
-  // The summary pages' figures serve the statistics too.
-  TQualityFigures collected;
-  collected.Settings = report.QualitySettings;
-  const TQualityFigures* quality = report.Quality();
-  if (!quality && !options.StatsFile.isEmpty()) {
-    collected.Collect(*report.Collector);
-    quality = &collected;
-  }
   if (!options.StatsFile.isEmpty() &&
-      !WriteFile(options.StatsFile, AddQualityToStatsJson(StatsToJson(*report.Stats), *quality), &error)) {
+      !WriteFile(options.StatsFile, AddQualityToStatsJson(StatsToJson(*report.Stats), quality), &error)) {
     Print(stderr, kProgram + QStringLiteral(": ") + error);
     return 1;
   }
@@ -155,9 +146,9 @@ int main(int argc, char** argv) {
                      .arg(sections)
                      .arg(TRfMonthlyStats::PageTotal(sections)));
   Print(summary, QStringLiteral("Data files SHA-256: ") + report.DataDigest());
-  if (report.Quality())
+  if (report.QualitySummary)
     Print(summary, QStringLiteral("Quality summary on %1 page(s).")
-                       .arg(TQualitySummary::PageTotal(int(report.Quality()->Transmitters.size()))));
+                       .arg(TQualitySummary::PageTotal(int(quality.Transmitters.size()))));
   if (!options.PdfFile.isEmpty()) Print(summary, QStringLiteral("Report written to ") + options.PdfFile);
   if (!options.StatsFile.isEmpty() && options.StatsFile != QLatin1String("-"))
     Print(summary, QStringLiteral("Statistics written to ") + options.StatsFile);

@@ -144,8 +144,10 @@ void TreportFrameMonthStats::btnGenerateClick() {
   report.Progress = &progress;
   report.Year = quint16(Year);
   report.Month = quint16(Month);
+  TQualityFigures quality;
+  quality.Settings = StoredQualitySettings(*gSondelSettings);
   report.QualitySummary = chkbxQualitySummary->isChecked();
-  report.QualitySettings = StoredQualitySettings(*gSondelSettings);
+  if (report.QualitySummary) report.Quality = &quality;
   report.Executor = [this](const TReportProject& project) {
     if (PreviewHook)
       PreviewHook(project, this);

@@ -82,13 +82,14 @@ class QualitySummary : public ::testing::Test {
     }));
   }
 
-  std::unique_ptr<TRfMonthlyStats> Report(bool summary) {
+  // Without figures of the caller's the report makes its own.
+  std::unique_ptr<TRfMonthlyStats> Report(bool summary, TQualityFigures* quality = nullptr) {
     auto r = std::make_unique<TRfMonthlyStats>();
     r->Year = 2009;
     r->Month = 2;
     r->GeneratedAt = EncodeDateTime(2009, 3, 2, 8, 15, 0, 0);
     r->QualitySummary = summary;
-    r->QualitySettings.IntervalMinutes = 60;
+    r->Quality = quality;
     r->AddReceiver("R1");
     r->Generate(false);
     return r;
@@ -104,8 +105,6 @@ TEST_F(QualitySummary, OffByDefaultAndTheReportPagesStayAsTheyAre) {
   EXPECT_FALSE(TRfMonthlyStats().QualitySummary);
   const auto off = Report(false);
   const auto on = Report(true);
-  EXPECT_EQ(off->Quality(), nullptr);
-  ASSERT_NE(on->Quality(), nullptr);
   const auto offPages = off->Project()->PageSequence(), onPages = on->Project()->PageSequence();
   ASSERT_EQ(offPages.size(), 1);
   ASSERT_EQ(onPages.size(), 2);
@@ -117,7 +116,10 @@ TEST_F(QualitySummary, OffByDefaultAndTheReportPagesStayAsTheyAre) {
 }
 
 TEST_F(QualitySummary, FiguresOfTheMonth) {
-  const auto r = Report(true);
+  TQualityFigures figures;
+  figures.Settings.IntervalMinutes = 60;
+  const auto r = Report(true, &figures);
+  ASSERT_EQ(figures.Transmitters.size(), 2u);  // the caller's figures are the page's
   const TReportPage& page = *r->Project()->PageSequence().back();
   for (const char* s : {"February 2009", "Summary page 1 of 1", "Report Generated: 2009-Mar-02 08:15"})
     EXPECT_TRUE(Shows(page, s)) << s;
