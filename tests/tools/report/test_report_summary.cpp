@@ -123,3 +123,15 @@ TEST(SondelReportSummary, PageShowsTheFiguresTheStatisticsHold) {
       page.contains(QRegularExpression(QStringLiteral("2002 +Freezer +-20\\.0 +5\\.1 +\u2013 +\u2013 +100 +50"))))
       << page.toStdString();
 }
+
+TEST(SondelReportSummary, BadValuesExitTwo) {
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QList<QStringList> cases = {
+      {"--summary=yes"}, {"--mkt-dhr", "inf"}, {"--mkt-dhr", "nan"}, {"--mkt-dhr", "-1"}, {"--interval", "0"},
+  };
+  for (const auto& args : cases) {
+    const auto r = RunTool("sondel-report", kMonth + args);
+    EXPECT_EQ(r.exitCode, 2) << args.join(' ');
+    EXPECT_TRUE(r.err.contains("see sondel-report --help")) << r.err;
+  }
+}
