@@ -15,20 +15,25 @@ using J = TFontJustify;
 // Landscape Letter, inches. The fixed columns, then one column per day up to
 // the right edge the page number ends at.
 constexpr double kLeft = 0.2, kRight = 10.5;
-constexpr double kSerialLeft = kLeft, kSerialWidth = 0.7;
-constexpr double kNameLeft = 0.9, kNameWidth = 1.4;
-constexpr double kMktLeft = 2.3, kMktWidth = 0.55;
-constexpr double kMonthLeft = 2.85, kMonthWidth = 0.6;
-constexpr double kDaysLeft = 3.55;
+constexpr double kSerialLeft = kLeft, kSerialWidth = 0.65;
+constexpr double kNameLeft = 0.85, kNameWidth = 1.15;
+constexpr double kMktLeft = 2.0, kMktWidth = 0.5;
+constexpr double kWarmestLeft = 2.5, kWarmestWidth = 0.75;
+constexpr double kMonthLeft = 3.25, kMonthWidth = 0.55;
+constexpr double kDaysLeft = 3.8;
 constexpr double kDayWidth = (kRight - kDaysLeft) / 31;
 constexpr double kRowPitch = 0.17;
 constexpr double kPadding = 0.03;
+constexpr double kBeforeDaysPadding = 0.08;  // clear of the rule before the days
 constexpr double kTextSize = 7, kSmallSize = 6;
 
 constexpr TReportColor kRowShade = 0xF2F2F2;
 constexpr double kGasConstant = 8.314462618;  // J/(mol·K)
 
 QString Plain(double v, int precision) { return QString::number(v, 'g', precision); }
+
+// An MKT in °C with one decimal ("-0.0" shown as "0.0").
+QString MktText(double celsius) { return QString::number(std::fabs(celsius) < 0.05 ? 0.0 : celsius, 'f', 1); }
 
 // The completeness shading of a cell; white (none) at 100 % and above.
 TReportColor ShadeFor(double percent) {
@@ -94,8 +99,9 @@ void TQualitySummary::DrawPage(TReportPage& page, const TReportProject& project,
   const TQualitySettings& s = figures.Settings;
   const int interval = s.IntervalMinutes > 0 ? s.IntervalMinutes : 1;
   const double expected = 1440.0 / interval;
-  text(QStringLiteral("MKT: mean kinetic temperature of the valid temperature readings, in \u00B0C, with "
-                      "\u0394H/R = %1 K (\u0394H = %2 kJ/mol).")
+  text(QStringLiteral(
+           "MKT: mean kinetic temperature of the valid temperature readings, in \u00B0C, with "
+           "\u0394H/R = %1 K (\u0394H = %2 kJ/mol); warmest day: the highest MKT of a single day, and that day.")
            .arg(Plain(s.ActivationOverR, 10), QString::number(s.ActivationOverR * kGasConstant / 1000, 'f', 2)),
        J::pjLeft, kTextSize, kLeft, 1.0, kRight - kLeft);
   text(QStringLiteral("Completeness: scans with a valid reading as a percentage of the %1 scans a day that a logging "
@@ -113,7 +119,9 @@ void TQualitySummary::DrawPage(TReportPage& page, const TReportProject& project,
   text(QStringLiteral("Sensor ID/SN"), J::pjLeft, kSmallSize, kSerialLeft, headTop, kSerialWidth);
   text(QStringLiteral("Name"), J::pjLeft, kSmallSize, kNameLeft, headTop, kNameWidth);
   text(QStringLiteral("MKT \u00B0C"), J::pjRight, kSmallSize, kMktLeft, headTop, kMktWidth)->Padding = kPadding;
-  text(QStringLiteral("Month %"), J::pjRight, kSmallSize, kMonthLeft, headTop, kMonthWidth)->Padding = kPadding;
+  text(QStringLiteral("Warmest day"), J::pjRight, kSmallSize, kWarmestLeft, headTop, kWarmestWidth)->Padding = kPadding;
+  text(QStringLiteral("Month %"), J::pjRight, kSmallSize, kMonthLeft, headTop, kMonthWidth)->Padding =
+      kBeforeDaysPadding;
   for (int d = 1; d <= days; ++d)
     text(QString::number(d), J::pjCenter, kSmallSize, kDaysLeft + dayWidth * (d - 1), headTop, dayWidth);
   const double rowsTop = headTop + hSmall + 0.04;
@@ -147,16 +155,25 @@ void TQualitySummary::DrawPage(TReportPage& page, const TReportProject& project,
       text(QString::number(serial), J::pjLeft, kTextSize, kSerialLeft, top, kSerialWidth);
       text(Elided(q.Name, kNameWidth - kPadding, kTextSize, m), J::pjLeft, kTextSize, kNameLeft, top, kNameWidth);
       const auto month = q.Mkt.find(0);
-      double mkt = month != q.Mkt.end() && month->second.Count > 0 ? month->second.Value(s.ActivationOverR) : NAN;
-      if (std::fabs(mkt) < 0.05) mkt = 0;  // no "-0.0"
-      text(std::isnan(mkt) ? QStringLiteral("\u2013") : QString::number(mkt, 'f', 1), J::pjRight, kTextSize, kMktLeft,
-           top, kMktWidth)
+      const bool hasMkt = month != q.Mkt.end() && month->second.Count > 0;
+      text(hasMkt ? MktText(month->second.Value(s.ActivationOverR)) : QStringLiteral("\u2013"), J::pjRight, kTextSize,
+           kMktLeft, top, kMktWidth)
+          ->Padding = kPadding;
+      int warmestDay = 0;
+      double warmest = 0;
+      for (const auto& [day, sum] : q.Mkt)
+        if (day >= 1 && sum.Count > 0 && (warmestDay == 0 || sum.Value(s.ActivationOverR) > warmest)) {
+          warmestDay = day;
+          warmest = sum.Value(s.ActivationOverR);
+        }
+      text(warmestDay ? QStringLiteral("%1 (%2)").arg(MktText(warmest)).arg(warmestDay) : QStringLiteral("\u2013"),
+           J::pjRight, kTextSize, kWarmestLeft, top, kWarmestWidth)
           ->Padding = kPadding;
       int valid = 0;
       for (const auto& [day, n] : q.Valid) valid += day >= 1 && day <= days ? n : 0;
       text(MonthText(days > 0 ? figures.Completeness(valid) / days : 0), J::pjRight, kTextSize, kMonthLeft, top,
            kMonthWidth)
-          ->Padding = kPadding;
+          ->Padding = kBeforeDaysPadding;
       for (int d = 1; d <= days; ++d)
         text(DayText(dayPercent(q, d)), J::pjCenter, kSmallSize, kDaysLeft + dayWidth * (d - 1), dayTop, dayWidth);
     }

@@ -125,14 +125,14 @@ TEST_F(QualitySummary, FiguresOfTheMonth) {
     EXPECT_TRUE(Shows(page, s)) << s;
   EXPECT_TRUE(Shows(page, "Data files: " + r->DataDigest().left(16)));
 
-  // Fridge: 24 + 18 + 23 valid of 28 × 24 expected scans is 9.67 %, shown
+  // Fridge: warmest on the 2nd (8 °C all day); 24 + 18 + 23 valid of 28 × 24 expected scans is 9.67 %, shown
   // cut to 9.6; the 3rd (23 of 24, 95.8 %) is shown as 95, not 96.
   const QString mkt = QString::number(MeanKineticTemperature(fFridge.data(), int(fFridge.size())), 'f', 1);
-  QStringList fridge = {"77", "Fridge", mkt, "9.6", "100", "75", "95"};
-  while (fridge.size() < 4 + 28) fridge << "\u2013";
+  QStringList fridge = {"77", "Fridge", mkt, "8.0 (2)", "9.6", "100", "75", "95"};
+  while (fridge.size() < 5 + 28) fridge << "\u2013";
   EXPECT_EQ(Row(page, "77"), fridge);
-  QStringList freezer = {"78", "Freezer", "-18.0", "3.5", "100"};
-  while (freezer.size() < 4 + 28) freezer << "\u2013";
+  QStringList freezer = {"78", "Freezer", "-18.0", "-18.0 (1)", "3.5", "100"};
+  while (freezer.size() < 5 + 28) freezer << "\u2013";
   EXPECT_EQ(Row(page, "78"), freezer);
   EXPECT_TRUE(Row(page, "79").isEmpty()) << "the pressure gauge has no temperature";
 

@@ -38,7 +38,10 @@ TEST(QualitySummaryRender, WidestFiguresStayInTheirColumns) {
     TTransmitterQuality& q = figures.Transmitters[2147483647 - i];
     q.Name = QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWW %1").arg(i);
     q.Mkt[0].Add(-188.8, figures.Settings.ActivationOverR);
-    for (int d = 1; d <= 31; ++d) q.Valid[d] = d == 1 ? 1 : 2880;  // 200 %, as a wrong interval gives
+    for (int d = 1; d <= 31; ++d) {
+      q.Mkt[d].Add(d == 31 ? -188.8 : -190, figures.Settings.ActivationOverR);
+      q.Valid[d] = d == 1 ? 1 : 2880;  // 200 %, as a wrong interval gives
+    }
   }
   TReportProject project(&measurer);
   TQualitySummary summary;

@@ -116,11 +116,12 @@ TEST(SondelReportSummary, PageShowsTheFiguresTheStatisticsHold) {
   // Cold Room: 432 of 29 × 288 scans (5.17 %); the 3rd complete, the 4th half.
   const double mkt =
       quality.value("transmitters").toArray()[0].toObject().value("mkt").toObject().value("0").toDouble();
-  const QRegularExpression coldRoom(QStringLiteral("2001 +Cold Room +%1 +5\\.1 +\u2013 +\u2013 +100 +50 +\u2013")
-                                        .arg(QRegularExpression::escape(QString::number(mkt, 'f', 1))));
+  const QRegularExpression coldRoom(
+      QStringLiteral("2001 +Cold Room +%1 +[-0-9.]+ \\([34]\\) +5\\.1 +\u2013 +\u2013 +100 +50 +\u2013")
+          .arg(QRegularExpression::escape(QString::number(mkt, 'f', 1))));
   EXPECT_TRUE(page.contains(coldRoom)) << page.toStdString();
-  EXPECT_TRUE(
-      page.contains(QRegularExpression(QStringLiteral("2002 +Freezer +-20\\.0 +5\\.1 +\u2013 +\u2013 +100 +50"))))
+  EXPECT_TRUE(page.contains(
+      QRegularExpression(QStringLiteral("2002 +Freezer +-20\\.0 +-20\\.0 \\(3\\) +5\\.1 +\u2013 +\u2013 +100 +50"))))
       << page.toStdString();
 }
 
