@@ -141,6 +141,15 @@ class TRfConfiguration {
   void SetChartSplitter(int value);
   int LiveViewInterval() const;
   void SetLiveViewInterval(int value);
+  // The monthly report's quality summary pages: on or off, the activation
+  // (ΔH/R in kelvin) of its mean kinetic temperature and the logging interval
+  // in minutes its completeness expects.
+  bool ReportQualitySummary() const;
+  void SetReportQualitySummary(bool value);
+  double ReportMktActivation() const;
+  void SetReportMktActivation(double value);
+  int ReportLogInterval() const;
+  void SetReportLogInterval(int value);
 
   // Per transmitter: section "Tx" + serial number.
   QString SensorAlarmContacts(int serial) const;

@@ -117,6 +117,15 @@ void TRfConfiguration::SetChartSplitter(int value) { SetIntegerValue(K("ChartSpl
 int TRfConfiguration::LiveViewInterval() const { return GetIntegerValue(K("LiveViewInterval"), 0); }
 void TRfConfiguration::SetLiveViewInterval(int value) { SetIntegerValue(K("LiveViewInterval"), value); }
 
+bool TRfConfiguration::ReportQualitySummary() const { return GetBooleanValue(K("ReportQualitySummary"), false); }
+void TRfConfiguration::SetReportQualitySummary(bool value) { SetBooleanValue(K("ReportQualitySummary"), value); }
+
+double TRfConfiguration::ReportMktActivation() const { return GetFloatValue(K("ReportMktActivation"), 10000.0); }
+void TRfConfiguration::SetReportMktActivation(double value) { SetFloatValue(K("ReportMktActivation"), value); }
+
+int TRfConfiguration::ReportLogInterval() const { return GetIntegerValue(K("ReportLogInterval"), 1); }
+void TRfConfiguration::SetReportLogInterval(int value) { SetIntegerValue(K("ReportLogInterval"), value); }
+
 // --- per transmitter ---
 
 QString TRfConfiguration::TxSection(int serial) { return QStringLiteral("Tx") + QString::number(serial); }

@@ -8,6 +8,7 @@
 
 #include "datafilecheck.h"
 #include "datafiledigest.h"
+#include "qualityfigures.h"
 #include "reportmodel.h"
 #include "rfdatastatscollector.h"
 
@@ -98,11 +99,17 @@ class TRfMonthlyStats : public TRfDataReporter {
   // Filled by the statistics walk when set (not owned).
   TQualityFigures* Quality = nullptr;
 
+  // Quality summary pages after the report's own, off by default: drawn from
+  // Quality, or from figures of the report's own (default activation and
+  // interval) when Quality is not set.
+  bool QualitySummary = false;
+
  private:
   void DrawPage(TReportPage* page, int pageIndex, int sectionsOnPage, int pageTotal);
   // A statistic in its day cell, smaller when it would not fit between the rules.
   void AddCellText(TReportPage* page, const QString& text, double left, double top);
   int fProgressPosition = 0;
+  std::unique_ptr<TQualityFigures> fOwnQuality;
   // Section title bands and titles of the page being drawn: painted over the
   // day rules, which the layout draws after the sections.
   std::vector<const TReportControl*> fTitleControls;

@@ -5,6 +5,7 @@
 #include "platform/datetimeformat.h"
 #include "platform/daynumber.h"
 #include "desktop/data/rfprogress.h"
+#include "qualitysummary.h"
 #include "rfdatareporter.h"
 
 namespace {
@@ -45,7 +46,12 @@ int TRfMonthlyStats::PageTotal(int sectionCount) {
 
 void TRfMonthlyStats::Generate(bool force) {
   if (RecordCount == 0 && !force) return;
-  CollectStatistics(*Collector, *Stats, Progress, Quality);
+  TQualityFigures* quality = Quality;
+  if (QualitySummary && !quality) {
+    fOwnQuality = std::make_unique<TQualityFigures>();
+    quality = fOwnQuality.get();
+  }
+  CollectStatistics(*Collector, *Stats, Progress, quality);
   const int n = Stats->SectionCount();
   if (Progress) {
     Progress->SetCaption(QStringLiteral("Generating Report"));
@@ -72,6 +78,14 @@ void TRfMonthlyStats::Generate(bool force) {
     page->Name = QStringLiteral("Page%1").arg(p + 1);
     page->Orientation = TPageOrientation::poLandscape;
     DrawPage(page, p, c, pageTotal);
+  }
+  if (QualitySummary) {
+    TQualitySummary summary;
+    summary.Year = Year;
+    summary.Month = Month;
+    summary.GeneratedAt = GeneratedAt;
+    summary.DataDigest = DataDigest();
+    summary.Append(*fProject, *quality);
   }
   if (Executor) Executor(*fProject);
 }

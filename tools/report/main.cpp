@@ -13,6 +13,7 @@
 #include "headlessgui.h"
 #include "platform/datetimeformat.h"
 #include "qualityfigures.h"
+#include "qualitysummary.h"
 #include "qttextmeasurer.h"
 #include "reportoptions.h"
 #include "reportrenderer.h"
@@ -93,10 +94,14 @@ int main(int argc, char** argv) {
   report.SetTextMeasurer(&measurer);
   report.Year = quint16(options.Year);
   report.Month = quint16(options.Month);
+  report.QualitySummary = options.Summary.value_or(gSondelSettings->ReportQualitySummary());
   const QString period = LongMonthName(options.Month) + QLatin1Char(' ') + QString::number(options.Year);
   int filesRead = 0, damaged = 0;
+  // One set of figures for the statistics and the summary pages.
   TQualityFigures quality;
-  quality.Settings = {options.MktActivationOverR, options.IntervalMinutes};
+  const TQualitySettings stored = StoredQualitySettings(*gSondelSettings);
+  quality.Settings = {options.MktActivationOverR.value_or(stored.ActivationOverR),
+                      options.IntervalMinutes.value_or(stored.IntervalMinutes)};
   try {
     for (const QString& receiver : options.Receivers) {
       const qsizetype before = report.DataFileChecks().size();
@@ -109,12 +114,12 @@ int main(int argc, char** argv) {
                 .arg(kProgram, period, options.Receivers.join(QLatin1String(", ")), gSondelSettings->DataPath()));
       TRfDataStatsCollector empty;
       if (!options.StatsFile.isEmpty() &&
-          !WriteFile(options.StatsFile, AddQualityToStatsJson(StatsToJson(empty), TQualityFigures{}), &error))
+          !WriteFile(options.StatsFile, AddQualityToStatsJson(StatsToJson(empty), quality), &error))
         Print(stderr, kProgram + QStringLiteral(": ") + error);
       return 1;
     }
     bool rendered = true;
-    if (!options.StatsFile.isEmpty()) report.Quality = &quality;
+    if (!options.StatsFile.isEmpty() || report.QualitySummary) report.Quality = &quality;
     report.Executor = [&](const TReportProject& project) {
       if (!options.PdfFile.isEmpty())
         rendered = RenderReportToPdf(project, options.PdfFile, QStringLiteral("Monthly Stats ") + period, &error);
@@ -141,6 +146,9 @@ int main(int argc, char** argv) {
                      .arg(sections)
                      .arg(TRfMonthlyStats::PageTotal(sections)));
   Print(summary, QStringLiteral("Data files SHA-256: ") + report.DataDigest());
+  if (report.QualitySummary)
+    Print(summary, QStringLiteral("Quality summary on %1 page(s).")
+                       .arg(TQualitySummary::PageTotal(int(quality.Transmitters.size()))));
   if (!options.PdfFile.isEmpty()) Print(summary, QStringLiteral("Report written to ") + options.PdfFile);
   if (!options.StatsFile.isEmpty() && options.StatsFile != QLatin1String("-"))
     Print(summary, QStringLiteral("Statistics written to ") + options.StatsFile);

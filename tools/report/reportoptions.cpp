@@ -1,5 +1,7 @@
 #include "reportoptions.h"
 
+#include <cmath>
+
 bool ParseReportOptions(const QStringList& args, TReportOptions& o, QString* error) {
   auto fail = [&](const QString& text) {
     *error = text;
@@ -9,6 +11,10 @@ bool ParseReportOptions(const QStringList& args, TReportOptions& o, QString* err
   if (args.front() != QLatin1String("monthly")) return fail(QStringLiteral("unknown command: %1").arg(args.front()));
   for (int i = 1; i < args.size(); ++i) {
     const QString& a = args[i];
+    if (a == QLatin1String("--summary") || a == QLatin1String("--no-summary")) {
+      o.Summary = a == QLatin1String("--summary");
+      continue;
+    }
     QString value;
     if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
       value = a.mid(a.indexOf(QLatin1Char('=')) + 1);
@@ -37,10 +43,11 @@ bool ParseReportOptions(const QStringList& args, TReportOptions& o, QString* err
       o.StatsFile = value;
     } else if (name == QLatin1String("--mkt-dhr")) {
       o.MktActivationOverR = value.toDouble(&ok);
-      if (!ok || o.MktActivationOverR <= 0) return fail(QStringLiteral("bad --mkt-dhr: %1").arg(value));
+      if (!ok || !(*o.MktActivationOverR > 0) || !std::isfinite(*o.MktActivationOverR))
+        return fail(QStringLiteral("bad --mkt-dhr: %1").arg(value));
     } else if (name == QLatin1String("--interval")) {
       o.IntervalMinutes = value.toInt(&ok);
-      if (!ok || o.IntervalMinutes < 1 || o.IntervalMinutes > 1440)
+      if (!ok || *o.IntervalMinutes < 1 || *o.IntervalMinutes > 1440)
         return fail(QStringLiteral("bad --interval: %1").arg(value));
     } else {
       return fail(QStringLiteral("unknown option: %1").arg(a));

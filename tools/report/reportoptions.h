@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 struct TReportOptions {
   int Year = 0;
@@ -9,22 +10,31 @@ struct TReportOptions {
   QString DataPath;
   QString PdfFile;
   QString StatsFile;
-  double MktActivationOverR = 10000;  // ΔH/R of the mean kinetic temperature, kelvin
-  int IntervalMinutes = 1;            // logging interval the completeness expects
+  // Unset: the settings store decides (ReportMktActivation, 10000 K;
+  // ReportLogInterval, 1 minute; ReportQualitySummary, off).
+  std::optional<double> MktActivationOverR;  // ΔH/R of the mean kinetic temperature, kelvin
+  std::optional<int> IntervalMinutes;        // logging interval the completeness expects
+  std::optional<bool> Summary;               // the quality summary pages in the PDF
 };
 
 // False with *error set for anything but
 // monthly --year Y --month M --receiver R [--receiver R…] [--data-path DIR] [--pdf FILE] [--stats FILE]
-// [--mkt-dhr KELVIN] [--interval MINUTES]
+// [--mkt-dhr KELVIN] [--interval MINUTES] [--summary | --no-summary]
 bool ParseReportOptions(const QStringList& args, TReportOptions& options, QString* error);
 
 inline constexpr char kReportUsage[] =
     "usage: sondel-report monthly --year Y --month M --receiver R [--receiver R...]\n"
     "                             [--data-path DIR] [--pdf FILE] [--stats FILE|-]\n"
     "                             [--mkt-dhr KELVIN] [--interval MINUTES]\n"
+    "                             [--summary | --no-summary]\n"
     "       sondel-report --help | --version\n"
     "--stats adds per transmitter the mean kinetic temperature (dH/R --mkt-dhr, default\n"
     "10000 K) and the completeness against the logging interval (--interval, default 1).\n"
+    "--summary adds quality summary pages after the report's pages in the PDF: per\n"
+    "transmitter the month's mean kinetic temperature and completeness and the\n"
+    "completeness of each day. Without --summary, --no-summary, --mkt-dhr or\n"
+    "--interval the settings ReportQualitySummary (off), ReportMktActivation (10000)\n"
+    "and ReportLogInterval (1) decide.\n"
     "--stats - writes the statistics to standard output (the summary then goes to stderr).\n"
     "Damaged data files are named on stderr with what was lost; the report holds\n"
     "what could be read.\n"

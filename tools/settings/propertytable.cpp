@@ -21,6 +21,11 @@ using S = TRfConfiguration;
     QStringLiteral(#Name), TValueKind::Integer, false, [](S& s, int) { return QVariant(int(s.Name())); }, \
         [](S& s, int, const QVariant& v) { s.Set##Name(v.toInt()); }                                      \
   }
+#define SONDEL_FLOAT(Name)                                                                         \
+  TPropertyEntry {                                                                                 \
+    QStringLiteral(#Name), TValueKind::Float, false, [](S& s, int) { return QVariant(s.Name()); }, \
+        [](S& s, int, const QVariant& v) { s.Set##Name(v.toDouble()); }                            \
+  }
 #define SONDEL_ENUM(Name, Type)                                                                           \
   TPropertyEntry {                                                                                        \
     QStringLiteral(#Name), TValueKind::Integer, false, [](S& s, int) { return QVariant(int(s.Name())); }, \
@@ -76,6 +81,9 @@ const std::vector<TPropertyEntry>& Table() {
       SONDEL_TEXT(AlarmSenderAddress),
       SONDEL_INT(ChartSplitter),
       SONDEL_INT(LiveViewInterval),
+      SONDEL_BOOL(ReportQualitySummary),
+      SONDEL_FLOAT(ReportMktActivation),
+      SONDEL_INT(ReportLogInterval),
       SONDEL_TX(SensorAlarmContacts, Text, toString),
       SONDEL_TX(SensorAlarmInterval, Integer, toInt),
       SONDEL_TX(LowLimitTemp, Float, toDouble),
@@ -96,6 +104,7 @@ const std::vector<TPropertyEntry>& Table() {
 #undef SONDEL_TEXT
 #undef SONDEL_PROTECTED
 #undef SONDEL_INT
+#undef SONDEL_FLOAT
 #undef SONDEL_ENUM
 #undef SONDEL_BOOL
 #undef SONDEL_TX

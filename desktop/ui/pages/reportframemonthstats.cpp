@@ -3,6 +3,7 @@
 #include "common/sondelsettings.h"
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/rfprogress.h"
+#include "desktop/reports/qualitysummary.h"
 #include "desktop/reports/render/qttextmeasurer.h"
 #include "desktop/reports/render/reportrenderer.h"
 #include "desktop/reports/rfdatareporter.h"
@@ -10,6 +11,7 @@
 #include "nvlib/widgets/nvprogress.h"
 #include "platform/datetimeformat.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -19,6 +21,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -62,11 +65,31 @@ TreportFrameMonthStats::TreportFrameMonthStats(QWidget* parent) : QFrame(parent)
   pbProgress->SetCaption(QStringLiteral("Ready..."));
   pbProgress->setFixedHeight(66);
   pbProgress->setMinimumWidth(100);
+  chkbxQualitySummary = new QCheckBox(QStringLiteral("Add quality summary page"), this);
+  chkbxQualitySummary->setObjectName(QStringLiteral("chkbxQualitySummary"));
+  chkbxQualitySummary->setToolTip(
+      QStringLiteral("Mean kinetic temperature and completeness of every temperature transmitter, after the report"));
+  chkbxQualitySummary->setChecked(gSondelSettings->ReportQualitySummary());
+  auto* intervalLabel = new QLabel(QStringLiteral("Logging interval:"), this);
+  seLogInterval = new QSpinBox(this);
+  seLogInterval->setObjectName(QStringLiteral("seLogInterval"));
+  seLogInterval->setRange(1, 1440);
+  seLogInterval->setSuffix(QStringLiteral(" min"));
+  seLogInterval->setValue(StoredQualitySettings(*gSondelSettings).IntervalMinutes);
+  seLogInterval->setEnabled(chkbxQualitySummary->isChecked());
+  intervalLabel->setBuddy(seLogInterval);
+  auto* qualityRow = new QHBoxLayout;
+  qualityRow->addWidget(chkbxQualitySummary);
+  qualityRow->addSpacing(12);
+  qualityRow->addWidget(intervalLabel);
+  qualityRow->addWidget(seLogInterval);
+  qualityRow->addStretch(1);
   auto* generateRow = new QHBoxLayout;
   generateRow->addWidget(btnGenerate);
   generateRow->addStretch(1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Panel1);
+  layout->addLayout(qualityRow);
   layout->addLayout(generateRow);
   layout->addWidget(pbProgress);
   layout->addStretch(1);
@@ -76,6 +99,12 @@ TreportFrameMonthStats::TreportFrameMonthStats(QWidget* parent) : QFrame(parent)
   connect(btnSelectAll, &QPushButton::clicked, this, &TreportFrameMonthStats::btnSelectAllClick);
   connect(btnSelectNone, &QPushButton::clicked, this, &TreportFrameMonthStats::btnSelectNoneClick);
   connect(btnGenerate, &QPushButton::clicked, this, &TreportFrameMonthStats::btnGenerateClick);
+  connect(chkbxQualitySummary, &QCheckBox::toggled, this, [this](bool on) {
+    gSondelSettings->SetReportQualitySummary(on);
+    seLogInterval->setEnabled(on);
+  });
+  connect(seLogInterval, &QSpinBox::valueChanged, this,
+          [](int minutes) { gSondelSettings->SetReportLogInterval(minutes); });
 }
 
 void TreportFrameMonthStats::RefreshView() {
@@ -118,6 +147,10 @@ void TreportFrameMonthStats::btnGenerateClick() {
   report.Progress = &progress;
   report.Year = quint16(Year);
   report.Month = quint16(Month);
+  TQualityFigures quality;
+  quality.Settings = StoredQualitySettings(*gSondelSettings);
+  report.QualitySummary = chkbxQualitySummary->isChecked();
+  if (report.QualitySummary) report.Quality = &quality;
   report.Executor = [this](const TReportProject& project) {
     if (PreviewHook)
       PreviewHook(project, this);

@@ -6,12 +6,14 @@
 
 #include "desktop/reports/monthstatssettings.h"
 
+class QCheckBox;
 class QComboBox;
 class QDialog;
 class QLabel;
 class QListWidget;
 class QPrinter;
 class QPushButton;
+class QSpinBox;
 class TNVProgressBar;
 class TReportProject;
 
@@ -39,6 +41,10 @@ class TreportFrameMonthStats : public QFrame {
   QPushButton* btnSelectAll;
   QPushButton* btnSelectNone;
   QPushButton* btnGenerate;
+  // The quality summary pages and the logging interval their completeness
+  // expects, kept in the settings store.
+  QCheckBox* chkbxQualitySummary;
+  QSpinBox* seLogInterval;
   TNVProgressBar* pbProgress;
 
   // Shows a generated report: a print preview with printing and "Save as PDF".
