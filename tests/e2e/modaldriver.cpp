@@ -16,6 +16,7 @@ TModalDriver::TModalDriver() {
 }
 
 void TModalDriver::Then(const QString& what, TTest test, TAction action) {
+  if (fSteps.isEmpty()) fWaiting.start();
   fSteps.append({what, std::move(test), std::move(action)});
 }
 
@@ -27,11 +28,20 @@ QString TModalDriver::Pending() const {
 
 void TModalDriver::Poll() {
   QWidget* dialog = QApplication::activeModalWidget();
-  if (!dialog || fSteps.isEmpty() || !dialog->isVisible() || !fSteps.first().test(dialog)) return;
+  if (fSteps.isEmpty()) return;
+  if (fWaiting.hasExpired(kStepTimeoutMs)) {
+    fWaiting.start();
+    qWarning("dialog step \"%s\" found no dialog; closing %s", qPrintable(fSteps.first().what),
+             dialog ? dialog->metaObject()->className() : "nothing");
+    if (dialog) dialog->close();
+    return;
+  }
+  if (!dialog || !dialog->isVisible() || !fSteps.first().test(dialog)) return;
   // The action runs from a fresh event of its own and the step is gone
   // before it runs: an action that opens the next dialog blocks in that
   // dialog's event loop, where this timer goes on polling for the next step.
   TAction action = fSteps.takeFirst().action;
+  fWaiting.start();
   QPointer<QWidget> target(dialog);
   QTimer::singleShot(0, this, [action, target] {
     if (target) action(target);

@@ -2,6 +2,7 @@
 // Answers the program's modal dialogs (file dialogs, the report preview) the
 // way an operator would, while the dialog's own event loop runs: each step
 // waits for the dialog its test accepts and then acts on it once, in order.
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -20,6 +21,9 @@ class TModalDriver : public QObject {
   // Acts on the first modal dialog that passes `test`, after the steps before.
   void Then(const QString& what, TTest test, TAction action);
   bool Done() const { return fSteps.isEmpty(); }
+  // A step that finds no dialog of its kind within this time closes whatever
+  // modal dialog is open, so that a test fails instead of hanging in it.
+  static constexpr int kStepTimeoutMs = 120000;
   // The steps still waiting, for messages.
   QString Pending() const;
 
@@ -40,4 +44,5 @@ class TModalDriver : public QObject {
   };
   QVector<TStep> fSteps;
   QTimer fTimer;
+  QElapsedTimer fWaiting;  // since the first step began to wait
 };

@@ -29,16 +29,30 @@ QString TSuiteProcesses::Output(const QString& name) const {
   return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
 }
 
-void TSuiteProcesses::StopAll() {
-  for (auto it = fChildren.rbegin(); it != fChildren.rend(); ++it) {
-    QProcess& p = *it->process;
-    if (p.state() == QProcess::NotRunning) continue;
+int TSuiteProcesses::Stop(QProcess& p) {
+  if (p.state() != QProcess::NotRunning) {
     ::kill(pid_t(p.processId()), SIGTERM);
     if (!p.waitForFinished(20000)) {
       p.kill();
       p.waitForFinished(5000);
+      return -1;
     }
   }
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+int TSuiteProcesses::Stop(const QString& name) {
+  for (auto it = fChildren.begin(); it != fChildren.end(); ++it)
+    if (it->name == name) {
+      const int code = Stop(*it->process);
+      fChildren.erase(it);
+      return code;
+    }
+  return -1;
+}
+
+void TSuiteProcesses::StopAll() {
+  for (auto it = fChildren.rbegin(); it != fChildren.rend(); ++it) Stop(*it->process);
   fChildren.clear();
 }
 

@@ -16,10 +16,13 @@ class TSuiteProcesses {
   QProcess* Start(const QString& name, const QString& program, const QStringList& args = {});
   // Its output so far, for messages.
   QString Output(const QString& name) const;
-  // SIGTERM to every child, newest first, then waits for each.
+  // SIGTERM to the child, then waits for it; its exit code (-1: did not end by itself).
+  int Stop(const QString& name);
+  // The same for every child, newest first.
   void StopAll();
 
  private:
+  static int Stop(QProcess& process);
   struct TChild {
     QString name;
     std::unique_ptr<QProcess> process;

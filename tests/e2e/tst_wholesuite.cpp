@@ -20,6 +20,7 @@
 #include "desktop/ui/explorerbar.h"
 #include "desktop/ui/frmconfiguration.h"
 #include "desktop/ui/frmsystray.h"
+#include "desktop/ui/oneinstance.h"
 #include "desktop/ui/pages/collapsepanel.h"
 #include "desktop/ui/pages/dataavailcalendar.h"
 #include "desktop/ui/pages/framealarmview.h"
@@ -49,12 +50,14 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
 #include <QtTest>
 #include <cmath>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 bool gNoDisplay = false;
@@ -181,6 +184,7 @@ class TestWholeSuite : public QObject {
  private slots:
   void initTestCase();
   void cleanupTestCase();
+  void desktopProgramStartsOnTheDisplay();
   void connectsToTheLocalService();
   void opensAReceiver();
   void placesATransmitterWithLimits();
@@ -221,8 +225,11 @@ void TestWholeSuite::initTestCase() {
   if (gNoDisplay) QSKIP("no X display: run under xvfb-run (packages xvfb and xauth)");
   fEnv = std::make_unique<TIsolatedEnvironment>();
   QVERIFY(fEnv->IsValid());
-  for (const char* folder : {"run/data", "run/logs", "run/out", "run/programs"})
+  for (const char* folder : {"run/data", "run/logs", "run/out", "run/programs", "runtime"})
     QVERIFY(QDir().mkpath(fEnv->Path(QString::fromLatin1(folder))));
+  // The single-instance guard lives in the user's runtime folder: the test's own.
+  QFile::setPermissions(fEnv->Path(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  fEnv->Set("XDG_RUNTIME_DIR", fEnv->Path(QStringLiteral("runtime")).toLocal8Bit());
   fDay = Date() - 1;
 
   // The site: the engine stand-in registered and configured, the desktop
@@ -264,22 +271,6 @@ void TestWholeSuite::initTestCase() {
   QVERIFY(fHost);
   QVERIFY2(WaitForListener(fPort, *fHost, 120000), qPrintable(fPrograms->Output(QStringLiteral("sondeldatalog"))));
   QVERIFY(fPrograms->Start(QStringLiteral("velquist-host"), QStringLiteral("velquist-host")));
-
-  // The desktop program's objects in the order it makes them; the filled
-  // workbook is kept instead of handed to a spreadsheet program.
-  fClient = std::make_unique<TTcpClientScope>();
-  gTcpClient->SetTimeouts(30000, 30000);  // generous: the machine may be busy
-  fNotifier = std::make_unique<TDesktopNotifierScope>();
-  TExcelSession::SetWorkbookOpener([this](const QString& file) { fWorkbooks << file; });
-  fBoxes = std::make_unique<TMessageDlgRecorder>();
-  fModal = std::make_unique<TModalDriver>();
-  fTray = std::make_unique<TfrmSysTray>(nullptr, QSystemTrayIcon::isSystemTrayAvailable());
-  fTray->Start();
-  fTray->OpenDesktop();
-  fWindow = fTray->Desktop();
-  QVERIFY(fWindow);
-  fWindow->resize(1200, 760);
-  QVERIFY(QTest::qWaitForWindowExposed(fWindow));
 }
 
 void TestWholeSuite::cleanupTestCase() {
@@ -340,7 +331,50 @@ QString TestWholeSuite::StoredDayFile() const {
   return gSondelSettings->GetLogFilename(2, kRx, fDay + 0.5, Run(QStringLiteral("data")));
 }
 
+void TestWholeSuite::desktopProgramStartsOnTheDisplay() {
+  // The program itself, on the stored service: with no notification area on
+  // the display its window opens at start, and it holds the user's single instance.
+  gSondelSettings->SetServiceIP(QStringLiteral("127.0.0.1"));
+  QProcess* sondel = fPrograms->Start(QStringLiteral("sondel"), QStringLiteral("sondel"));
+  QVERIFY(sondel);
+  QTRY_VERIFY2_WITH_TIMEOUT(
+      fPrograms->Output(QStringLiteral("sondel")).contains(QStringLiteral("the desktop window opens now")),
+      qPrintable(fPrograms->Output(QStringLiteral("sondel"))), 60000);
+  TOneInstance second(QStringLiteral("sondel-%1").arg(::getuid()));  // the guard sondel takes
+  QVERIFY(!second.Acquire());
+  // Its window is on the screen: the display's picture is no longer the bare background.
+  const auto drawn = [] {
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    int lit = 0;
+    for (int y = 0; y < screen.height(); y += 8)
+      for (int x = 0; x < screen.width(); x += 8) lit += qGray(screen.pixel(x, y)) > 100;
+    return lit > 1000;
+  };
+  QVERIFY(QTest::qWaitFor(drawn, 60000));
+  QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(Run(QStringLiteral("sondel-program.png"))));
+  QCOMPARE(sondel->state(), QProcess::Running);
+  fPrograms->Stop(QStringLiteral("sondel"));
+  gSondelSettings->SetServiceIP(QStringLiteral("127.0.0.2"));  // the operator connects below
+}
+
 void TestWholeSuite::connectsToTheLocalService() {
+  // The program's objects in the order sondel makes them, in this process so
+  // that the test reads its widgets; the filled workbook is kept instead of
+  // handed to a spreadsheet program.
+  fClient = std::make_unique<TTcpClientScope>();
+  gTcpClient->SetTimeouts(30000, 30000);  // generous: the machine may be busy
+  fNotifier = std::make_unique<TDesktopNotifierScope>();
+  TExcelSession::SetWorkbookOpener([this](const QString& file) { fWorkbooks << file; });
+  fBoxes = std::make_unique<TMessageDlgRecorder>();
+  fModal = std::make_unique<TModalDriver>();
+  fTray = std::make_unique<TfrmSysTray>(nullptr, QSystemTrayIcon::isSystemTrayAvailable());
+  fTray->Start();
+  fTray->OpenDesktop();
+  fWindow = fTray->Desktop();
+  QVERIFY(fWindow);
+  fWindow->resize(1200, 760);
+  QVERIFY(QTest::qWaitForWindowExposed(fWindow));
+
   QCOMPARE(fTray->State(), TfrmSysTray::csNotConnected);
   QVERIFY(!Item(kRx));
   QVERIFY(ClickMenu(QStringLiteral("Connection"), QStringLiteral("Local")));
