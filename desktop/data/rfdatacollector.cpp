@@ -126,7 +126,7 @@ int TRfDataCollector::ReadFileData(const QString& name, const QByteArray& data) 
 int TRfDataCollector::Merge(TFileReading& r, const QString& receiver, const QByteArray* data) {
   if (!r.opened) throw EFOpenError(r.openError);
   if (fFileObserver) {
-    fFileObserver(r.path, r.bytes);
+    fFileObserver(r);
     r.bytes = QByteArray();
   }
   if (r.empty) {

@@ -128,9 +128,10 @@ class TRfDataCollector {
   // Receiver name in a data file name: after the first "_" up to the next ".".
   static QString ReceiverFromFileName(const QString& path);
 
-  // Called with the path and the bytes of every file read, in reading order
-  // (the report's digest of its data files).
-  using TFileObserver = std::function<void(const QString& path, const QByteArray& bytes)>;
+  // Called with what reading each file gave (its path, its bytes, the damage
+  // met), in reading order: the report's digest of its data files and its
+  // account of damaged ones come from the one read.
+  using TFileObserver = std::function<void(const TFileReading& reading)>;
   void SetFileObserver(TFileObserver observer) { fFileObserver = std::move(observer); }
 
  private:

@@ -38,6 +38,8 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
     return r;
   }
   r.opened = true;
+  r.size = stream.Size();
+  r.openErrorOffset = stream.ErrorOffset();
   if (keepBytes) r.bytes = stream.Bytes();
   r.headerScanCount = stream.HasHeader() ? stream.ScanCount() : 0;
   r.layoutFromHeader = stream.Header().LayoutRead;
@@ -57,8 +59,24 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
   std::vector<std::pair<int32_t, size_t>> votesOf(size_t(channels) + 1, {0, SIZE_MAX});
   std::vector<int32_t> set;
   set.reserve(size_t(channels));
-  while (stream.ReadScan(*buffer)) {
+  bool haveLast = false;
+  TDateTime last = 0;
+  for (;;) {
+    const int64_t start = stream.Position();
+    if (!stream.ReadScan(*buffer)) {
+      const uint8_t code = stream.ErrorCode();
+      const int64_t rest = stream.Size() - start;
+      if (code != TRFDataStream::ecNone || rest > 0)
+        r.damage.push_back(
+            {code != TRFDataStream::ecNone ? stream.ErrorOffset() : start, rest, code, true, haveLast, last, 0});
+      break;
+    }
     const TDateTime raw = buffer->GetTime();
+    if (stream.ErrorCode() == TRFDataStream::ecFormat)
+      r.damage.push_back({stream.ErrorOffset(), 0, TRFDataStream::ecFormat, false, haveLast, last, raw});
+    haveLast = true;
+    last = raw;
+    ++r.intactScans;
     if (!IsUsableTime(raw)) continue;  // cannot be placed in time
     TScanRef s;
     s.offset = stream.ScanStart();

@@ -52,6 +52,21 @@ struct TFileReading {
     std::array<uint32_t, 16> counts;
   };
   std::vector<TVotes> votes;
+  // What the read met on the way, for whoever names damaged files: every
+  // scan that read intact (also those that cannot be placed in time), and
+  // each stretch it had to skip or stop at.
+  int intactScans = 0;
+  int64_t size = 0;
+  int64_t openErrorOffset = 0;  // where a header was looked for
+  struct TDamage {
+    int64_t offset = 0;
+    int64_t rest = 0;       // bytes from the last scan start to the end, when the read stopped
+    uint8_t code = 0;       // TRFDataStream::TErrorCode; ecNone with rest > 0: unknown data
+    bool stopped = false;   // the read ended here; else it skipped to the next scan
+    bool haveLast = false;  // an intact scan came before it
+    TDateTime last = 0, next = 0;
+  };
+  std::vector<TDamage> damage;
 };
 
 // Reads path (or data, when not null) with its own stream, checking every

@@ -53,15 +53,16 @@ int TTransmitterAttributeList::IndexOf(const QString& serial) const {
 }
 
 TTransmitterAttributes* TTransmitterAttributeList::Find(int32_t serial) const {
-  const size_t i = LowerBound(serial);
-  return (i < fItems.size() && fItems[i].first == serial) ? fItems[i].second.get() : nullptr;
+  const auto it = fBySerial.find(serial);
+  return it == fBySerial.end() ? nullptr : it->second;
 }
 
 TTransmitterAttributes* TTransmitterAttributeList::FindOrAdd(int32_t serial, const QString& receiver) {
+  if (TTransmitterAttributes* known = Find(serial)) return known;
   const size_t i = LowerBound(serial);
-  if (i < fItems.size() && fItems[i].first == serial) return fItems[i].second.get();
   auto item = std::make_unique<TTransmitterAttributes>(SerialText(serial), receiver);
   TTransmitterAttributes* p = item.get();
   fItems.insert(fItems.begin() + ptrdiff_t(i), {serial, std::move(item)});
+  fBySerial.emplace(serial, p);
   return p;
 }

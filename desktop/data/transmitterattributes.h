@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <QString>
@@ -54,9 +55,15 @@ class TTransmitterAttributeList {
   TTransmitterAttributes* Find(int32_t serial) const;
   // The entry of the serial, created with this receiver name when new.
   TTransmitterAttributes* FindOrAdd(int32_t serial, const QString& receiver);
-  void Clear() { fItems.clear(); }
+  void Clear() {
+    fItems.clear();
+    fBySerial.clear();
+  }
 
  private:
   size_t LowerBound(int32_t serial) const;
   std::vector<std::pair<int32_t, std::unique_ptr<TTransmitterAttributes>>> fItems;
+  // The walk asks for every sample's serial: a hash lookup instead of a
+  // search in text order. Entries never move (each is its own allocation).
+  std::unordered_map<int32_t, TTransmitterAttributes*> fBySerial;
 };

@@ -4,9 +4,11 @@
 #include "desktop/data/rfprogress.h"
 #include "nvlib/nvutils.h"
 #include "platform/daynumber.h"
+#include "qualityfigures.h"
 #include "rfdatastatscollector.h"
 
-void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& stats, TRfProgress* progress) {
+void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& stats, TRfProgress* progress,
+                       TQualityFigures* quality) {
   if (!dataCollector.First()) return;
   if (progress) {
     progress->SetCaption(QStringLiteral("Generating Statistics"));
@@ -33,6 +35,7 @@ void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& s
       }
       stats.AddSample(day, *it->second, *sample);
     }
+    if (quality) quality->AddSlot(dataCollector);
     if (progress) progress->SetPosition(++position);
   } while (dataCollector.Next());
 }

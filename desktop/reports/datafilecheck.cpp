@@ -5,7 +5,7 @@
 
 #include "common/sondelsettings.h"
 #include "desktop/data/rfdatastream.h"
-#include "desktop/data/samplebuffer.h"
+#include "desktop/data/scanstore.h"
 #include "platform/datapath.h"
 #include "platform/datetimeformat.h"
 
@@ -21,74 +21,49 @@ QString Between(bool haveLast, TDateTime last, bool haveNext, TDateTime next) {
 }
 }  // namespace
 
-TDataFileCheck CheckDataFile(const QString& path) {
+TDataFileCheck CheckFileReading(const TFileReading& r) {
   TDataFileCheck c;
-  c.Path = path;
-  TRFDataStream stream;
-  try {
-    stream.Open(path);
-  } catch (const ERfEmptyFile&) {
+  c.Path = r.path;
+  if (r.empty) {
     c.Opened = true;
     c.Damage.append({0, QStringLiteral("empty file: no scans")});
     return c;
-  } catch (const ERfError& e) {
-    c.Damage.append({0, QFileInfo::exists(path) ? QStringLiteral("cannot be read: ") + e.Message()
-                                                : QStringLiteral("no such file")});
+  }
+  if (!r.opened) {
+    c.Damage.append({0, QFileInfo::exists(r.path) ? QStringLiteral("cannot be read: ") + r.openError
+                                                  : QStringLiteral("no such file")});
     return c;
   }
   c.Opened = true;
-  std::unique_ptr<TSondelSampleBuffer> buffer;
-  switch (stream.ChannelLayout()) {
-    case 1:
-    case 3:
-      buffer = std::make_unique<TSondelSampleBufferSingle>();
-      c.Slots = 8;
-      break;
-    case 2:
-    case 4:
-      buffer = std::make_unique<TSondelSampleBufferMulti>();
-      c.Slots = 32;
-      break;
-    default:
+  const bool known = r.layoutFromHeader && r.layout >= 1 && r.layout <= 4;
+  if (!known) {
+    c.Damage.append({r.openErrorOffset, QStringLiteral("no data file header (%1 bytes): nothing read").arg(r.size)});
+    return c;
+  }
+  c.Slots = (r.layout == 1 || r.layout == 3) ? 8 : 32;
+  c.Scans = r.intactScans;
+  for (const TFileReading::TDamage& d : r.damage) {
+    const QString lost = Between(d.haveLast, d.last, !d.stopped, d.next);
+    if (!d.stopped)
+      c.Damage.append({d.offset, QStringLiteral("damaged data skipped; ") + lost});
+    else if (d.code == TRFDataStream::ecChecksum)
       c.Damage.append(
-          {stream.ErrorOffset(), QStringLiteral("no data file header (%1 bytes): nothing read").arg(stream.Size())});
-      return c;
+          {d.offset, QStringLiteral("checksum mismatch: this scan and the rest of the file (%1 bytes) not read; %2")
+                         .arg(d.rest)
+                         .arg(lost)});
+    else if (d.code == TRFDataStream::ecFormat)
+      c.Damage.append(
+          {d.offset, QStringLiteral("damaged data to the end of the file (%1 bytes); %2").arg(d.rest).arg(lost)});
+    else
+      c.Damage.append(
+          {d.offset,
+           QStringLiteral("unknown data: the rest of the file (%1 bytes) not read; %2").arg(d.rest).arg(lost)});
   }
-  bool haveLast = false;
-  TDateTime last = 0;
-  for (;;) {
-    const qint64 start = stream.Position();
-    const bool read = stream.ReadScan(*buffer);
-    const uint8_t code = stream.ErrorCode();
-    if (read) {
-      const TDateTime t = buffer->GetTime();
-      if (code == TRFDataStream::ecFormat)
-        c.Damage.append(
-            {stream.ErrorOffset(), QStringLiteral("damaged data skipped; ") + Between(haveLast, last, true, t)});
-      haveLast = true;
-      last = t;
-      ++c.Scans;
-      continue;
-    }
-    const qint64 rest = stream.Size() - start;
-    if (code == TRFDataStream::ecChecksum)
-      c.Damage.append({stream.ErrorOffset(), QStringLiteral("checksum mismatch: this scan and the rest of the file "
-                                                            "(%1 bytes) not read; %2")
-                                                 .arg(rest)
-                                                 .arg(Between(haveLast, last, false, 0))});
-    else if (code == TRFDataStream::ecFormat)
-      c.Damage.append({stream.ErrorOffset(), QStringLiteral("damaged data to the end of the file (%1 bytes); %2")
-                                                 .arg(rest)
-                                                 .arg(Between(haveLast, last, false, 0))});
-    else if (rest > 0)
-      c.Damage.append({start, QStringLiteral("unknown data: the rest of the file (%1 bytes) not read; %2")
-                                  .arg(rest)
-                                  .arg(Between(haveLast, last, false, 0))});
-    break;
-  }
-  if (c.Scans == 0 && c.Damage.isEmpty()) c.Damage.append({stream.Position(), QStringLiteral("no scans")});
+  if (c.Scans == 0 && c.Damage.isEmpty()) c.Damage.append({r.size, QStringLiteral("no scans")});
   return c;
 }
+
+TDataFileCheck CheckDataFile(const QString& path) { return CheckFileReading(ReadDataFile(path, nullptr, -1, false)); }
 
 QString LocateDataFile(const QString& entry) {
   const QString direct = ResolveDataPath(entry);

@@ -1,5 +1,5 @@
 #pragma once
-// Reads a data file once to tell a user what, if anything, is wrong with it:
+// Reads a data file once (or takes the collector's read of it) to tell a user what, if anything, is wrong with it:
 // whether it opens, how many scans read, and each damaged stretch with its
 // offset and the scans it cost. The collector skips damage silently; the
 // command-line tools name it.
@@ -21,7 +21,11 @@ struct TDataFileCheck {
   bool IsClean() const { return Opened && Damage.isEmpty(); }
 };
 
+struct TFileReading;
+
 TDataFileCheck CheckDataFile(const QString& path);
+// The same from what the collector's read of the file met.
+TDataFileCheck CheckFileReading(const TFileReading& reading);
 
 // The local file the collector reads for a name: as given, then under the
 // settings' data path; empty when there is none.

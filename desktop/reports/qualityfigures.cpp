@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <cstring>
 
 #include "desktop/data/kvxbiz.h"
 #include "desktop/data/rfdatacollector.h"
@@ -43,25 +44,45 @@ void TQualityFigures::Collect(TRfDataCollector& collector) {
     collector.SetWindowEnd(
         MinutesToDateTime(1, collector.Collection()->GetList(collector.Collection()->Count() - 1)->ListTime));
   if (!collector.First()) return;
-  do {
-    const TSondelSampleList* list = collector.CurrentList();
-    int y = 0, m = 0, day = 0;
-    DecodeDate(list->ListTime, y, m, day);
-    for (int i = 0; i < list->Count(); ++i) {
-      const TTHData& rec = list->GetSample(i)->THData;
-      if (!gBiz->IsBlueTemperature(rec.Port) && !gBiz->IsRedTemperature(rec.Port) && !gBiz->IsTempHumidity(rec.Port))
-        continue;
-      const bool valid = collector.IsValid(i, 0), validTemperature = collector.IsValid(i, 1);
-      if (!valid && !validTemperature) continue;
-      TTransmitterQuality& q = Transmitters[rec.serialNumber];
-      q.Name = FromAnsi(rec.NameBytes());
-      if (valid) ++q.Valid[day];
-      if (validTemperature) {
-        q.Mkt[day].Add(rec.Temperature, Settings.ActivationOverR);
-        q.Mkt[0].Add(rec.Temperature, Settings.ActivationOverR);
-      }
+  do AddSlot(collector);
+  while (collector.Next());
+}
+
+void TQualityFigures::AddSlot(const TRfDataCollector& collector) {
+  const TSondelSampleList* list = collector.CurrentList();
+  int y = 0, m = 0, day = 0;
+  DecodeDate(list->ListTime, y, m, day);
+  for (int i = 0; i < list->Count(); ++i) {
+    const TTHData& rec = list->GetSample(i)->THData;
+    if (!gBiz->IsBlueTemperature(rec.Port) && !gBiz->IsRedTemperature(rec.Port) && !gBiz->IsTempHumidity(rec.Port))
+      continue;
+    const bool valid = collector.IsValid(i, 0), validTemperature = collector.IsValid(i, 1);
+    if (!valid && !validTemperature) continue;
+    TCursor& c = fCursors[rec.serialNumber];
+    if (!c.quality) {
+      c.quality = &Transmitters[rec.serialNumber];
+      c.monthMkt = &c.quality->Mkt[0];
     }
-  } while (collector.Next());
+    // The name of the last reading counts; it is turned into text only when it changes.
+    if (!c.named || std::memcmp(c.name, rec.name, sizeof c.name) != 0) {
+      c.named = true;
+      std::memcpy(c.name, rec.name, sizeof c.name);
+      c.quality->Name = FromAnsi(rec.NameBytes());
+    }
+    if (c.day != day) {
+      c.day = day;
+      c.dayMkt = &c.quality->Mkt[day];
+      c.dayValid = nullptr;
+    }
+    if (valid) {
+      if (!c.dayValid) c.dayValid = &c.quality->Valid[day];
+      ++*c.dayValid;
+    }
+    if (validTemperature) {
+      c.dayMkt->Add(rec.Temperature, Settings.ActivationOverR);
+      c.monthMkt->Add(rec.Temperature, Settings.ActivationOverR);
+    }
+  }
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 
 class TRfDataCollector;
 
@@ -43,9 +44,34 @@ struct TQualityFigures {
   // temperatures, completeness from those valid at all; temperature sensors
   // only.
   void Collect(TRfDataCollector& collector);
+  // The same for the collector's current slot: for a walk that does more.
+  void AddSlot(const TRfDataCollector& collector);
   // {"unit":"C","activation_over_r":…,"interval_minutes":…,"transmitters":[{"serial":…,"name":…,
   //  "mkt":{"0":…,"1":…},"completeness":{"1":…}}]}
   QByteArray ToJsonObjectBody() const;
+
+ private:
+  // A transmitter's figures and the sums of the day being walked: a month
+  // has hundreds of samples per transmitter and day.
+  struct TCursor {
+    TTransmitterQuality* quality = nullptr;
+    TMktSum* monthMkt = nullptr;
+    bool named = false;
+    int day = -1;
+    TMktSum* dayMkt = nullptr;
+    int* dayValid = nullptr;
+    uint8_t name[21] = {};
+  };
+  // Point into this object's own maps: a copy starts without them.
+  struct TCursors : std::unordered_map<int32_t, TCursor> {
+    TCursors() = default;
+    TCursors(const TCursors&) : std::unordered_map<int32_t, TCursor>() {}
+    TCursors& operator=(const TCursors&) {
+      clear();
+      return *this;
+    }
+  };
+  TCursors fCursors;
 };
 
 // The statistics JSON with a "quality" object added beside "sections".

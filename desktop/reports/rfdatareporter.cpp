@@ -1,5 +1,6 @@
 #include "rfdatareporter.h"
 
+#include "datafilecheck.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfprogress.h"
 #include "platform/daynumber.h"
@@ -60,11 +61,12 @@ void TRfDataReporter::AddReceiver(const QString& receiverId) {
     }
   } scope{*Collector};
   Collector->SetProgress(Progress);
-  // The digest takes each file's bytes as the collector reads them: one
-  // pass over the data, not two.
-  Collector->SetFileObserver([this](const QString& path, const QByteArray& bytes) {
-    fDataFilesRead.append(path);
-    fDigest.AddFileBytes(bytes);
+  // The digest and the account of damage take each file as the collector
+  // reads it: one pass over the data, not three.
+  Collector->SetFileObserver([this](const TFileReading& reading) {
+    fDataFilesRead.append(reading.path);
+    fDigest.AddFileBytes(reading.bytes);
+    fFileChecks.append(CheckFileReading(reading));
   });
   RecordCount += Collector->ReadFiles(Files);  // sorts Files as it reads them
 }

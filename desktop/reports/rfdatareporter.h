@@ -6,12 +6,14 @@
 #include <functional>
 #include <memory>
 
+#include "datafilecheck.h"
 #include "datafiledigest.h"
 #include "reportmodel.h"
 #include "rfdatastatscollector.h"
 
 class TRfDataCollector;
 class TRfProgress;
+struct TQualityFigures;
 
 class TRfDataReporter {
  public:
@@ -60,6 +62,8 @@ class TRfDataReporter {
 
   // Paths of the data files read, in reading order, and their digest.
   const QStringList& DataFilesRead() const { return fDataFilesRead; }
+  // What was found wrong with each of them, in the same order.
+  const QList<TDataFileCheck>& DataFileChecks() const { return fFileChecks; }
   QString DataDigest() const { return fDigest.Hex(); }
 
  protected:
@@ -68,6 +72,7 @@ class TRfDataReporter {
  private:
   const TTextMeasurer* fMeasurer = nullptr;
   QStringList fDataFilesRead;
+  QList<TDataFileCheck> fFileChecks;
   TDataFileDigest fDigest;
 };
 
@@ -90,6 +95,8 @@ class TRfMonthlyStats : public TRfDataReporter {
 
   // The time printed as "Report Generated:"; now when not set (tests fix it).
   double GeneratedAt = 0;
+  // Filled by the statistics walk when set (not owned).
+  TQualityFigures* Quality = nullptr;
 
  private:
   void DrawPage(TReportPage* page, int pageIndex, int sectionsOnPage, int pageTotal);

@@ -71,5 +71,8 @@ class TRfDataStatsCollector {
 };
 
 // Walks the collector's time slots and adds every valid sample to stats, by
-// the day of the month of its slot and the receiver it was first seen on.
-void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& stats, TRfProgress* progress);
+// the day of the month of its slot and the receiver it was first seen on;
+// quality, when given, takes the same slots (one walk for both).
+struct TQualityFigures;
+void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& stats, TRfProgress* progress,
+                       TQualityFigures* quality = nullptr);

@@ -45,7 +45,7 @@ int TRfMonthlyStats::PageTotal(int sectionCount) {
 
 void TRfMonthlyStats::Generate(bool force) {
   if (RecordCount == 0 && !force) return;
-  CollectStatistics(*Collector, *Stats, Progress);
+  CollectStatistics(*Collector, *Stats, Progress, Quality);
   const int n = Stats->SectionCount();
   if (Progress) {
     Progress->SetCaption(QStringLiteral("Generating Report"));

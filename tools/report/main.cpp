@@ -43,13 +43,10 @@ bool WriteFile(const QString& path, const QByteArray& bytes, QString* error) {
 // Names every damaged file of one receiver and every file whose slot layout
 // differs from the receiver's other files. Answers the number of files that
 // read at least one scan; damaged counts the files with damage.
-int CheckReceiverFiles(const QString& receiver, const QStringList& paths, int& damaged) {
-  QList<TDataFileCheck> checks;
+int CheckReceiverFiles(const QString& receiver, const QList<TDataFileCheck>& checks, int& damaged) {
   QHash<int, int> layouts;  // slots per scan -> files
   int read = 0;
-  for (const QString& path : paths) {
-    checks.append(CheckDataFile(path));
-    const TDataFileCheck& c = checks.back();
+  for (const TDataFileCheck& c : checks) {
     for (const QString& line : DescribeDataFileCheck(c)) Print(stderr, kProgram + QStringLiteral(": ") + line);
     if (!c.IsClean()) ++damaged;
     if (c.Scans > 0) {
@@ -98,11 +95,13 @@ int main(int argc, char** argv) {
   report.Month = quint16(options.Month);
   const QString period = LongMonthName(options.Month) + QLatin1Char(' ') + QString::number(options.Year);
   int filesRead = 0, damaged = 0;
+  TQualityFigures quality;
+  quality.Settings = {options.MktActivationOverR, options.IntervalMinutes};
   try {
     for (const QString& receiver : options.Receivers) {
-      const qsizetype before = report.DataFilesRead().size();
+      const qsizetype before = report.DataFileChecks().size();
       report.AddReceiver(receiver);
-      filesRead += CheckReceiverFiles(receiver, report.DataFilesRead().mid(before), damaged);
+      filesRead += CheckReceiverFiles(receiver, report.DataFileChecks().mid(before), damaged);
     }
     if (report.RecordCount == 0) {
       Print(stderr,
@@ -115,6 +114,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     bool rendered = true;
+    if (!options.StatsFile.isEmpty()) report.Quality = &quality;
     report.Executor = [&](const TReportProject& project) {
       if (!options.PdfFile.isEmpty())
         rendered = RenderReportToPdf(project, options.PdfFile, QStringLiteral("Monthly Stats ") + period, &error);
@@ -128,9 +128,6 @@ int main(int argc, char** argv) {
     Print(stderr, kProgram + QStringLiteral(": ") + e.Message());
     return 1;
   }
-  TQualityFigures quality;
-  quality.Settings = {options.MktActivationOverR, options.IntervalMinutes};
-  if (!options.StatsFile.isEmpty()) quality.Collect(*report.Collector);
   if (!options.StatsFile.isEmpty() &&
       !WriteFile(options.StatsFile, AddQualityToStatsJson(StatsToJson(*report.Stats), quality), &error)) {
     Print(stderr, kProgram + QStringLiteral(": ") + error);

@@ -128,9 +128,9 @@ TEST_F(CollectorStorage, EveryFileIsShownToTheObserverInReadingOrder) {
   TRfDataCollector c;
   QStringList seen;
   qint64 bytes = 0;
-  c.SetFileObserver([&](const QString& path, const QByteArray& data) {
-    seen << QFileInfo(path).fileName();
-    bytes += data.size();
+  c.SetFileObserver([&](const TFileReading& r) {
+    seen << QFileInfo(r.path).fileName();
+    bytes += r.bytes.size();
   });
   c.ReadFiles(files);
   QStringList names;
