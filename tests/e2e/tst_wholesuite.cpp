@@ -214,7 +214,6 @@ class TestWholeSuite : public QObject {
   std::unique_ptr<TModalDriver> fModal;
   std::unique_ptr<TfrmSysTray> fTray;
   QPointer<TfrmConfiguration> fWindow;
-  QProcess* fHost = nullptr;
   quint16 fPort = 0;
   TDateTime fDay = 0;  // the stored day: yesterday
   QStringList fWorkbooks;
@@ -242,9 +241,6 @@ void TestWholeSuite::initTestCase() {
   QVERIFY(config.open(QIODevice::WriteOnly));
   config.write(kEngineConfig);
   config.close();
-  fPort = FreeLoopbackPort();
-  QVERIFY(fPort);
-  gSondelSettings->SetSystemPort(fPort);
   gSondelSettings->SetServiceIP(QStringLiteral("127.0.0.2"));
   gSondelSettings->SetShowSplash(false);
   gSondelSettings->SetDocsPath(Run(QStringLiteral("data")));
@@ -267,9 +263,18 @@ void TestWholeSuite::initTestCase() {
 
   // The logging service, then the engine library beside it.
   fPrograms = std::make_unique<TSuiteProcesses>(Run(QStringLiteral("programs")));
-  fHost = fPrograms->Start(QStringLiteral("sondeldatalog"), QStringLiteral("sondeldatalog"));
-  QVERIFY(fHost);
-  QVERIFY2(WaitForListener(fPort, *fHost, 120000), qPrintable(fPrograms->Output(QStringLiteral("sondeldatalog"))));
+  // Its port is free when chosen; should another program take it first, the next try gets another.
+  bool listening = false;
+  for (int attempt = 0; attempt < 3 && !listening; ++attempt) {
+    fPort = FreeLoopbackPort();
+    QVERIFY(fPort);
+    gSondelSettings->SetSystemPort(fPort);
+    QProcess* host = fPrograms->Start(QStringLiteral("sondeldatalog"), QStringLiteral("sondeldatalog"));
+    QVERIFY(host);
+    listening = WaitForListener(fPort, *host, 120000);
+    if (!listening) fPrograms->Stop(QStringLiteral("sondeldatalog"));
+  }
+  QVERIFY2(listening, qPrintable(fPrograms->Output(QStringLiteral("sondeldatalog"))));
   QVERIFY(fPrograms->Start(QStringLiteral("velquist-host"), QStringLiteral("velquist-host")));
 }
 
