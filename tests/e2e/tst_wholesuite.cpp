@@ -33,6 +33,7 @@
 #include "desktop/ui/pages/frametxconfig.h"
 #include "desktop/ui/pages/qcpchart.h"
 #include "desktop/ui/pages/reportframemonthstats.h"
+#include "nvlib/nvdateutils.h"
 #include "nvlib/widgets/nvprogress.h"
 #include "outside/logging_engine/loggingengine.h"
 #include "platform/daynumber.h"
@@ -79,17 +80,6 @@ const char kEngineConfig[] =
     "receiver USB32-2290 2\n"
     "tx 1 2201 th Lab bench\n"
     "tx 3 2203 blue Freezer B\n";
-
-int DayOfYear(TDateTime t) {
-  int y, m, d;
-  DecodeDate(t, y, m, d);
-  return int(int(t) - EncodeDate(y, 1, 1)) + 1;
-}
-int YearOf(TDateTime t) {
-  int y, m, d;
-  DecodeDate(t, y, m, d);
-  return y;
-}
 
 void Click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
 
@@ -494,8 +484,8 @@ TfrmDataView* TestWholeSuite::SelectStoredDay(const QString& item) {
   auto* page = qobject_cast<TfrmDataView*>(fWindow->CurrentPage());
   if (!page) return nullptr;
   // The page starts on yesterday; should it not, the operator picks the day.
-  if (page->daCal->SelectedJulian() != DayOfYear(fDay) || page->daCal->SelectedYear() != YearOf(fDay)) {
-    page->daCal->SetSelectedYear(YearOf(fDay));
+  if (page->daCal->SelectedJulian() != DayOfYear(fDay) || page->daCal->SelectedYear() != YearOfDate(fDay)) {
+    page->daCal->SetSelectedYear(YearOfDate(fDay));
     page->daCal->SetSelectedJulian(DayOfYear(fDay));
     page->FillReceivers();
   }
