@@ -208,6 +208,7 @@ class TestWholeSuite : public QObject {
   TDateTime fDay = 0;  // the stored day: yesterday
   QStringList fWorkbooks;
   TCsv fCsv;
+  QMap<int, double> fCharted;  // the cold room's line: minute of the day -> value
 };
 
 void TestWholeSuite::initTestCase() {
@@ -502,8 +503,9 @@ void TestWholeSuite::chartShowsAStoredDay() {
   Click(selector->btnViewData);
   TframeChartView* chart = nullptr;
   QTRY_VERIFY_WITH_TIMEOUT((chart = qobject_cast<TframeChartView*>(fWindow->CurrentPage())) != nullptr, 60000);
-  QCOMPARE(fWindow->CaptionText(), QStringLiteral("Collected data for ") +
-                                       QDateTimeFromDayNumber(fDay).date().toString(QStringLiteral("MMM dd, yyyy")));
+  QCOMPARE(fWindow->CaptionText(),
+           QStringLiteral("Collected data for ") +
+               QLocale::c().toString(QDateTimeFromDayNumber(fDay).date(), QStringLiteral("MMM dd, yyyy")));
   const QStringList legend = chart->LegendTitles();
   QVERIFY2(legend.contains(QStringLiteral("Cold room (T)")), qPrintable(legend.join(u',')));
   QVERIFY2(legend.contains(QStringLiteral("Office (T)")), qPrintable(legend.join(u',')));
@@ -514,6 +516,9 @@ void TestWholeSuite::chartShowsAStoredDay() {
   QVERIFY(cold);
   const QCPGraph* graph = chart->Chart()->Graph(cold);
   QVERIFY2(graph->dataCount() >= 1400, qPrintable(QString::number(graph->dataCount())));
+  for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it)
+    if (!std::isnan(it->value))
+      fCharted.insert(int(std::lround((TQCPChart::DayNumberOf(it->key) - fDay) * 1440.0)), it->value);
   QVERIFY(chart->isVisible());
   QVERIFY(fWindow->grab().save(Run(QStringLiteral("chart.png"))));
   QVERIFY2(fBoxes->Calls.isEmpty(), qPrintable(UnexpectedBoxes()));
@@ -565,6 +570,15 @@ void TestWholeSuite::dayExportsToCsv() {
     }
   }
   QVERIFY2(compared > 2 * 1300, qPrintable(QString::number(compared)));
+
+  // The chart drew the same readings.
+  QVERIFY(fCharted.size() > 1300);
+  for (auto it = fCharted.cbegin(); it != fCharted.cend(); ++it)
+    QVERIFY2(std::fabs(it.value() - exported.value(it.key()).value(0).toDouble()) < 0.005,
+             qPrintable(QStringLiteral("minute %1: chart %2, CSV \"%3\"")
+                            .arg(it.key())
+                            .arg(it.value())
+                            .arg(exported.value(it.key()).value(0))));
 }
 
 void TestWholeSuite::dayExportsToXlsx() {
