@@ -111,7 +111,8 @@ void TfrmSysTray::UpdateServiceStatus(const QString& address) {
   SetIcon(icoChecking);
   SetToolTip(QStringLiteral("Checking for service availability"));
   fState = CheckServer(address);
-  QString tip = QStringLiteral("KVX - Connected to: ") + gSondelSettings->ServiceIP() + QLatin1Char('\n');
+  // The address just checked: a connect command stores it only after this check.
+  QString tip = QStringLiteral("KVX - Connected to: ") + address + QLatin1Char('\n');
   switch (fState) {
     case csConnected:
       SetIcon(icoConnected);

@@ -244,7 +244,8 @@ TfrmDataView::TfrmDataView(QWidget* owner) : TframeBase(owner) {
   });
   connect(btnLastMonth, &QPushButton::clicked, this, [this] { daCal->PriorMonth(); });
   connect(btnNextMonth, &QPushButton::clicked, this, [this] { daCal->NextMonth(); });
-  connect(lbReceivers, &QListWidget::currentRowChanged, this, [this] {
+  // The selection, not the current row: a mouse press makes the row current before it selects it.
+  connect(lbReceivers, &QListWidget::itemSelectionChanged, this, [this] {
     UpdateExplanation();
     UpdateViewButton();
   });

@@ -182,5 +182,10 @@ void TFrameReceiverView::AddTransmitter() {
   }
   // A refused or unreachable service gives no slot number.
   if (!ok || serial == 0 || number <= 0) MessageDlg(QStringLiteral("Add failed"), mtError, QMessageBox::Ok);
-  Refresh(false);
+  // The whole receiver page: its transmitter pages must hold the new record too, or a double
+  // click on the new row opens a page still showing the free slot.
+  if (fReceiverPage)
+    fReceiverPage->Refresh(false);
+  else
+    Refresh(false);
 }
