@@ -44,20 +44,32 @@ bool TArchiveDb::Exec(const char* sql, const QStringList& params, TArchiveResult
 }
 
 bool TArchiveDb::Copy(const QString& copySql, const QByteArray& rows, QString* error) {
+  if (!CopyBegin(copySql, error)) return false;
+  return CopyEnd(CopyPut(rows), error);
+}
+
+bool TArchiveDb::CopyBegin(const QString& copySql, QString* error) {
   PGresult* r = PQexec(fConn, copySql.toUtf8().constData());
   const bool started = PQresultStatus(r) == PGRES_COPY_IN;
   if (!started && error) *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
   PQclear(r);
-  if (!started) return false;
+  return started;
+}
+
+bool TArchiveDb::CopyPut(const QByteArray& rows) {
   constexpr qsizetype kChunk = 1 << 20;
-  bool sent = true;
-  for (qsizetype at = 0; sent && at < rows.size(); at += kChunk)
-    sent = PQputCopyData(fConn, rows.constData() + at, int(std::min(kChunk, rows.size() - at))) == 1;
+  for (qsizetype at = 0; at < rows.size(); at += kChunk)
+    if (PQputCopyData(fConn, rows.constData() + at, int(std::min(kChunk, rows.size() - at))) != 1) return false;
+  return true;
+}
+
+bool TArchiveDb::CopyEnd(bool sent, QString* error) {
   if (PQputCopyEnd(fConn, sent ? nullptr : "sending the rows failed") != 1) {
     if (error) *error = LastError();
     return false;
   }
   bool ok = true;
+  PGresult* r;
   while ((r = PQgetResult(fConn)) != nullptr) {
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
       if (ok && error) *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
@@ -65,6 +77,7 @@ bool TArchiveDb::Copy(const QString& copySql, const QByteArray& rows, QString* e
     }
     PQclear(r);
   }
+  if (!sent && ok && error) *error = LastError();
   return ok && sent;
 }
 

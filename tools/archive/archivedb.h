@@ -37,6 +37,12 @@ class TArchiveDb {
             QString* error = nullptr);
   // COPY ... FROM STDIN: the rows in COPY's text format.
   bool Copy(const QString& copySql, const QByteArray& rows, QString* error = nullptr);
+  // The same in parts, so the server takes in rows while more are made:
+  // CopyBegin, CopyPut as often as needed (whole rows or not), then CopyEnd,
+  // which answers whether the server took them all; ok false abandons it.
+  bool CopyBegin(const QString& copySql, QString* error = nullptr);
+  bool CopyPut(const QByteArray& rows);
+  bool CopyEnd(bool ok, QString* error = nullptr);
   // Quotes a name for use as an identifier.
   QString Identifier(const QString& name) const;
 

@@ -176,9 +176,40 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
   const QByteArray fileId = fileRow.Bytes(0, 0);
   const QByteArray prefix = QByteArray::number(fSiteId) + '\t' + QByteArray::number(receiverId) + '\t' + fileId;
 
+  // The months the file's minutes fall in, from their times alone: their
+  // partitions must be there before the rows go.
+  QSet<QPair<int, int>> months;
+  for (int i = 0; i < lists->Count(); ++i) {
+    if (lists->ListTime(i) < after) continue;
+    int y, m, d;
+    DecodeDate(lists->ListTime(i), y, m, d);
+    months.insert({y, m});
+  }
+  if (!fHypertable)
+    for (const auto& month : months)
+      if (!fPartitions.contains(month) && !EnsureMonthPartition(fDb, month.first, month.second, &error))
+        return failed(error);
+  // Rows go to the server a batch at a time while the walk makes the next.
+  constexpr qsizetype kBatchBytes = 1 << 20;
+  bool copying = false, sent = true;
+  auto send = [&](QByteArray& batch) {
+    if (batch.isEmpty() || !sent) return;
+    if (!copying) {
+      copying = true;
+      sent = fDb.CopyBegin(
+          QStringLiteral("COPY readings (time, site_id, receiver_id, file_id, serial, name, port, state, snr, "
+                         "noise, temperature, humidity, kind, valid, valid_temperature) FROM STDIN"),
+          &error);
+      if (!sent) {
+        copying = false;
+        return;
+      }
+    }
+    sent = fDb.CopyPut(batch);
+    batch.clear();
+  };
   QByteArray rows;
   long long rowCount = 0;
-  QSet<QPair<int, int>> months;
   struct TSeen {
     QString name;
     uint8_t port;
@@ -193,9 +224,6 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
         const TSondelSampleList* list = collector.CurrentList();
         lastScan = std::max(lastScan, list->ListTime);
         if (list->ListTime < after) continue;
-        int y, m, d;
-        DecodeDate(list->ListTime, y, m, d);
-        months.insert({y, m});
         const QByteArray time = TimeText(list->ListTime);
         for (int i = 0; i < list->Count(); ++i) {
           const TTHData& rec = list->GetSample(i)->THData;
@@ -220,17 +248,11 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
             it->second.last = list->ListTime;
           }
         }
+        if (rows.size() >= kBatchBytes) send(rows);
       } while (collector.Next());
   }
-  if (!fHypertable)
-    for (const auto& month : months)
-      if (!fPartitions.contains(month) && !EnsureMonthPartition(fDb, month.first, month.second, &error))
-        return failed(error);
-  if (!rows.isEmpty() &&
-      !fDb.Copy(QStringLiteral("COPY readings (time, site_id, receiver_id, file_id, serial, name, port, state, snr, "
-                               "noise, temperature, humidity, kind, valid, valid_temperature) FROM STDIN"),
-                rows, &error))
-    return failed(error);
+  send(rows);
+  if (copying ? !fDb.CopyEnd(sent, &error) : !sent) return failed(error);
   // All transmitters of the file in one statement: arrays as parameters.
   if (!transmitters.empty()) {
     QStringList serials, names, ports, firsts, lasts;
