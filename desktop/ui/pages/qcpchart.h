@@ -27,6 +27,7 @@ class TQCPChart : public TChart {
   void AddPoint(TChartSeries* series, double x, double y);
   void DeleteFirstPoint(TChartSeries* series);
   void SetSeriesActive(TChartSeries* series, bool active);
+  bool KeepsLabels() const override { return false; }  // the date-time axis labels itself
   bool SeriesActive(const TChartSeries* series) const;
 
   // Fits both axes to the data, then widens the left axis by the model's
