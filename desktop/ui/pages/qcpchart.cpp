@@ -39,7 +39,7 @@ class TChartBands : public QCPLayerable {
 // Maps the pages of fresh room for points at once: a month's points are
 // tens of megabytes, and faulting them in page by page as the points arrive
 // costs more than storing them.
-void Prefault(void* begin, size_t bytes) {
+static void Prefault(void* begin, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
   const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
   const uintptr_t first = (uintptr_t(begin) + page - 1) & ~(page - 1);
@@ -89,7 +89,7 @@ void TQCPLineGraph::getOptimizedLineData(QVector<QCPGraphData>* lineData,
     QCPGraph::getOptimizedLineData(lineData, begin, end);
     return;
   }
-  lineData->reserve(int(4 * span) + 8);
+  lineData->reserve(int(std::min(double(end - begin), 4 * span)) + 8);  // a far point just outside widens span
   constexpr double kBreak = std::numeric_limits<double>::quiet_NaN();
   // The points since the last gap in this column: lowest and highest.
   auto low = end, high = end;
