@@ -319,8 +319,7 @@ bool TRfDataCollector::InRange(int i, int channel) const {
 }
 
 bool TRfDataCollector::IsValid(int i, int channel) const {
-  if (fGap) return false;
-  if (!HasLiveReading(i) || !HasDominantPort(i) || !HasExpectedSize(i)) return false;
+  if (!IsLiveSample(i)) return false;
   switch (channel) {
     case csAny:
     case csTemperature:

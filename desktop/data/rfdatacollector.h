@@ -71,6 +71,10 @@ class TRfDataCollector {
 
   // channel: a TChannelSelector.
   bool IsValid(int i, int channel) const;
+  // What IsValid asks of every channel: a live reading of the transmitter's
+  // dominant type and expected size, outside a gap. A walk that judges
+  // several channels of a sample asks it once and then InRange.
+  bool IsLiveSample(int i) const { return !fGap && HasLiveReading(i) && HasDominantPort(i) && HasExpectedSize(i); }
   bool HasLiveReading(int i) const;
   bool HasDominantPort(int i) const;
   bool HasExpectedSize(int i) const;

@@ -1,20 +1,34 @@
 #include "desktop/data/samplebuffer.h"
 
-#include <QCryptographicHash>
+#include <openssl/evp.h>
+
+#include <cstring>
+#include <memory>
 
 #include "desktop/data/kvxbiz.h"
 #include "desktop/data/samplelist.h"
 
 namespace {
+// The scans' checksums are most of the work of reading a data file:
+// OpenSSL's MD5 is the fastest at hand. The digest is fetched once and the
+// context kept per thread, so a scan costs no allocation or lookup.
 void Md5HexInto(const void* data, size_t size, char out[32]) {
   static const char kHex[] = "0123456789ABCDEF";
-  // One hasher per thread: no allocation per scan.
-  thread_local QCryptographicHash hash(QCryptographicHash::Md5);
-  hash.reset();
-  hash.addData(QByteArrayView(static_cast<const char*>(data), qsizetype(size)));
-  const QByteArrayView digest = hash.resultView();
+  static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  struct TContextFree {
+    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+  };
+  thread_local std::unique_ptr<EVP_MD_CTX, TContextFree> context(EVP_MD_CTX_new());
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!md5 || !context || !EVP_DigestInit_ex(context.get(), md5, nullptr) ||
+      !EVP_DigestUpdate(context.get(), data, size) || !EVP_DigestFinal_ex(context.get(), digest, &length) ||
+      length != 16) {
+    std::memset(out, '-', 32);  // matches no checksum
+    return;
+  }
   for (int i = 0; i < 16; ++i) {
-    const uint8_t b = uint8_t(digest[i]);
+    const uint8_t b = digest[i];
     out[2 * i] = kHex[b >> 4];
     out[2 * i + 1] = kHex[b & 15];
   }

@@ -1,5 +1,7 @@
 #include "desktop/data/transmitterattributes.h"
 
+#include <iterator>
+
 #include "desktop/data/serialtext.h"
 
 void TFuzzyValueByte::AddVote(uint8_t value) {
@@ -53,8 +55,12 @@ int TTransmitterAttributeList::IndexOf(const QString& serial) const {
 }
 
 TTransmitterAttributes* TTransmitterAttributeList::Find(int32_t serial) const {
+  TRecent& recent = fRecent[uint32_t(serial) % std::size(fRecent)];
+  if (recent.attributes && recent.serial == serial) return recent.attributes;
   const auto it = fBySerial.find(serial);
-  return it == fBySerial.end() ? nullptr : it->second;
+  if (it == fBySerial.end()) return nullptr;
+  recent = {serial, it->second};  // only found entries: they never go but with Clear
+  return it->second;
 }
 
 TTransmitterAttributes* TTransmitterAttributeList::FindOrAdd(int32_t serial, const QString& receiver) {

@@ -58,6 +58,7 @@ class TTransmitterAttributeList {
   void Clear() {
     fItems.clear();
     fBySerial.clear();
+    for (TRecent& r : fRecent) r = {};
   }
 
  private:
@@ -66,4 +67,11 @@ class TTransmitterAttributeList {
   // The walk asks for every sample's serial: a hash lookup instead of a
   // search in text order. Entries never move (each is its own allocation).
   std::unordered_map<int32_t, TTransmitterAttributes*> fBySerial;
+  // In front of it, the entries found last by a few bits of the serial: a
+  // minute's samples are the same serials as the minute before.
+  struct TRecent {
+    int32_t serial = 0;
+    TTransmitterAttributes* attributes = nullptr;
+  };
+  mutable TRecent fRecent[64];
 };

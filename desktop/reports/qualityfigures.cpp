@@ -55,7 +55,9 @@ void TQualityFigures::AddSlot(const TRfDataCollector& collector) {
     const TTHData& rec = list->GetSample(i)->THData;
     if (!gBiz->IsBlueTemperature(rec.Port) && !gBiz->IsRedTemperature(rec.Port) && !gBiz->IsTempHumidity(rec.Port))
       continue;
-    const bool valid = collector.IsValid(i, 0), validTemperature = collector.IsValid(i, 1);
+    // IsValid(i, csAny) and IsValid(i, csTemperature), sharing their common part.
+    if (!collector.IsLiveSample(i)) continue;
+    const bool valid = collector.InRange(i, csAny), validTemperature = collector.InRange(i, csTemperature);
     if (!valid && !validTemperature) continue;
     TCursor& c = fCursors[rec.serialNumber];
     if (!c.quality) {
