@@ -2,11 +2,21 @@
 // scan a minute (temperature/humidity transmitters: 64 series), written by the
 // suite's writer into a temporary folder.
 //   - CollectorOnly: ReadFiles of the month.
+//   - CollectorWalk: ReadFiles and a walk over every minute: the collector
+//     checks the files when it reads them and decodes the samples of each
+//     minute when a walk reaches it, so this is what it needs to hand over
+//     the month's readings.
 //   - ChartLoad: what the page does to show it (ReadFiles, LoadChart into the
-//     plot, axes fitted); the counter "ratio" is its time over CollectorOnly's.
+//     plot, axes fitted); the counter "ratio" is its wall time over
+//     CollectorOnly's, "ratio_walk" over CollectorWalk's; "cpu_ratio" and
+//     "cpu_ratio_walk" compare the CPU time of all the process' threads (the
+//     collector reads on both cores; the CPU column counts the main thread's).
 //   - Replot/<level>: one redraw of the full month's plot zoomed to a month,
 //     a week, a day or an hour (1000 x 600 pixels, offscreen).
-//   - Memory: heap bytes of the loaded chart per point, beyond the collector.
+//   - Memory: heap bytes of the loaded chart per point, beyond the collector
+//     after ReadFiles ("bytes_per_point"); "walk_bytes_per_point" is what the
+//     collector itself keeps after a walk (its read buffers), and
+//     "chart_bytes_per_point" the chart's own bytes beyond that.
 //
 //   chart_bench [--days N] [google benchmark options]
 #include <benchmark/benchmark.h>
@@ -14,6 +24,8 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -68,6 +80,41 @@ void MakeFixtures() {
 
 size_t HeapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
 
+// Wall and whole-process CPU seconds of one iteration, for the ratios.
+struct TTimes {
+  double wall = 0, cpu = 0;
+};
+TTimes Now() {
+  timespec cpu{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  const auto wall = std::chrono::steady_clock::now().time_since_epoch();
+  return {std::chrono::duration<double>(wall).count(), double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9};
+}
+TTimes gCollectorOnly, gCollectorWalk;  // per iteration, from their rows
+
+// Wall and CPU time per iteration of a row's loop.
+template <typename F>
+TTimes Timed(benchmark::State& state, F&& iteration) {
+  TTimes sum;
+  for (auto _ : state) {
+    const TTimes start = Now();
+    iteration();
+    const TTimes end = Now();
+    sum.wall += end.wall - start.wall;
+    sum.cpu += end.cpu - start.cpu;
+  }
+  const double n = double(qMax<benchmark::IterationCount>(1, state.iterations()));
+  return {sum.wall / n, sum.cpu / n};
+}
+
+int WalkAll(TRfDataCollector& collector) {
+  int samples = 0;
+  const bool walk = collector.First();
+  do samples += collector.CurrentList()->Count();
+  while (walk && collector.Next());
+  return samples;
+}
+
 struct TLoadedChart {
   std::unique_ptr<QCustomPlot> plot = std::make_unique<QCustomPlot>();
   std::unique_ptr<TQCPChart> chart = std::make_unique<TQCPChart>(plot.get());
@@ -86,22 +133,38 @@ struct TLoadedChart {
 };
 
 void BM_CollectorOnly(benchmark::State& state) {
-  for (auto _ : state) {
+  gCollectorOnly = Timed(state, [] {
     TRfDataCollector collector;
     benchmark::DoNotOptimize(collector.ReadFiles(gFiles));
-  }
+  });
+}
+
+void BM_CollectorWalk(benchmark::State& state) {
+  gCollectorWalk = Timed(state, [] {
+    TRfDataCollector collector;
+    collector.ReadFiles(gFiles);
+    benchmark::DoNotOptimize(WalkAll(collector));
+  });
 }
 
 void BM_ChartLoad(benchmark::State& state) {
   qint64 points = 0;
-  for (auto _ : state) {
+  const TTimes load = Timed(state, [&] {
     TRFDataExport exporter;
     TLoadedChart loaded;
     loaded.Load(exporter);
     points = loaded.points;
     if (loaded.shown != 2 * kChannels) state.SkipWithError("not every series was shown");
-  }
+  });
   state.counters["points"] = double(points);
+  if (gCollectorOnly.wall > 0) {
+    state.counters["ratio"] = load.wall / gCollectorOnly.wall;
+    state.counters["cpu_ratio"] = load.cpu / gCollectorOnly.cpu;
+  }
+  if (gCollectorWalk.wall > 0) {
+    state.counters["ratio_walk"] = load.wall / gCollectorWalk.wall;
+    state.counters["cpu_ratio_walk"] = load.cpu / gCollectorWalk.cpu;
+  }
 }
 
 void BM_Replot(benchmark::State& state) {
@@ -122,12 +185,15 @@ void BM_Replot(benchmark::State& state) {
 }
 
 void BM_Memory(benchmark::State& state) {
-  double perPoint = 0;
+  double perPoint = 0, walkPerPoint = 0, chartPerPoint = 0;
   for (auto _ : state) {
     TRFDataExport exporter;
     exporter.Collector->ReadFiles(gFiles);
     malloc_trim(0);
     const size_t before = HeapInUse();
+    WalkAll(*exporter.Collector);
+    malloc_trim(0);
+    const size_t walked = HeapInUse();
     auto plot = std::make_unique<QCustomPlot>();
     TQCPChart chart(plot.get());
     TChartSeriesList series;
@@ -139,14 +205,20 @@ void BM_Memory(benchmark::State& state) {
     const size_t after = HeapInUse();
     qint64 points = 0;
     for (TChartSeries* s : chart.Shown()) points += chart.PointCount(s);
-    perPoint = points > 0 ? double(after - before) / double(points) : 0;
+    if (points == 0) continue;
+    perPoint = (double(after) - double(before)) / double(points);
+    walkPerPoint = (double(walked) - double(before)) / double(points);
+    chartPerPoint = (double(after) - double(walked)) / double(points);
   }
   state.counters["bytes_per_point"] = perPoint;
+  state.counters["walk_bytes_per_point"] = walkPerPoint;
+  state.counters["chart_bytes_per_point"] = chartPerPoint;
 }
 
 }  // namespace
 
 BENCHMARK(BM_CollectorOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CollectorWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ChartLoad)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Replot)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->Iterations(1);

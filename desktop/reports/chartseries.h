@@ -50,6 +50,9 @@ class TChart {
   void AddSeries(TChartSeries* series);
 
   const QList<TChartSeries*>& Shown() const { return fShown; }
+  // Whether its series keep the points' x-labels; a plotting widget that
+  // labels its own axis spares the loader formatting one for every minute.
+  virtual bool KeepsLabels() const { return true; }
   int OwnedCount() const { return int(fOwned.size()); }
 
   double LeftAxisMaximumOffset = 0;

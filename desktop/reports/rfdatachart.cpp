@@ -82,7 +82,8 @@ int TRFDataExport::LoadChart(TChart* chart, TChartSeriesList* seriesList, TRfPro
 void TRFDataExport::AddSlotToSeries(const TSondelSampleList& slot, int channel) {
   if (!fChart || !fSeriesList || channel < 1 || channel > 6) return;
   // One label per slot, shared by every point of it (the text is not copied).
-  if (fLabelTime != slot.ListTime || fLabel.isEmpty()) {
+  const bool labels = fChart->KeepsLabels();
+  if (labels && (fLabelTime != slot.ListTime || fLabel.isEmpty())) {
     fLabelTime = slot.ListTime;
     fLabel = FormatDateTime(kLabelFormat, slot.ListTime);
   }
@@ -127,7 +128,7 @@ void TRFDataExport::AddSlotToSeries(const TSondelSampleList& slot, int channel) 
           // Line the new series up with the times already charted.
           const TChartSeries* first = fSeriesList->front().Series;
           for (size_t i = 0; i + 1 < first->PointCount(); ++i)
-            series->AddNullXY(first->XValue(i), 0, FormatDateTime(kLabelFormat, first->XValue(i)));
+            series->AddNullXY(first->XValue(i), 0, labels ? FormatDateTime(kLabelFormat, first->XValue(i)) : QString());
         }
         fSeriesIndex.insert(number, int(fSeriesList->size()));
         fSeriesList->append({key, series});

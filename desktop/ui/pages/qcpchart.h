@@ -8,12 +8,27 @@
 #include <QHash>
 #include <QVector>
 
+#include <qcustomplot.h>
+
 #include "desktop/reports/chartseries.h"
 
-class QCPGraph;
-class QCPRange;
-class QCustomPlot;
 class TChartBands;
+
+// A chart line that, when its points are denser than two to a pixel, draws
+// each pixel column of the plot as the lowest and highest value there (in the
+// order they came) and breaks the line at every gap, even one narrower than a
+// pixel. One pass over the points with a bound per column: a month of minutes
+// in 64 lines redraws in a fraction of the plot's own sampling time.
+class TQCPLineGraph : public QCPGraph {
+ public:
+  TQCPLineGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
+  // The line as drawn (pixels; NaN where it breaks), for checks.
+  QVector<QPointF> DrawnLine() const;
+
+ protected:
+  void getOptimizedLineData(QVector<QCPGraphData>* lineData, const QCPGraphDataContainer::const_iterator& begin,
+                            const QCPGraphDataContainer::const_iterator& end) const override;
+};
 
 class TQCPChart : public TChart {
  public:
@@ -27,6 +42,7 @@ class TQCPChart : public TChart {
   void AddPoint(TChartSeries* series, double x, double y);
   void DeleteFirstPoint(TChartSeries* series);
   void SetSeriesActive(TChartSeries* series, bool active);
+  bool KeepsLabels() const override { return false; }  // the date-time axis labels itself
   bool SeriesActive(const TChartSeries* series) const;
 
   // Fits both axes to the data, then widens the left axis by the model's
