@@ -219,6 +219,15 @@ bool TRfDataCollector::First() {
 }
 
 bool TRfDataCollector::Next() {
+  if (Step()) return true;
+  // The walk is over: the stretches of files it read and the lists read
+  // ahead are given back (a month's chart keeps tens of megabytes else).
+  fCollection->ReleaseReadAhead();
+  fStore.ReleaseReaders();
+  return false;
+}
+
+bool TRfDataCollector::Step() {
   const int n = fCollection->Count();
   fSlotTime = MinutesToDateTime(fInterval > 1 ? fInterval : 1, fSlotTime);
   if (fInterval > 1) {

@@ -145,6 +145,7 @@ class TRfDataCollector {
   // Makes the collection show every scan read so far.
   void Publish();
   void SetCurrent(int index);
+  bool Step();  // Next without giving back the walk's buffers at the end
   // Back to the fields' own rule (0 keeps) after SetWindowTimes.
   void KeepUnsetTimes();
   void SetGap(bool gap);

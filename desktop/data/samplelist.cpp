@@ -149,6 +149,8 @@ void TSondelSampleListCollection::StopReadAhead() const {
   if (fReadAhead) fReadAhead->Stop();
 }
 
+void TSondelSampleListCollection::ReleaseReadAhead() const { fReadAhead.reset(); }
+
 TDateTime TSondelSampleListCollection::ListTime(int index) const {
   const TMinute& m = fMinutes[size_t(index)];
   return m.list ? m.list->ListTime : m.listTime;

@@ -124,6 +124,8 @@ class TSondelSampleListCollection {
   // thread; this waits for that and drops them. The source's owner calls it
   // before the scans change; the minutes' own changes do it themselves.
   void StopReadAhead() const;
+  // The same, and the memory of the lists read ahead given back.
+  void ReleaseReadAhead() const;
 
   static constexpr int kBuiltLists = 4;
   static int64_t MinuteKey(TDateTime t);

@@ -116,6 +116,11 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
 TRfScanStore::TRfScanStore() = default;
 TRfScanStore::~TRfScanStore() = default;
 
+void TRfScanStore::ReleaseReaders() {
+  fReader.windows.clear();
+  for (TReader& r : fAheadReaders) r.windows.clear();
+}
+
 void TRfScanStore::Clear() {
   fSources.clear();
   fScans.clear();

@@ -88,6 +88,8 @@ class TRfScanStore final : public TSampleListSource {
   bool CanFillAhead() const override { return true; }
   void FillListAhead(int reader, uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) override;
   size_t ScanCount() const { return fScans.size(); }
+  // Gives back the stretches of files the readers hold; none may be filling.
+  void ReleaseReaders();
   void Clear();
 
  private:
