@@ -134,7 +134,7 @@ TSondelSampleList* TSondelSampleListCollection::GetList(int index) const {
     fBuiltIndex[slot] = index;
     built = fBuilt[slot].get();
   }
-  if (fSource->CanFillAhead()) {
+  if (fReadAheadOn && fSource->CanFillAhead()) {
     if (!fReadAhead) fReadAhead = std::make_unique<TListReadAhead>();
     fReadAhead->Asked(index, Count(), [this](int reader, int i, TSondelSampleList& list) {
       const TMinute& minute = fMinutes[size_t(i)];

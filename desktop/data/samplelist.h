@@ -120,8 +120,11 @@ class TSondelSampleListCollection {
   TSerialList& SerialList() { return fSerialList; }
   const TSerialList& SerialList() const { return fSerialList; }
   void Clear();
-  // A forward walk over scan minutes has the next lists built on another
-  // thread; this waits for that and drops them. The source's owner calls it
+  // With read-ahead on, a forward walk over scan minutes has the next lists
+  // built on another thread. It pays when the walk does much with each
+  // minute (the statistics); a walk that only decodes is faster without.
+  void SetReadAhead(bool on) { fReadAheadOn = on; }
+  // Waits for the lists being built ahead and drops them. The source's owner calls it
   // before the scans change; the minutes' own changes do it themselves.
   void StopReadAhead() const;
   // The same, and the memory of the lists read ahead given back.
@@ -148,5 +151,6 @@ class TSondelSampleListCollection {
   mutable std::unique_ptr<TSondelSampleList> fBuilt[kBuiltLists];
   mutable int fBuiltIndex[kBuiltLists] = {-1, -1, -1, -1};
   mutable int fNextBuilt = 0;
+  bool fReadAheadOn = false;
   mutable std::unique_ptr<TListReadAhead> fReadAhead;  // last: stopped first
 };

@@ -16,6 +16,12 @@ void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& s
     progress->SetMax(dataCollector.Collection()->Count());
     progress->SetPosition(0);
   }
+  // Much is done with each minute here: its successors are decoded meanwhile.
+  struct TReadAhead {
+    TSondelSampleListCollection& minutes;
+    ~TReadAhead() { minutes.SetReadAhead(false); }
+  } readAhead{*dataCollector.Collection()};
+  readAhead.minutes.SetReadAhead(true);
   int position = 0;
   const QString noReceiver;
   // Receiver of each serial, looked up once rather than per sample.

@@ -183,6 +183,7 @@ TEST(CollectorReadAhead, EveryOrderOfAskingGivesTheSameLists) {
   }
   TRfDataCollector c;
   ASSERT_EQ(c.ReadFiles(paths), 1800);
+  c.Collection()->SetReadAhead(true);
   const TSondelSampleListCollection& minutes = *c.Collection();
   ASSERT_EQ(minutes.Count(), 600);
   auto picture = [&](int i) {
