@@ -151,6 +151,12 @@ void TSondelSampleListCollection::StopReadAhead() const {
 
 void TSondelSampleListCollection::ReleaseReadAhead() const { fReadAhead.reset(); }
 
+TReadAheadScope::TReadAheadScope(TSondelSampleListCollection& minutes) : fMinutes(minutes) {
+  fMinutes.SetReadAhead(true);
+}
+
+TReadAheadScope::~TReadAheadScope() { fMinutes.SetReadAhead(false); }
+
 TDateTime TSondelSampleListCollection::ListTime(int index) const {
   const TMinute& m = fMinutes[size_t(index)];
   return m.list ? m.list->ListTime : m.listTime;

@@ -78,6 +78,19 @@ class TSampleListSource {
 };
 
 class TListReadAhead;
+class TSondelSampleListCollection;
+
+// Read-ahead on for the life of a walk that does much with each minute.
+class TReadAheadScope {
+ public:
+  explicit TReadAheadScope(TSondelSampleListCollection& minutes);
+  ~TReadAheadScope();
+  TReadAheadScope(const TReadAheadScope&) = delete;
+  TReadAheadScope& operator=(const TReadAheadScope&) = delete;
+
+ private:
+  TSondelSampleListCollection& fMinutes;
+};
 
 // Sample lists keyed by "yyyymmddhhnn" (text order is time order); keys are
 // held as numbers. A minute either owns its list (lists added here) or

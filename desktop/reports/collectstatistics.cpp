@@ -17,11 +17,7 @@ void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& s
     progress->SetPosition(0);
   }
   // Much is done with each minute here: its successors are decoded meanwhile.
-  struct TReadAhead {
-    TSondelSampleListCollection& minutes;
-    ~TReadAhead() { minutes.SetReadAhead(false); }
-  } readAhead{*dataCollector.Collection()};
-  readAhead.minutes.SetReadAhead(true);
+  TReadAheadScope readAhead(*dataCollector.Collection());
   int position = 0;
   const QString noReceiver;
   // Receiver of each serial, looked up once rather than per sample.
