@@ -176,28 +176,25 @@ TfrmDataView::TfrmDataView(QWidget* owner) : TframeBase(owner) {
   cbSampleInterval = new QComboBox(gbDateRange);
   cbSampleInterval->setObjectName(QStringLiteral("cbSampleInterval"));
   for (const auto& entry : kIntervals) cbSampleInterval->addItem(entry.first, entry.second);
-  pnlIntervalOffsetStart = new QWidget(gbDateRange);
-  pnlIntervalOffsetStart->setObjectName(QStringLiteral("pnlIntervalOffsetStart"));
-  eseStartHours = NewSpin("eseStartHours", 23, 0, pnlIntervalOffsetStart);
-  eseStartMinutes = NewSpin("eseStartMinutes", 59, 0, pnlIntervalOffsetStart);
-  auto* startLayout = new QHBoxLayout(pnlIntervalOffsetStart);
-  startLayout->setContentsMargins(0, 0, 0, 0);
-  startLayout->addWidget(new QLabel(QStringLiteral("starting at:"), pnlIntervalOffsetStart));
-  startLayout->addWidget(eseStartHours);
-  startLayout->addWidget(new QLabel(QStringLiteral(":"), pnlIntervalOffsetStart));
-  startLayout->addWidget(eseStartMinutes);
-  startLayout->addStretch(1);
-  pnlIntervalOffsetEnd = new QWidget(gbDateRange);
-  pnlIntervalOffsetEnd->setObjectName(QStringLiteral("pnlIntervalOffsetEnd"));
-  eseEndHours = NewSpin("eseEndHours", 23, 23, pnlIntervalOffsetEnd);
-  eseEndMinutes = NewSpin("eseEndMinutes", 59, 59, pnlIntervalOffsetEnd);
-  auto* endLayout = new QHBoxLayout(pnlIntervalOffsetEnd);
-  endLayout->setContentsMargins(0, 0, 0, 0);
-  endLayout->addWidget(new QLabel(QStringLiteral("ending at:"), pnlIntervalOffsetEnd));
-  endLayout->addWidget(eseEndHours);
-  endLayout->addWidget(new QLabel(QStringLiteral(":"), pnlIntervalOffsetEnd));
-  endLayout->addWidget(eseEndMinutes);
-  endLayout->addStretch(1);
+  // "starting at: hh : mm" and "ending at: hh : mm", shown for intervals other than "Sample".
+  auto newOffsetPanel = [gbDateRange](const QByteArray& part, const QString& caption, QSpinBox*& hours,
+                                      QSpinBox*& minutes, int hoursValue, int minutesValue) {
+    auto* panel = new QWidget(gbDateRange);
+    panel->setObjectName(QString::fromLatin1("pnlIntervalOffset" + part));
+    hours = NewSpin(("ese" + part + "Hours").constData(), 23, hoursValue, panel);
+    minutes = NewSpin(("ese" + part + "Minutes").constData(), 59, minutesValue, panel);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(caption, panel));
+    layout->addWidget(hours);
+    layout->addWidget(new QLabel(QStringLiteral(":"), panel));
+    layout->addWidget(minutes);
+    layout->addStretch(1);
+    return panel;
+  };
+  pnlIntervalOffsetStart =
+      newOffsetPanel("Start", QStringLiteral("starting at:"), eseStartHours, eseStartMinutes, 0, 0);
+  pnlIntervalOffsetEnd = newOffsetPanel("End", QStringLiteral("ending at:"), eseEndHours, eseEndMinutes, 23, 59);
   pnlIntervalOffsetStart->hide();
   pnlIntervalOffsetEnd->hide();
   auto* rangeLayout = new QGridLayout(gbDateRange);
