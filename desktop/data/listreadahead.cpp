@@ -1,6 +1,5 @@
 #include "desktop/data/listreadahead.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 TListReadAhead::TBatch* TListReadAhead::Covering(int index) {
@@ -9,10 +8,15 @@ TListReadAhead::TBatch* TListReadAhead::Covering(int index) {
   return nullptr;
 }
 
+void TListReadAhead::Wait(TBatch& batch) {
+  std::unique_lock<std::mutex> lock(fLock);
+  fDone.wait(lock, [&batch] { return !batch.running; });
+}
+
 bool TListReadAhead::Take(int index, std::unique_ptr<TSondelSampleList>& list) {
   TBatch* b = Covering(index);
   if (!b) return false;
-  b->done.waitForFinished();
+  Wait(*b);
   const size_t k = size_t(index - b->first);
   if (b->taken[k]) return false;
   b->taken[k] = true;
@@ -21,20 +25,26 @@ bool TListReadAhead::Take(int index, std::unique_ptr<TSondelSampleList>& list) {
 }
 
 void TListReadAhead::Start(TBatch& batch, int first, int count, const TBuild& build) {
-  batch.done.waitForFinished();
+  Wait(batch);
   batch.first = first;
   batch.count = count;
   batch.lists.resize(size_t(count));
   for (auto& list : batch.lists)
     if (!list) list = std::make_unique<TSondelSampleList>();
   batch.taken.assign(size_t(count), false);
-  const int reader = &batch == &fBatches[0] ? 0 : 1;
-  batch.done = QtConcurrent::run(&fThread, [&batch, reader, first, count, build] {
-    for (int k = 0; k < count; ++k) {
+  {
+    std::lock_guard<std::mutex> lock(fLock);
+    batch.running = true;
+  }
+  fThread.start([this, &batch, first, count, build] {
+    for (int k = 0; k < count && !fCancel.load(std::memory_order_relaxed); ++k) {
       TSondelSampleList& list = *batch.lists[size_t(k)];
       list.Clear();
-      build(reader, first + k, list);
+      build(first + k, list);
     }
+    std::lock_guard<std::mutex> lock(fLock);
+    batch.running = false;
+    fDone.notify_all();
   });
 }
 
@@ -55,10 +65,12 @@ void TListReadAhead::Asked(int index, int count, const TBuild& build) {
 }
 
 void TListReadAhead::Stop() {
+  fCancel = true;
   for (TBatch& b : fBatches) {
-    b.done.waitForFinished();
+    Wait(b);
     b.first = -1;
     b.count = 0;
   }
+  fCancel = false;
   fLastAsked = -2;
 }

@@ -1,23 +1,27 @@
 #pragma once
 // Builds the sample lists of the minutes just after the one a forward walk
-// has reached, a batch at a time on another thread, while the walk works on
-// the lists it has: decoding the scans again is most of a walk's work, and
+// has reached, a batch at a time on a thread of its own, while the walk works
+// on the lists it has: decoding the scans again is most of a walk's work, and
 // the second core is idle during it.
+//
+// Batches are built one after the other on that one thread, never on the
+// walk's: the source needs only one reader for them, and the walk waiting
+// for a batch never decodes it a second time.
 
-#include <QFuture>
 #include <QThreadPool>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "desktop/data/samplelist.h"
 
 class TListReadAhead {
  public:
-  // Fills the (emptied) list of a minute with the source's reader of the
-  // batch (0 or 1); runs on another thread, or on the caller's when it waits
-  // for a batch that has not started.
-  using TBuild = std::function<void(int reader, int index, TSondelSampleList& list)>;
+  // Fills the (emptied) list of a minute; runs on the read-ahead thread.
+  using TBuild = std::function<void(int index, TSondelSampleList& list)>;
 
   TListReadAhead() { fThread.setMaxThreadCount(1); }
   ~TListReadAhead() { Stop(); }
@@ -30,24 +34,27 @@ class TListReadAhead {
   // The walk asked for minute index of count: when it goes forward, the
   // batches after it are started.
   void Asked(int index, int count, const TBuild& build);
-  // Waits for a batch being built and forgets every list built: before the
-  // minutes or the scans they come from change.
+  // Cuts short the batches being built, waits for them and forgets every
+  // list built: before the minutes or the scans they come from change.
   void Stop();
 
  private:
-  static constexpr int kBatch = 64;
+  static constexpr int kBatch = 256;
   struct TBatch {
     int first = -1, count = 0;
     std::vector<std::unique_ptr<TSondelSampleList>> lists;
     std::vector<bool> taken;
-    QFuture<void> done;
+    bool running = false;  // under fLock
     bool Covers(int index) const { return index >= first && index < first + count; }
   };
   void Start(TBatch& batch, int first, int count, const TBuild& build);
+  void Wait(TBatch& batch);
   TBatch* Covering(int index);
 
   TBatch fBatches[2];
   int fLastAsked = -2;
-  // One thread: the walk keeps the other core.
+  std::mutex fLock;
+  std::condition_variable fDone;
+  std::atomic<bool> fCancel{false};
   QThreadPool fThread;
 };

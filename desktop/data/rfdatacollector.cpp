@@ -327,8 +327,9 @@ bool TRfDataCollector::InRange(int i, int channel) const {
   return result;
 }
 
-bool TRfDataCollector::IsValid(int i, int channel) const {
-  if (!IsLiveSample(i)) return false;
+bool TRfDataCollector::IsValid(int i, int channel) const { return IsLiveSample(i) && IsValidChannel(i, channel); }
+
+bool TRfDataCollector::IsValidChannel(int i, int channel) const {
   switch (channel) {
     case csAny:
     case csTemperature:

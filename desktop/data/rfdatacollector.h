@@ -79,6 +79,8 @@ class TRfDataCollector {
   bool HasDominantPort(int i) const;
   bool HasExpectedSize(int i) const;
   bool InRange(int i, int channel) const;
+  // IsValid for a sample that IsLiveSample has passed.
+  bool IsValidChannel(int i, int channel) const;
 
   TSondelSampleListCollection* Collection() const { return fCollection.get(); }
   TSondelSampleList* GapList() const { return fGapList.get(); }

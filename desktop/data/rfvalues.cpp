@@ -59,7 +59,7 @@ bool TRFValueReader::ReadIntegerTagged(uint8_t tag, int64_t& value) {
   }
 }
 
-bool TRFValueReader::ReadInteger(int32_t& value) {
+bool TRFValueReader::ReadIntegerAny(int32_t& value) {
   if (!Have(1)) return false;
   const uint8_t tag = fData[fPos];
   if (tag != vaInt8 && tag != vaInt16 && tag != vaInt32) return false;
@@ -73,7 +73,7 @@ bool TRFValueReader::ReadInteger(int32_t& value) {
   return true;
 }
 
-bool TRFValueReader::ReadFloat(double& value) {
+bool TRFValueReader::ReadFloatAny(double& value) {
   if (!Have(1)) return false;
   const uint8_t tag = fData[fPos];
   const int64_t start = fPos++;
@@ -174,13 +174,7 @@ bool TRFValueReader::ReadString(TRFText& text) {
   return true;
 }
 
-bool TRFValueReader::ReadChar(uint8_t& value) {
-  // The usual form: a short string of one byte.
-  if (Have(3) && fData[fPos] == vaString && fData[fPos + 1] == 1) {
-    value = fData[fPos + 2];
-    fPos += 3;
-    return true;
-  }
+bool TRFValueReader::ReadCharAny(uint8_t& value) {
   const int64_t start = fPos;
   TRFText text;
   if (!ReadString(text) || text.size != 1) {

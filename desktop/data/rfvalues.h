@@ -5,6 +5,7 @@
 // error (wrong tag for the kind asked for, or a value cut off by the end).
 
 #include <cstdint>
+#include <cstring>
 
 #include <QByteArray>
 
@@ -39,11 +40,34 @@ class TRFValueReader {
   int64_t Size() const { return fSize; }
   bool AtEnd() const { return fPos >= fSize; }
 
-  bool ReadInteger(int32_t& value);  // tags 2, 3, 4
-  bool ReadFloat(double& value);     // tags 2, 3, 4, 19, 5, 21
-  bool ReadDate(double& value);      // tags 2, 3, 4, 19, 17
-  bool ReadString(TRFText& text);    // tags 6, 12, 18, 20
-  bool ReadChar(uint8_t& value);     // a string of exactly one character
+  // The forms a scan mostly holds are read in line: a file is millions of
+  // these values, and the walks decode each scan again.
+  bool ReadInteger(int32_t& value) {  // tags 2, 3, 4
+    if (Have(2) && fData[fPos] == vaInt8) {
+      value = int8_t(fData[fPos + 1]);
+      fPos += 2;
+      return true;
+    }
+    return ReadIntegerAny(value);
+  }
+  bool ReadFloat(double& value) {  // tags 2, 3, 4, 19, 5, 21
+    if (Have(9) && fData[fPos] == vaDouble) {
+      std::memcpy(&value, fData + fPos + 1, sizeof value);  // little-endian, as is this machine
+      fPos += 9;
+      return true;
+    }
+    return ReadFloatAny(value);
+  }
+  bool ReadDate(double& value);    // tags 2, 3, 4, 19, 17
+  bool ReadString(TRFText& text);  // tags 6, 12, 18, 20
+  bool ReadChar(uint8_t& value) {  // a string of exactly one character
+    if (Have(3) && fData[fPos] == vaString && fData[fPos + 1] == 1) {
+      value = fData[fPos + 2];
+      fPos += 3;
+      return true;
+    }
+    return ReadCharAny(value);
+  }
   bool ReadRaw(void* out, int64_t count);
 
   static double ExtendedToDouble(const uint8_t bytes[10]);
@@ -52,6 +76,9 @@ class TRFValueReader {
  private:
   bool Have(int64_t count) const { return count >= 0 && count <= fSize - fPos; }
   bool ReadIntegerTagged(uint8_t tag, int64_t& value);
+  bool ReadIntegerAny(int32_t& value);
+  bool ReadFloatAny(double& value);
+  bool ReadCharAny(uint8_t& value);
   const uint8_t* fData = nullptr;
   int64_t fSize = 0;
   int64_t fPos = 0;

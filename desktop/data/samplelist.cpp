@@ -46,12 +46,13 @@ int TSondelSampleList::IndexOf(const QString& key) const {
 
 bool TSondelSampleList::Add(const TTHData& record) {
   // Scans mostly come in key order: try the end first.
-  int pos = Count();
-  if (!fSamples.empty() && CompareSerialText(fSamples.back().THData.serialNumber, record.serialNumber) >= 0) {
-    bool found = false;
-    pos = LowerBound(record.serialNumber, found);
-    if (found) return false;
+  if (fSamples.empty() || CompareSerialText(fSamples.back().THData.serialNumber, record.serialNumber) < 0) {
+    fSamples.push_back(TSondelSample{record, TCSData{0, 0}});
+    return true;
   }
+  bool found = false;
+  const int pos = LowerBound(record.serialNumber, found);
+  if (found) return false;
   fSamples.insert(fSamples.begin() + pos, TSondelSample{record, TCSData{0, 0}});
   return true;
 }
@@ -136,10 +137,10 @@ TSondelSampleList* TSondelSampleListCollection::GetList(int index) const {
   }
   if (fReadAheadOn && fSource->CanFillAhead()) {
     if (!fReadAhead) fReadAhead = std::make_unique<TListReadAhead>();
-    fReadAhead->Asked(index, Count(), [this](int reader, int i, TSondelSampleList& list) {
+    fReadAhead->Asked(index, Count(), [this](int i, TSondelSampleList& list) {
       const TMinute& minute = fMinutes[size_t(i)];
       list.ListTime = minute.listTime;
-      if (!minute.list) fSource->FillListAhead(reader, minute.firstScan, minute.scanCount, list);
+      if (!minute.list) fSource->FillListAhead(minute.firstScan, minute.scanCount, list);
     });
   }
   return built;

@@ -71,10 +71,10 @@ class TSampleListSource {
  public:
   virtual ~TSampleListSource() = default;
   virtual void FillList(uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) = 0;
-  // The same on reader 0 or 1 of its own, each of which may run on another
-  // thread while FillList and the other run, for sources that have them.
+  // The same with a reader of its own, which may run on another thread
+  // while FillList runs, for sources that have one.
   virtual bool CanFillAhead() const { return false; }
-  virtual void FillListAhead(int, uint32_t, uint32_t, TSondelSampleList&) {}
+  virtual void FillListAhead(uint32_t, uint32_t, TSondelSampleList&) {}
 };
 
 class TListReadAhead;

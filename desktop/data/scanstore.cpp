@@ -118,7 +118,7 @@ TRfScanStore::~TRfScanStore() = default;
 
 void TRfScanStore::ReleaseReaders() {
   fReader.windows.clear();
-  for (TReader& r : fAheadReaders) r.windows.clear();
+  fAheadReader.windows.clear();
 }
 
 void TRfScanStore::Clear() {
@@ -128,7 +128,7 @@ void TRfScanStore::Clear() {
   fSets.clear();
   fSetIds.clear();
   fReader.windows.clear();
-  for (TReader& r : fAheadReaders) r.windows.clear();
+  fAheadReader.windows.clear();
 }
 
 uint32_t TRfScanStore::InternSet(std::vector<int32_t>&& set) {
@@ -225,8 +225,8 @@ void TRfScanStore::FillList(uint32_t firstScan, uint32_t scanCount, TSondelSampl
   Fill(fReader, firstScan, scanCount, list);
 }
 
-void TRfScanStore::FillListAhead(int reader, uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) {
-  Fill(fAheadReaders[reader & 1], firstScan, scanCount, list);
+void TRfScanStore::FillListAhead(uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) {
+  Fill(fAheadReader, firstScan, scanCount, list);
 }
 
 void TRfScanStore::Fill(TReader& reader, uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) const {

@@ -86,7 +86,7 @@ class TRfScanStore final : public TSampleListSource {
   std::vector<TSondelSampleListCollection::TScanMinute> Minutes(int& width);
   void FillList(uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) override;
   bool CanFillAhead() const override { return true; }
-  void FillListAhead(int reader, uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) override;
+  void FillListAhead(uint32_t firstScan, uint32_t scanCount, TSondelSampleList& list) override;
   size_t ScanCount() const { return fScans.size(); }
   // Gives back the stretches of files the readers hold; none may be filling.
   void ReleaseReaders();
@@ -102,8 +102,8 @@ class TRfScanStore final : public TSampleListSource {
     QByteArray bytes;
     int64_t start = 0;
   };
-  // What decoding scans again needs: one for the walk's thread, one for each
-  // batch read ahead of it.
+  // What decoding scans again needs: one for the walk's thread, one for the
+  // thread that reads ahead of it.
   struct TReader {
     // Recently read stretches of files: the walk reads each file forward.
     std::list<std::pair<uint32_t, TWindow>> windows;  // most recent first
@@ -121,5 +121,5 @@ class TRfScanStore final : public TSampleListSource {
   std::map<std::vector<int32_t>, uint32_t> fSetIds;
   static constexpr int kWindows = 16;
   static constexpr int64_t kWindowBytes = 1 << 20;
-  TReader fReader, fAheadReaders[2];
+  TReader fReader, fAheadReader;
 };

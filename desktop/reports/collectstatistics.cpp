@@ -1,4 +1,5 @@
 #include <unordered_map>
+#include <vector>
 
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfprogress.h"
@@ -20,24 +21,36 @@ void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& s
   TReadAheadScope readAhead(*dataCollector.Collection());
   int position = 0;
   const QString noReceiver;
-  // Receiver of each serial, looked up once rather than per sample.
+  // Receiver of each serial, looked up once; slots list their transmitters
+  // in the same order, so the one of the same place in the last slot is
+  // nearly always it.
   std::unordered_map<int32_t, const QString*> receivers;
+  std::vector<std::pair<int32_t, const QString*>> byPosition;
   do {
     const TSondelSampleList* list = dataCollector.CurrentList();
     int y = 0, m = 0, day = 0;
     DecodeDate(list->ListTime, y, m, day);
+    if (size_t(list->Count()) > byPosition.size()) byPosition.resize(size_t(list->Count()), {0, nullptr});
     for (int i = 0; i < list->Count(); ++i) {
-      if (!dataCollector.IsValid(i, csAny)) continue;
+      // IsValid(i, csAny) for the statistics, and csTemperature too for the
+      // quality figures, sharing their common part.
+      if (!dataCollector.IsLiveSample(i)) continue;
       const TSondelSample* sample = list->GetSample(i);
+      const bool valid = dataCollector.InRange(i, csAny);
+      if (quality) quality->AddLiveSample(day, sample->THData, valid, dataCollector.InRange(i, csTemperature), i);
+      if (!valid) continue;
       const int32_t serial = sample->THData.serialNumber;
-      auto it = receivers.find(serial);
-      if (it == receivers.end()) {
-        const TTransmitterAttributes* attrs = dataCollector.TransmitterAttributes().Find(serial);
-        it = receivers.emplace(serial, attrs ? &attrs->Receiver : &noReceiver).first;
+      auto& known = byPosition[size_t(i)];
+      if (!known.second || known.first != serial) {
+        auto it = receivers.find(serial);
+        if (it == receivers.end()) {
+          const TTransmitterAttributes* attrs = dataCollector.TransmitterAttributes().Find(serial);
+          it = receivers.emplace(serial, attrs ? &attrs->Receiver : &noReceiver).first;
+        }
+        known = {serial, it->second};
       }
-      stats.AddSample(day, *it->second, *sample);
+      stats.AddSample(day, *known.second, *sample);
     }
-    if (quality) quality->AddSlot(dataCollector);
     if (progress) progress->SetPosition(++position);
   } while (dataCollector.Next());
 }

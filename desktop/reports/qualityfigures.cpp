@@ -52,38 +52,48 @@ void TQualityFigures::AddSlot(const TRfDataCollector& collector) {
   int y = 0, m = 0, day = 0;
   DecodeDate(list->ListTime, y, m, day);
   for (int i = 0; i < list->Count(); ++i) {
-    const TTHData& rec = list->GetSample(i)->THData;
-    if (!gBiz->IsBlueTemperature(rec.Port) && !gBiz->IsRedTemperature(rec.Port) && !gBiz->IsTempHumidity(rec.Port))
-      continue;
     // IsValid(i, csAny) and IsValid(i, csTemperature), sharing their common part.
     if (!collector.IsLiveSample(i)) continue;
-    const bool valid = collector.InRange(i, csAny), validTemperature = collector.InRange(i, csTemperature);
-    if (!valid && !validTemperature) continue;
-    TCursor& c = fCursors[rec.serialNumber];
-    if (!c.quality) {
-      c.quality = &Transmitters[rec.serialNumber];
-      c.monthMkt = &c.quality->Mkt[0];
-    }
-    // The name of the last reading counts; it is turned into text only when it changes.
-    if (!c.named || std::memcmp(c.name, rec.name, sizeof c.name) != 0) {
-      c.named = true;
-      std::memcpy(c.name, rec.name, sizeof c.name);
-      c.quality->Name = FromAnsi(rec.NameBytes());
-    }
-    if (c.day != day) {
-      c.day = day;
-      c.dayMkt = &c.quality->Mkt[day];
-      c.dayValid = nullptr;
-    }
-    if (valid) {
-      if (!c.dayValid) c.dayValid = &c.quality->Valid[day];
-      ++*c.dayValid;
-    }
-    if (validTemperature) {
-      const double term = TMktSum::Term(rec.Temperature, Settings.ActivationOverR);
-      c.dayMkt->AddTerm(term);
-      c.monthMkt->AddTerm(term);
-    }
+    AddLiveSample(day, list->GetSample(i)->THData, collector.InRange(i, csAny), collector.InRange(i, csTemperature), i);
+  }
+}
+
+void TQualityFigures::AddLiveSample(int day, const TTHData& rec, bool valid, bool validTemperature, int position) {
+  if (!valid && !validTemperature) return;
+  if (!gBiz->IsBlueTemperature(rec.Port) && !gBiz->IsRedTemperature(rec.Port) && !gBiz->IsTempHumidity(rec.Port))
+    return;
+  auto& byPosition = fCursors.byPosition;
+  if (position >= 0 && size_t(position) >= byPosition.size()) byPosition.resize(size_t(position) + 1, {0, nullptr});
+  auto* known = position >= 0 ? &byPosition[size_t(position)] : nullptr;
+  TCursor* cursor = known && known->second && known->first == rec.serialNumber ? known->second : nullptr;
+  if (!cursor) {
+    cursor = &fCursors[rec.serialNumber];
+    if (known) *known = {rec.serialNumber, cursor};
+  }
+  TCursor& c = *cursor;
+  if (!c.quality) {
+    c.quality = &Transmitters[rec.serialNumber];
+    c.monthMkt = &c.quality->Mkt[0];
+  }
+  // The name of the last reading counts; it is turned into text only when it changes.
+  if (!c.named || std::memcmp(c.name, rec.name, sizeof c.name) != 0) {
+    c.named = true;
+    std::memcpy(c.name, rec.name, sizeof c.name);
+    c.quality->Name = FromAnsi(rec.NameBytes());
+  }
+  if (c.day != day) {
+    c.day = day;
+    c.dayMkt = &c.quality->Mkt[day];
+    c.dayValid = nullptr;
+  }
+  if (valid) {
+    if (!c.dayValid) c.dayValid = &c.quality->Valid[day];
+    ++*c.dayValid;
+  }
+  if (validTemperature) {
+    const double term = TMktSum::Term(rec.Temperature, Settings.ActivationOverR);
+    c.dayMkt->AddTerm(term);
+    c.monthMkt->AddTerm(term);
   }
 }
 

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <map>
 #include <unordered_map>
+#include <vector>
+
+#include "desktop/data/thdata.h"
 
 class TRfDataCollector;
 
@@ -53,6 +56,10 @@ struct TQualityFigures {
   void Collect(TRfDataCollector& collector);
   // The same for the collector's current slot: for a walk that does more.
   void AddSlot(const TRfDataCollector& collector);
+  // One sample of a slot of that day that IsLiveSample passed, with its
+  // InRange for csAny and csTemperature; position is its place in the slot
+  // (slots list their transmitters in the same order, which spares a lookup).
+  void AddLiveSample(int day, const TTHData& rec, bool valid, bool validTemperature, int position);
   // {"unit":"C","activation_over_r":…,"interval_minutes":…,"transmitters":[{"serial":…,"name":…,
   //  "mkt":{"0":…,"1":…},"completeness":{"1":…}}]}
   QByteArray ToJsonObjectBody() const;
@@ -75,8 +82,10 @@ struct TQualityFigures {
     TCursors(const TCursors&) : std::unordered_map<int32_t, TCursor>() {}
     TCursors& operator=(const TCursors&) {
       clear();
+      byPosition.clear();
       return *this;
     }
+    std::vector<std::pair<int32_t, TCursor*>> byPosition;  // serial and cursor of a slot's sample there
   };
   TCursors fCursors;
 };

@@ -63,9 +63,15 @@ int TRFDataExport::LoadChart(TChart* chart, TChartSeriesList* seriesList, TRfPro
   // The current slot is charted even when First finds nothing to walk; the
   // walk only goes on when it found something.
   const bool walk = Collector->First();
+  TReadAheadScope readAhead(*Collector->Collection());
   do {
-    for (int channel : channels) AddSlotToSeries(*Collector->CurrentList(), channel);
+    const TSondelSampleList& slot = *Collector->CurrentList();
+    // What every channel asks of a sample is judged once per slot.
+    fLive.resize(size_t(slot.Count()));
+    for (int q = 0; q < slot.Count(); ++q) fLive[size_t(q)] = Collector->IsLiveSample(q);
+    for (int channel : channels) AddSlotToSeries(slot, channel);
   } while (walk && Collector->Next());
+  fLive.clear();
 
   int shown = 0;
   for (const auto& entry : *fSeriesList) {
@@ -135,7 +141,9 @@ void TRFDataExport::AddSlotToSeries(const TSondelSampleList& slot, int channel) 
       }
     }
     byPosition[size_t(q)] = series;
-    if (Collector->IsValid(q, channel)) {
+    const bool valid = size_t(q) < fLive.size() ? fLive[size_t(q)] && Collector->IsValidChannel(q, channel)
+                                                : Collector->IsValid(q, channel);
+    if (valid) {
       series->AddXY(x, ChannelValue(*sample, channel), label);
       series->Active = true;
     } else {

@@ -73,6 +73,7 @@ class TRFDataExport {
   TChartSeriesList fOwnList;                        // used when the caller keeps no list
   QHash<quint64, int> fSeriesIndex;                 // serial and channel -> first entry of the list for them
   std::vector<TChartSeries*> fSeriesByPosition[7];  // per channel: series of each sample position
+  std::vector<bool> fLive;                          // IsLiveSample of each sample of the slot being charted
   double fLabelTime = 0;                            // the slot whose label fLabel is
   QString fLabel;
 };

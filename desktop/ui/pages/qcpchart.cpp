@@ -52,23 +52,49 @@ static void Prefault(void* begin, size_t bytes) {
 }
 
 // Points as the plot keeps them (16 bytes each), until the series is shown.
+// A load stores a month of minutes point by point: they go straight into
+// room made ahead, and the vector is cut to them when the plot takes it.
 class TQCPSeries : public TChartSeries {
  public:
-  QVector<QCPGraphData> Data;
-  void AddXY(double x, double y, const QString&) override { Data.append(QCPGraphData(TQCPChart::KeyOf(x), y)); }
+  void AddXY(double x, double y, const QString&) override { Put(TQCPChart::KeyOf(x), y); }
   void AddNullXY(double x, double, const QString&) override {
-    Data.append(QCPGraphData(TQCPChart::KeyOf(x), std::numeric_limits<double>::quiet_NaN()));
+    Put(TQCPChart::KeyOf(x), std::numeric_limits<double>::quiet_NaN());
   }
-  size_t PointCount() const override { return size_t(Data.size()); }
-  double XValue(size_t i) const override { return TQCPChart::DayNumberOf(Data[qsizetype(i)].key); }
+  size_t PointCount() const override { return fCount; }
+  double XValue(size_t i) const override { return TQCPChart::DayNumberOf(fPoints[i].key); }
   void Reserve(size_t n) override {
-    if (n == 0)
-      QVector<QCPGraphData>().swap(Data);
-    else {
-      Data.reserve(qsizetype(n));
-      Prefault(Data.data(), size_t(Data.capacity()) * sizeof(QCPGraphData));
+    if (n == 0) {
+      QVector<QCPGraphData>().swap(fData);
+      fPoints = nullptr;
+      fCount = 0;
+    } else if (n > size_t(fData.size())) {
+      Room(n);
     }
   }
+  // The points, for the graph; the series is empty after.
+  QVector<QCPGraphData> Take() {
+    fData.resize(qsizetype(fCount));
+    QVector<QCPGraphData> points;
+    points.swap(fData);
+    fPoints = nullptr;
+    fCount = 0;
+    return points;
+  }
+
+ private:
+  void Put(double key, double value) {
+    if (fCount == size_t(fData.size())) Room(std::max<size_t>(64, 2 * fCount));
+    fPoints[fCount++] = QCPGraphData(key, value);
+  }
+  void Room(size_t n) {
+    fData.reserve(qsizetype(n));
+    Prefault(fData.data() + fData.size(), (size_t(fData.capacity()) - size_t(fData.size())) * sizeof(QCPGraphData));
+    fData.resize(qsizetype(n));
+    fPoints = fData.data();
+  }
+  QVector<QCPGraphData> fData;  // fCount points, then room
+  QCPGraphData* fPoints = nullptr;
+  size_t fCount = 0;
 };
 
 QVector<QPointF> TQCPLineGraph::DrawnLine() const {
@@ -163,7 +189,7 @@ void TQCPChart::SeriesShown(TChartSeries* series) {
   graph->setPen(QPen(colour, 1));
   graph->setAdaptiveSampling(true);
   if (auto* own = dynamic_cast<TQCPSeries*>(series)) {
-    graph->data()->set(own->Data, true);
+    graph->data()->set(own->Take(), true);
   } else {
     QVector<QCPGraphData> data;
     data.reserve(int(series->Points.size()));

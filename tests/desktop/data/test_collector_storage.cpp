@@ -209,3 +209,35 @@ TEST(CollectorReadAhead, EveryOrderOfAskingGivesTheSameLists) {
     }
   }
 }
+
+// A file read in the middle of a walk with read-ahead cuts short the lists
+// being built ahead: the walk after it sees the new file's samples in every
+// minute, none built from the scans as they were before.
+TEST(CollectorReadAhead, FileReadMidWalkReplacesTheListsBuiltAhead) {
+  TIsolatedEnvironment env;
+  QTemporaryDir dir;
+  auto day = [&](int r) {
+    QList<TRFScan> scans;
+    for (int m = 0; m < 1440; ++m) scans << Scan(At(m / 60, m % 60, r), {Ch(1, 10 + r, 16, m * 0.01 + r)});
+    const QString path = dir.filePath(QStringLiteral("2008-Feb-29_R%1.drc").arg(r));
+    PutFile(path, FileBytes(2, scans));
+    return path;
+  };
+  TRfDataCollector c;
+  ASSERT_EQ(c.ReadFile(day(0)), 1440);
+  TReadAheadScope readAhead(*c.Collection());
+  ASSERT_TRUE(c.First());
+  for (int i = 0; i < 700; ++i) ASSERT_TRUE(c.Next());  // batches are being built ahead
+  ASSERT_EQ(c.ReadFile(day(1)), 1440);
+  int minutes = 0;
+  ASSERT_TRUE(c.First());
+  do {
+    const TSondelSampleList* list = c.CurrentList();
+    ASSERT_EQ(list->Count(), 2) << minutes;
+    EXPECT_EQ(list->GetSample(0)->THData.serialNumber, 10);
+    EXPECT_EQ(list->GetSample(1)->THData.serialNumber, 11);
+    EXPECT_DOUBLE_EQ(list->GetSample(1)->THData.Temperature, minutes * 0.01 + 1) << minutes;
+    ++minutes;
+  } while (c.Next());
+  EXPECT_EQ(minutes, 1440);
+}
