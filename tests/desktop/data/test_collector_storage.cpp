@@ -229,6 +229,8 @@ TEST(CollectorReadAhead, FileReadMidWalkReplacesTheListsBuiltAhead) {
   ASSERT_TRUE(c.First());
   for (int i = 0; i < 700; ++i) ASSERT_TRUE(c.Next());  // batches are being built ahead
   ASSERT_EQ(c.ReadFile(day(1)), 1440);
+  // On from where the walk was: the minutes just built ahead.
+  for (int i = 701; i < 1440; ++i) ASSERT_EQ(c.Collection()->GetList(i)->Count(), 2) << i;
   int minutes = 0;
   ASSERT_TRUE(c.First());
   do {
