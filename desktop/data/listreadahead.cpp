@@ -48,20 +48,28 @@ void TListReadAhead::Start(TBatch& batch, int first, int count, const TBuild& bu
   });
 }
 
+TListReadAhead::TBatch* TListReadAhead::Passed(int index) {
+  for (TBatch& b : fBatches)
+    if (b.count == 0 || b.first + b.count <= index) return &b;
+  return nullptr;
+}
+
 void TListReadAhead::Asked(int index, int count, const TBuild& build) {
   const bool forward = index == fLastAsked + 1;
   fLastAsked = index;
-  if (!forward || index + 1 >= count) return;
-  TBatch* ahead = Covering(index + 1);
-  if (!ahead) {
-    ahead = fBatches[0].Covers(index) ? &fBatches[1] : &fBatches[0];
-    Start(*ahead, index + 1, std::min(kBatch, count - index - 1), build);
+  if (!forward) return;
+  // Every batch but the walk's own is kept queued ahead of it, so the
+  // thread goes from one to the next without waiting for the walk.
+  int next = index + 1;
+  for (int n = 0; n < kBatches - 1 && next < count; ++n) {
+    TBatch* b = Covering(next);
+    if (!b) {
+      b = Passed(index);
+      if (!b) return;
+      Start(*b, next, std::min(kBatch, count - next), build);
+    }
+    next = b->first + b->count;
   }
-  // The batch after that one, in the other batch once the walk has left it.
-  const int after = ahead->first + ahead->count;
-  TBatch& other = ahead == &fBatches[0] ? fBatches[1] : fBatches[0];
-  if (after < count && !other.Covers(after) && !other.Covers(index))
-    Start(other, after, std::min(kBatch, count - after), build);
 }
 
 void TListReadAhead::Stop() {

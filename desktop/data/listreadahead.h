@@ -39,7 +39,8 @@ class TListReadAhead {
   void Stop();
 
  private:
-  static constexpr int kBatch = 256;
+  static constexpr int kBatch = 128;
+  static constexpr int kBatches = 4;
   struct TBatch {
     int first = -1, count = 0;
     std::vector<std::unique_ptr<TSondelSampleList>> lists;
@@ -50,8 +51,9 @@ class TListReadAhead {
   void Start(TBatch& batch, int first, int count, const TBuild& build);
   void Wait(TBatch& batch);
   TBatch* Covering(int index);
+  TBatch* Passed(int index);  // one the walk at index has left, or an unused one
 
-  TBatch fBatches[2];
+  TBatch fBatches[kBatches];
   int fLastAsked = -2;
   std::mutex fLock;
   std::condition_variable fDone;
