@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include <QByteArray>
 
@@ -49,13 +51,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   collector.ReadFileData(QStringLiteral("2008-Feb-29_F.drc"), bytes);
   collector.ReadFileData(QStringLiteral("2008-Feb-29_G.drc"), bytes);  // the same minutes again
   // The walk is bounded: a file may span centuries of one-minute slots.
-  int steps = 0;
-  if (collector.First()) {
-    do {
-      const TSondelSampleList* list = collector.CurrentList();
-      for (int i = 0; i <= list->Count(); ++i)
-        for (int ch = 0; ch <= 7; ++ch) collector.IsValid(i, ch);
-    } while (++steps < 2000 && collector.Next());
+  // A walk with the minutes built ahead on another thread must meet the
+  // same samples, byte for byte.
+  std::vector<TTHData> seen;
+  for (const bool ahead : {false, true}) {
+    TReadAheadScope readAhead(*collector.Collection());
+    if (!ahead) collector.Collection()->SetReadAhead(false);
+    size_t k = 0;
+    int steps = 0;
+    if (collector.First()) {
+      do {
+        const TSondelSampleList* list = collector.CurrentList();
+        for (int i = 0; i <= list->Count(); ++i)
+          for (int ch = 0; ch <= 7; ++ch) collector.IsValid(i, ch);
+        for (int i = 0; i < list->Count(); ++i) {
+          const TTHData& rec = list->GetSample(i)->THData;
+          if (!ahead)
+            seen.push_back(rec);
+          else if (k >= seen.size() || std::memcmp(&seen[k++], &rec, sizeof rec) != 0)
+            __builtin_trap();
+        }
+      } while (++steps < 2000 && collector.Next());
+    }
+    if (ahead && k != seen.size()) __builtin_trap();
   }
   collector.Last();
   return 0;
