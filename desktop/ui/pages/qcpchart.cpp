@@ -52,10 +52,15 @@ static void Prefault(void* begin, size_t bytes) {
 }
 
 // Points as the plot keeps them (16 bytes each), until the series is shown.
-// A load stores a month of minutes point by point: they go straight into
-// room made ahead, and the vector is cut to them when the plot takes it.
+// A load stores a month of minutes point by point: room for all of them is
+// reserved at once and the points go straight in. The pages of that room
+// are mapped a stretch at a time (one call for many pages), and each series
+// of a chart starts its stretches at a different point: mapping the pages of
+// all series at the same minute would stall the load for milliseconds while
+// the walk's decoding thread has run out of work.
 class TQCPSeries : public TChartSeries {
  public:
+  explicit TQCPSeries(int number) : fStretch(kStretch / 64 * (1 + number % 64)) {}
   void AddXY(double x, double y, const QString&) override { Put(TQCPChart::KeyOf(x), y); }
   void AddNullXY(double x, double, const QString&) override {
     Put(TQCPChart::KeyOf(x), std::numeric_limits<double>::quiet_NaN());
@@ -67,8 +72,9 @@ class TQCPSeries : public TChartSeries {
       QVector<QCPGraphData>().swap(fData);
       fPoints = nullptr;
       fCount = 0;
-    } else if (n > size_t(fData.size())) {
-      Room(n);
+    } else if (n > size_t(fData.capacity())) {
+      fData.reserve(qsizetype(n));
+      fPoints = fData.data();
     }
   }
   // The points, for the graph; the series is empty after.
@@ -82,19 +88,23 @@ class TQCPSeries : public TChartSeries {
   }
 
  private:
+  static constexpr qsizetype kStretch = 4096;  // points: 64 kB
   void Put(double key, double value) {
-    if (fCount == size_t(fData.size())) Room(std::max<size_t>(64, 2 * fCount));
+    if (fCount == size_t(fData.size())) Grow();
     fPoints[fCount++] = QCPGraphData(key, value);
   }
-  void Room(size_t n) {
-    fData.reserve(qsizetype(n));
-    Prefault(fData.data() + fData.size(), (size_t(fData.capacity()) - size_t(fData.size())) * sizeof(QCPGraphData));
-    fData.resize(qsizetype(n));
+  void Grow() {
+    if (fData.size() == fData.capacity()) fData.reserve(std::max<qsizetype>(kStretch, 2 * fData.capacity()));
+    const qsizetype size = std::min(fData.capacity(), fData.size() + fStretch);
+    fStretch = kStretch;
+    Prefault(fData.data() + fData.size(), size_t(size - fData.size()) * sizeof(QCPGraphData));
+    fData.resize(size);
     fPoints = fData.data();
   }
   QVector<QCPGraphData> fData;  // fCount points, then room
   QCPGraphData* fPoints = nullptr;
   size_t fCount = 0;
+  qsizetype fStretch;  // of the next Grow
 };
 
 QVector<QPointF> TQCPLineGraph::DrawnLine() const {
@@ -180,7 +190,7 @@ TQCPChart::~TQCPChart() { delete fValues; }  // the bands belong to the plot
 double TQCPChart::KeyOf(double dayNumber) { return (dayNumber - kUnixEpochDay) * 86400.0; }
 double TQCPChart::DayNumberOf(double key) { return key / 86400.0 + kUnixEpochDay; }
 
-std::unique_ptr<TChartSeries> TQCPChart::NewSeries() { return std::make_unique<TQCPSeries>(); }
+std::unique_ptr<TChartSeries> TQCPChart::NewSeries() { return std::make_unique<TQCPSeries>(OwnedCount()); }
 
 void TQCPChart::SeriesShown(TChartSeries* series) {
   QCPGraph* graph = new TQCPLineGraph(fPlot->xAxis, fPlot->yAxis);  // the plot owns it
