@@ -19,6 +19,10 @@
 //     "chart_bytes_per_point" the chart's own bytes beyond that.
 //
 //   chart_bench [--days N] [google benchmark options]
+//
+// The rows run a fixed two iterations, and a process' first load pays for
+// fresh heap pages: compare figures over --benchmark_repetitions=4 or more
+// (the fastest repetition of each row), on a machine doing nothing else.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
