@@ -294,31 +294,48 @@ const TSondelSample* TRfDataCollector::Sample(int i) const { return CurrentList(
 
 bool TRfDataCollector::HasLiveReading(int i) const {
   const TSondelSample* s = Sample(i);
-  if (!s) return false;
-  const TTHData& d = s->THData;
-  return (d.serialNumber > 0 && gBiz->HasReading(d.LEDstate)) || d.serialNumber == kAlwaysLiveSerial;
+  return s && HasLiveReading(s->THData);
 }
 
 bool TRfDataCollector::HasDominantPort(int i) const {
   const TSondelSample* s = Sample(i);
-  if (!s) return false;
-  const TTransmitterAttributes* a = fAttributes.Find(s->THData.serialNumber);
-  if (!a) return false;
-  return (s->THData.Port & a->PortClass.Mask()) == a->PortClass.MostFrequent();
+  return s && HasDominantPort(s->THData);
 }
 
 bool TRfDataCollector::HasExpectedSize(int i) const {
   const TSondelSample* s = Sample(i);
-  if (!s) return false;
-  const uint8_t port = s->THData.Port;
-  if (port >= 128) return false;
-  return s->THData.size == kExpectedSize1[port] || s->THData.size == kExpectedSize2[port];
+  return s && HasExpectedSize(s->THData);
 }
 
 bool TRfDataCollector::InRange(int i, int channel) const {
   const TSondelSample* s = Sample(i);
-  if (!s) return false;
-  const TTHData& d = s->THData;
+  return s && InRange(s->THData, channel);
+}
+
+bool TRfDataCollector::IsValid(int i, int channel) const { return IsLiveSample(i) && IsValidChannel(i, channel); }
+
+bool TRfDataCollector::IsValidChannel(int i, int channel) const {
+  const TSondelSample* s = Sample(i);
+  return s ? IsValidChannel(s->THData, channel) : channel == csNoise || channel == csSignal;
+}
+
+bool TRfDataCollector::HasLiveReading(const TTHData& d) {
+  return (d.serialNumber > 0 && gBiz->HasReading(d.LEDstate)) || d.serialNumber == kAlwaysLiveSerial;
+}
+
+bool TRfDataCollector::HasDominantPort(const TTHData& d) const {
+  const TTransmitterAttributes* a = fAttributes.Find(d.serialNumber);
+  if (!a) return false;
+  return (d.Port & a->PortClass.Mask()) == a->PortClass.MostFrequent();
+}
+
+bool TRfDataCollector::HasExpectedSize(const TTHData& d) {
+  const uint8_t port = d.Port;
+  if (port >= 128) return false;
+  return d.size == kExpectedSize1[port] || d.size == kExpectedSize2[port];
+}
+
+bool TRfDataCollector::InRange(const TTHData& d, int channel) {
   bool result = false;
   if ((channel == csAny || channel == csTemperature) && gBiz->HasTemperature(d.Port))
     result = gBiz->IsTemperatureValid(d.Port, d.Temperature);
@@ -327,14 +344,12 @@ bool TRfDataCollector::InRange(int i, int channel) const {
   return result;
 }
 
-bool TRfDataCollector::IsValid(int i, int channel) const { return IsLiveSample(i) && IsValidChannel(i, channel); }
-
-bool TRfDataCollector::IsValidChannel(int i, int channel) const {
+bool TRfDataCollector::IsValidChannel(const TTHData& d, int channel) {
   switch (channel) {
     case csAny:
     case csTemperature:
     case csHumidity:
-      return InRange(i, channel);
+      return InRange(d, channel);
     case csNoise:
     case csSignal:
       return true;

@@ -81,6 +81,16 @@ class TRfDataCollector {
   bool InRange(int i, int channel) const;
   // IsValid for a sample that IsLiveSample has passed.
   bool IsValidChannel(int i, int channel) const;
+  // The same judgements on the record of a sample of the current slot, for
+  // a walk that holds the sample already (millions of them in a month).
+  bool IsLiveSample(const TTHData& d) const {
+    return !fGap && HasLiveReading(d) && HasDominantPort(d) && HasExpectedSize(d);
+  }
+  static bool HasLiveReading(const TTHData& d);
+  bool HasDominantPort(const TTHData& d) const;
+  static bool HasExpectedSize(const TTHData& d);
+  static bool InRange(const TTHData& d, int channel);
+  static bool IsValidChannel(const TTHData& d, int channel);
 
   TSondelSampleListCollection* Collection() const { return fCollection.get(); }
   TSondelSampleList* GapList() const { return fGapList.get(); }

@@ -34,10 +34,11 @@ void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& s
     for (int i = 0; i < list->Count(); ++i) {
       // IsValid(i, csAny) for the statistics, and csTemperature too for the
       // quality figures, sharing their common part.
-      if (!dataCollector.IsLiveSample(i)) continue;
       const TSondelSample* sample = list->GetSample(i);
-      const bool valid = dataCollector.InRange(i, csAny);
-      if (quality) quality->AddLiveSample(day, sample->THData, valid, dataCollector.InRange(i, csTemperature), i);
+      if (!dataCollector.IsLiveSample(sample->THData)) continue;
+      const bool valid = TRfDataCollector::InRange(sample->THData, csAny);
+      if (quality)
+        quality->AddLiveSample(day, sample->THData, valid, TRfDataCollector::InRange(sample->THData, csTemperature), i);
       if (!valid) continue;
       const int32_t serial = sample->THData.serialNumber;
       auto& known = byPosition[size_t(i)];

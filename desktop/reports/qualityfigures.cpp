@@ -53,8 +53,9 @@ void TQualityFigures::AddSlot(const TRfDataCollector& collector) {
   DecodeDate(list->ListTime, y, m, day);
   for (int i = 0; i < list->Count(); ++i) {
     // IsValid(i, csAny) and IsValid(i, csTemperature), sharing their common part.
-    if (!collector.IsLiveSample(i)) continue;
-    AddLiveSample(day, list->GetSample(i)->THData, collector.InRange(i, csAny), collector.InRange(i, csTemperature), i);
+    const TTHData& rec = list->GetSample(i)->THData;
+    if (!collector.IsLiveSample(rec)) continue;
+    AddLiveSample(day, rec, TRfDataCollector::InRange(rec, csAny), TRfDataCollector::InRange(rec, csTemperature), i);
   }
 }
 

@@ -68,7 +68,7 @@ int TRFDataExport::LoadChart(TChart* chart, TChartSeriesList* seriesList, TRfPro
     const TSondelSampleList& slot = *Collector->CurrentList();
     // What every channel asks of a sample is judged once per slot.
     fLive.resize(size_t(slot.Count()));
-    for (int q = 0; q < slot.Count(); ++q) fLive[size_t(q)] = Collector->IsLiveSample(q);
+    for (int q = 0; q < slot.Count(); ++q) fLive[size_t(q)] = Collector->IsLiveSample(slot.GetSample(q)->THData);
     for (int channel : channels) AddSlotToSeries(slot, channel);
   } while (walk && Collector->Next());
   fLive.clear();
@@ -141,8 +141,9 @@ void TRFDataExport::AddSlotToSeries(const TSondelSampleList& slot, int channel) 
       }
     }
     byPosition[size_t(q)] = series;
-    const bool valid = size_t(q) < fLive.size() ? fLive[size_t(q)] && Collector->IsValidChannel(q, channel)
-                                                : Collector->IsValid(q, channel);
+    const bool valid = size_t(q) < fLive.size()
+                           ? fLive[size_t(q)] && TRfDataCollector::IsValidChannel(sample->THData, channel)
+                           : Collector->IsValid(q, channel);
     if (valid) {
       series->AddXY(x, ChannelValue(*sample, channel), label);
       series->Active = true;
