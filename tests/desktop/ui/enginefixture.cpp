@@ -1,6 +1,9 @@
 #include "enginefixture.h"
+#include "uitestsupport.h"
 
 #include "common/sondelsettings.h"
+#include "desktop/ui/frmconfiguration.h"
+#include "desktop/ui/messagedlg.h"
 #include "desktop/service_link/rftcpclient.h"
 #include "outside/logging_engine/loggingengine.h"
 
@@ -65,4 +68,25 @@ quint32 TEngineUnderTest::SerialOn(const QString& receiver, int channel) const {
   const TSimReceiver* rx = config.Receiver(receiver);
   const TSimTransmitter* tx = rx ? rx->OnChannel(channel) : nullptr;
   return tx ? tx->serial : 0;
+}
+
+TWindowOnEngineTest::TWindowOnEngineTest() = default;
+TWindowOnEngineTest::~TWindowOnEngineTest() { TearDown(); }
+
+QString TWindowOnEngineTest::StartEngine(const QString& config) {
+  fEnv = std::make_unique<TUiTestEnvironment>();
+  fEngine = std::make_unique<TEngineUnderTest>(config);
+  return fEngine->Error();
+}
+
+void TWindowOnEngineTest::OpenWindow() {
+  fWindow = new TfrmConfiguration(nullptr);
+  fWindow->RefreshAll();
+}
+
+void TWindowOnEngineTest::TearDown() {
+  SetInputQueryHook({});
+  delete fWindow.data();
+  fEngine.reset();
+  fEnv.reset();
 }

@@ -74,23 +74,16 @@ void Type(QLineEdit* edit, const QString& text) {
 }
 }  // namespace
 
-class TestAlarmPages : public QObject {
+class TestAlarmPages : public TWindowOnEngineTest {
   Q_OBJECT
  private slots:
   void init() {
-    fEnv = std::make_unique<TUiTestEnvironment>();
-    fEngine = std::make_unique<TEngineUnderTest>();
-    QVERIFY2(fEngine->Started(), qPrintable(fEngine->Error()));
+    const QString error = StartEngine();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     TframeAlarms::SetEngineProbe([] { return true; });
-    fWindow = new TfrmConfiguration(nullptr);
-    fWindow->RefreshAll();
+    OpenWindow();
   }
-  void cleanup() {
-    SetInputQueryHook({});
-    delete fWindow.data();
-    fEngine.reset();
-    fEnv.reset();
-  }
+  void cleanup() { TearDown(); }
 
   void mailSettingsLoadEditAndSave() {
     gSondelSettings->SetAlarmMode(amSMTP);
@@ -269,10 +262,6 @@ class TestAlarmPages : public QObject {
     fWindow->actConfigAlarm->trigger();
     return qobject_cast<TframeAlarms*>(fWindow->CurrentPage());
   }
-
-  std::unique_ptr<TUiTestEnvironment> fEnv;
-  std::unique_ptr<TEngineUnderTest> fEngine;
-  QPointer<TfrmConfiguration> fWindow;
 };
 
 QTEST_MAIN(TestAlarmPages)

@@ -44,23 +44,18 @@ struct TCounts {
 };
 }  // namespace
 
-class TestDebugView : public QObject {
+class TestDebugView : public TWindowOnEngineTest {
   Q_OBJECT
  private slots:
   void init() {
-    fEnv = std::make_unique<TUiTestEnvironment>();
-    fEngine = std::make_unique<TEngineUnderTest>(kConfig);
-    QVERIFY2(fEngine->Started(), qPrintable(fEngine->Error()));
+    const QString error = StartEngine(kConfig);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     fWindow = new TfrmConfiguration(nullptr);
     fWindow->actDebugView->trigger();
     fPage = qobject_cast<TfrmDebugView*>(fWindow->CurrentPage());
     QVERIFY(fPage);
   }
-  void cleanup() {
-    delete fWindow.data();
-    fEngine.reset();
-    fEnv.reset();
-  }
+  void cleanup() { TearDown(); }
 
   void opensAFileOfAMonthFolder() {
     QCOMPARE(fWindow->CaptionText(), QStringLiteral("Data Collector Debug View"));
@@ -221,9 +216,6 @@ class TestDebugView : public QObject {
     return best;
   }
 
-  std::unique_ptr<TUiTestEnvironment> fEnv;
-  std::unique_ptr<TEngineUnderTest> fEngine;
-  QPointer<TfrmConfiguration> fWindow;
   TfrmDebugView* fPage = nullptr;
 };
 

@@ -39,13 +39,12 @@ void Write(const QString& path, const QByteArray& bytes) {
 }
 }  // namespace
 
-class TestLoggingPage : public QObject {
+class TestLoggingPage : public TWindowOnEngineTest {
   Q_OBJECT
  private slots:
   void init() {
-    fEnv = std::make_unique<TUiTestEnvironment>();
-    fEngine = std::make_unique<TEngineUnderTest>();
-    QVERIFY2(fEngine->Started(), qPrintable(fEngine->Error()));
+    const QString error = StartEngine();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     // The mount table: the root on a local disk, and a network mount inside the test folder.
     QDir().mkpath(fDir.filePath(QStringLiteral("nfs")));
     QDir().mkpath(fDir.filePath(QStringLiteral("usb")));
@@ -58,14 +57,11 @@ class TestLoggingPage : public QObject {
                     .toUtf8());
     table.close();
     SetMountInfoPath(table.fileName());
-    fWindow = new TfrmConfiguration(nullptr);
-    fWindow->RefreshAll();
+    OpenWindow();
   }
   void cleanup() {
     SetMountInfoPath(QStringLiteral("/proc/self/mountinfo"));
-    delete fWindow.data();
-    fEngine.reset();
-    fEnv.reset();
+    TearDown();
   }
 
   void driveKinds_data() {
@@ -219,9 +215,6 @@ class TestLoggingPage : public QObject {
   }
 
   QTemporaryDir fDir;
-  std::unique_ptr<TUiTestEnvironment> fEnv;
-  std::unique_ptr<TEngineUnderTest> fEngine;
-  QPointer<TfrmConfiguration> fWindow;
 };
 
 QTEST_MAIN(TestLoggingPage)

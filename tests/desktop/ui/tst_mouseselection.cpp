@@ -22,25 +22,18 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-class TestMouseSelection : public QObject {
+class TestMouseSelection : public TWindowOnEngineTest {
   Q_OBJECT
  private slots:
   void init() {
-    fEnv = std::make_unique<TUiTestEnvironment>();
     // Two days of history: yesterday has files for both receivers.
     QString config = TEngineUnderTest::DefaultConfig();
     config.replace(QStringLiteral("history_days 0"), QStringLiteral("history_days 2"));
-    fEngine = std::make_unique<TEngineUnderTest>(config);
-    QVERIFY2(fEngine->Started(), qPrintable(fEngine->Error()));
-    fWindow = new TfrmConfiguration(nullptr);
-    fWindow->RefreshAll();
+    const QString error = StartEngine(config);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    OpenWindow();
   }
-  void cleanup() {
-    SetInputQueryHook({});
-    delete fWindow.data();
-    fEngine.reset();
-    fEnv.reset();
-  }
+  void cleanup() { TearDown(); }
 
   void newRowOpensAPageWithItsRecord() {
     for (TExplorerItem* i : fWindow->findChildren<TExplorerItem*>())
@@ -90,11 +83,6 @@ class TestMouseSelection : public QObject {
     QVERIFY(page->btnViewData->isEnabled());
     QVERIFY(page->lblDataRangeExplanation->text().contains(QStringLiteral(" from remote receiver USB8-0417")));
   }
-
- private:
-  std::unique_ptr<TUiTestEnvironment> fEnv;
-  std::unique_ptr<TEngineUnderTest> fEngine;
-  QPointer<TfrmConfiguration> fWindow;
 };
 
 QTEST_MAIN(TestMouseSelection)

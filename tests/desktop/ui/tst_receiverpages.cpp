@@ -37,23 +37,16 @@ void Type(QLineEdit* edit, const QString& text) {
 }
 }  // namespace
 
-class TestReceiverPages : public QObject {
+class TestReceiverPages : public TWindowOnEngineTest {
   Q_OBJECT
  private slots:
   void init() {
-    fEnv = std::make_unique<TUiTestEnvironment>();
-    fEngine = std::make_unique<TEngineUnderTest>();
-    QVERIFY2(fEngine->Started(), qPrintable(fEngine->Error()));
+    const QString error = StartEngine();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     gSondelSettings->SetAlarmMaster(true);
-    fWindow = new TfrmConfiguration(nullptr);
-    fWindow->RefreshAll();
+    OpenWindow();
   }
-  void cleanup() {
-    SetInputQueryHook({});
-    delete fWindow.data();
-    fEngine.reset();
-    fEnv.reset();
-  }
+  void cleanup() { TearDown(); }
 
   void receiverItemsOpenTheirPages() {
     TExplorerItem* item = nullptr;
@@ -260,10 +253,6 @@ class TestReceiverPages : public QObject {
     gTcpClient->GetAlarmReport(lines);
     return lines.join(QLatin1Char('\n'));
   }
-
-  std::unique_ptr<TUiTestEnvironment> fEnv;
-  std::unique_ptr<TEngineUnderTest> fEngine;
-  QPointer<TfrmConfiguration> fWindow;
 };
 
 QTEST_MAIN(TestReceiverPages)
