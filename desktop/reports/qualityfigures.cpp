@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -59,6 +60,17 @@ void TQualityFigures::AddSlot(const TRfDataCollector& collector) {
   }
 }
 
+double TQualityFigures::TMktTerms::Term(double celsius, double activationOverR) {
+  if (activationOverR != fActivation) {
+    fEntries.fill(TEntry{});
+    fActivation = activationOverR;
+  }
+  const uint64_t bits = std::bit_cast<uint64_t>(celsius);
+  TEntry& e = fEntries[size_t((bits * 0x9E3779B97F4A7C15ull) >> 54)];
+  if (e.bits != bits) e = {bits, TMktSum::Term(celsius, activationOverR)};
+  return e.term;
+}
+
 void TQualityFigures::AddLiveSample(int day, const TTHData& rec, bool valid, bool validTemperature, int position) {
   if (!valid && !validTemperature) return;
   if (!gBiz->IsBlueTemperature(rec.Port) && !gBiz->IsRedTemperature(rec.Port) && !gBiz->IsTempHumidity(rec.Port))
@@ -92,7 +104,7 @@ void TQualityFigures::AddLiveSample(int day, const TTHData& rec, bool valid, boo
     ++*c.dayValid;
   }
   if (validTemperature) {
-    const double term = TMktSum::Term(rec.Temperature, Settings.ActivationOverR);
+    const double term = fMktTerms.Term(rec.Temperature, Settings.ActivationOverR);
     c.dayMkt->AddTerm(term);
     c.monthMkt->AddTerm(term);
   }

@@ -5,7 +5,9 @@
 // logging interval expects.
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -88,6 +90,21 @@ struct TQualityFigures {
     std::vector<std::pair<int32_t, TCursor*>> byPosition;  // serial and cursor of a slot's sample there
   };
   TCursors fCursors;
+  // MKT terms of recent temperatures. Sensors report in steps of a tenth of
+  // a degree or so, so a month repeats a few hundred temperatures millions
+  // of times; each term is the same exp() of the same value as before.
+  struct TMktTerms {
+    double Term(double celsius, double activationOverR);
+
+   private:
+    struct TEntry {
+      uint64_t bits = ~uint64_t(0);  // of the temperature; a NaN's, whose term is a NaN too
+      double term = std::numeric_limits<double>::quiet_NaN();
+    };
+    double fActivation = 0;
+    std::array<TEntry, 1024> fEntries{};
+  };
+  TMktTerms fMktTerms;
 };
 
 // The statistics JSON with a "quality" object added beside "sections".

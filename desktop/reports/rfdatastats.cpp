@@ -2,14 +2,6 @@
 
 #include <cmath>
 
-void TRFDataStats::AddValue(long double x) {
-  Sum += x;
-  SumOfSquares += x * x;
-  Count += 1;
-  if (High < x) High = x;
-  if (Low > x) Low = x;
-}
-
 long double TRFDataStats::Average() const { return Count <= 0 ? 0.0L : Sum / Count; }
 
 long double TRFDataStats::StdDev() const {
@@ -38,9 +30,32 @@ QString TRFDataStats::FormatValue(quint8 selector) const {
 
 TRfDataSection::TRfDataSection() : Title(QStringLiteral("Not assigned")) {}
 
-void TRfDataSection::AddValue(int day, long double x) {
-  if (day >= 1 && day <= 31) fDays[day].AddValue(x);
-  fDays[0].AddValue(x);
+void TRFDataStats::AddValues(const long double* x, int count) {
+  // The sums stay in registers over the run.
+  long double sum = Sum, squares = SumOfSquares, high = High, low = Low;
+  for (int i = 0; i < count; ++i) {
+    const long double v = x[i];
+    sum += v;
+    squares += v * v;
+    if (high < v) high = v;
+    if (low > v) low = v;
+  }
+  Sum = sum;
+  SumOfSquares = squares;
+  High = high;
+  Low = low;
+  Count += count;
 }
 
-const TRFDataStats* TRfDataSection::Day(int day) const { return (day >= 0 && day < kDays) ? &fDays[day] : nullptr; }
+void TRfDataSection::Flush() const {
+  if (fPendingCount == 0) return;
+  if (fPendingDay >= 1 && fPendingDay <= 31) fDays[size_t(fPendingDay)].AddValues(fPending.data(), fPendingCount);
+  fDays[0].AddValues(fPending.data(), fPendingCount);
+  fPendingCount = 0;
+}
+
+const TRFDataStats* TRfDataSection::Day(int day) const {
+  if (day < 0 || day >= kDays) return nullptr;
+  Flush();
+  return &fDays[size_t(day)];
+}

@@ -16,7 +16,16 @@ class TRFDataStats {
   long double High = -2147483647.0L;
   long double Low = 2147483647.0L;
 
-  void AddValue(long double x);
+  // In line: a month's walk adds tens of millions of values.
+  void AddValue(long double x) {
+    Sum += x;
+    SumOfSquares += x * x;
+    Count += 1;
+    if (High < x) High = x;
+    if (Low > x) Low = x;
+  }
+  // The same as AddValue of each in turn.
+  void AddValues(const long double* x, int count);
   long double Average() const;
   long double StdDev() const;  // population standard deviation
   // 0 empty, 1 count, 2 high, 3 low, 4 average, 5 standard deviation.
@@ -30,10 +39,23 @@ class TRfDataSection {
   TRfDataSection();
   QString Title;
   // Adds to the day's accumulator when day is 1..31, and always to the month.
-  void AddValue(int day, long double x);
+  void AddValue(int day, long double x) {
+    if (day != fPendingDay || fPendingCount == kPending) Flush();
+    fPendingDay = day;
+    fPending[size_t(fPendingCount++)] = x;
+  }
   // Null for a day outside 0..31.
   const TRFDataStats* Day(int day) const;
 
  private:
-  std::array<TRFDataStats, kDays> fDays;
+  // A walk adds to hundreds of sections in turn, each a few kilobytes of
+  // accumulators apart. Values wait here, a run of one day's, and go in
+  // together: in the same order, so the sums are the same to the last bit.
+  static constexpr int kPending = 64;
+  void Flush() const;
+
+  mutable std::array<TRFDataStats, kDays> fDays;
+  mutable std::array<long double, kPending> fPending;
+  mutable int fPendingCount = 0;
+  mutable int fPendingDay = 0;
 };

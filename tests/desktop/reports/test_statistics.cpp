@@ -1,8 +1,10 @@
 // Accumulators, sections and their keys and titles.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "desktop/data/samplelist.h"
 #include "reportstestsupport.h"
@@ -72,6 +74,51 @@ TEST(Statistics, SectionDaysAndMonthTotal) {
     }
   }
   EXPECT_EQ(section.Day(32), nullptr);
+}
+
+// A section gathers values before they reach its accumulators: whatever
+// the runs of days and wherever the figures are read, every sum must be
+// the one of adding each value in turn, to the last bit.
+TEST(Statistics, SectionSumsEqualAddingEachValueInTurn) {
+  struct TCase {
+    const char* name;
+    std::vector<int> days;  // day of each value, in order
+    size_t readAt;          // figures read after this many values, too
+  };
+  auto run = [](int day, size_t n) { return std::vector<int>(n, day); };
+  auto join = [](std::vector<std::vector<int>> parts) {
+    std::vector<int> all;
+    for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  };
+  const TCase cases[] = {
+      {"one day, many runs of the gathering", run(3, 1000), 0},
+      {"days change mid-run", join({run(1, 10), run(2, 70), run(1, 5), run(31, 200)}), 0},
+      {"read part way, then more of the same day", run(7, 300), 130},
+      {"month-only days between", join({run(4, 65), run(0, 3), run(40, 2), run(4, 64)}), 66},
+  };
+  for (const TCase& c : cases) {
+    TRfDataSection section;
+    std::array<TRFDataStats, TRfDataSection::kDays> expected{};
+    for (size_t i = 0; i < c.days.size(); ++i) {
+      const long double x = 20.0L + (long double)((i * 37) % 101) / 7.0L;
+      section.AddValue(c.days[i], x);
+      if (c.days[i] >= 1 && c.days[i] <= 31) expected[size_t(c.days[i])].AddValue(x);
+      expected[0].AddValue(x);
+      if (i + 1 == c.readAt) {
+        EXPECT_EQ(section.Day(0)->Count, qint32(c.readAt)) << c.name;
+      }
+    }
+    for (int d = 0; d < TRfDataSection::kDays; ++d) {
+      const TRFDataStats& got = *section.Day(d);
+      const TRFDataStats& want = expected[size_t(d)];
+      EXPECT_EQ(got.Count, want.Count) << c.name << " day " << d;
+      EXPECT_EQ(0, std::memcmp(&got.Sum, &want.Sum, 10)) << c.name << " day " << d;
+      EXPECT_EQ(0, std::memcmp(&got.SumOfSquares, &want.SumOfSquares, 10)) << c.name << " day " << d;
+      EXPECT_EQ(got.High, want.High) << c.name << " day " << d;
+      EXPECT_EQ(got.Low, want.Low) << c.name << " day " << d;
+    }
+  }
 }
 
 TEST(StatisticsCollector, KeysTitlesAndOrder) {
