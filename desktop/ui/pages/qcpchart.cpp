@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 // Shades every other band between the bottom axis' ticks: light grey, then white.
@@ -65,46 +66,54 @@ class TQCPSeries : public TChartSeries {
   void AddNullXY(double x, double, const QString&) override {
     Put(TQCPChart::KeyOf(x), std::numeric_limits<double>::quiet_NaN());
   }
-  size_t PointCount() const override { return fCount; }
-  double XValue(size_t i) const override { return TQCPChart::DayNumberOf(fPoints[i].key); }
+  size_t PointCount() const override { return size_t(fData.size); }
+  double XValue(size_t i) const override { return TQCPChart::DayNumberOf(fData.data()[i].key); }
   void Reserve(size_t n) override {
     if (n == 0) {
-      QVector<QCPGraphData>().swap(fData);
-      fPoints = nullptr;
-      fCount = 0;
-    } else if (n > size_t(fData.capacity())) {
-      fData.reserve(qsizetype(n));
-      fPoints = fData.data();
+      Buffer().swap(fData);
+      fMapped = 0;
+    } else if (qsizetype(n) > fData.constAllocatedCapacity()) {
+      Reallocate(qsizetype(n));
     }
   }
   // The points, for the graph; the series is empty after.
   QVector<QCPGraphData> Take() {
-    fData.resize(qsizetype(fCount));
-    QVector<QCPGraphData> points;
+    Buffer points;
     points.swap(fData);
-    fPoints = nullptr;
-    fCount = 0;
-    return points;
+    fMapped = 0;
+    return QVector<QCPGraphData>(std::move(points));
   }
 
  private:
+  // The vector's own storage, filled here without QVector's resize: that
+  // would first store a zero point in every place a point is about to go.
+  // Qt keeps the points as a primitive type, so a plain copy moves them.
+  using Buffer = QArrayDataPointer<QCPGraphData>;
+  static_assert(!QTypeInfo<QCPGraphData>::isComplex && QTypeInfo<QCPGraphData>::isRelocatable);
   static constexpr qsizetype kStretch = 4096;  // points: 64 kB
+
   void Put(double key, double value) {
-    if (fCount == size_t(fData.size())) Grow();
-    fPoints[fCount++] = QCPGraphData(key, value);
+    if (fData.size == fMapped) Grow();
+    fData.data()[fData.size++] = QCPGraphData(key, value);
   }
   void Grow() {
-    if (fData.size() == fData.capacity()) fData.reserve(std::max<qsizetype>(kStretch, 2 * fData.capacity()));
-    const qsizetype size = std::min(fData.capacity(), fData.size() + fStretch);
+    if (fMapped == fData.constAllocatedCapacity())
+      Reallocate(std::max<qsizetype>(kStretch, 2 * fData.constAllocatedCapacity()));
+    const qsizetype mapped = std::min(fData.constAllocatedCapacity(), fMapped + fStretch);
     fStretch = kStretch;
-    Prefault(fData.data() + fData.size(), size_t(size - fData.size()) * sizeof(QCPGraphData));
-    fData.resize(size);
-    fPoints = fData.data();
+    Prefault(fData.data() + fMapped, size_t(mapped - fMapped) * sizeof(QCPGraphData));
+    fMapped = mapped;
   }
-  QVector<QCPGraphData> fData;  // fCount points, then room
-  QCPGraphData* fPoints = nullptr;
-  size_t fCount = 0;
-  qsizetype fStretch;  // of the next Grow
+  void Reallocate(qsizetype capacity) {
+    Buffer bigger(QTypedArrayData<QCPGraphData>::allocate(capacity), fData.size);
+    if (fData.size > 0) std::memcpy(bigger.data(), fData.data(), size_t(fData.size) * sizeof(QCPGraphData));
+    bigger.swap(fData);
+    fMapped = fData.size;
+  }
+
+  Buffer fData;           // the points, then room up to its capacity
+  qsizetype fMapped = 0;  // room whose pages are mapped: points go in up to here
+  qsizetype fStretch;     // of the next Grow
 };
 
 QVector<QPointF> TQCPLineGraph::DrawnLine() const {
