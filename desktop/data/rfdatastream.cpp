@@ -16,6 +16,9 @@ bool TRFDataStream::Open(const QString& path) {
     throw EFOpenError(
         QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
   const qint64 size = file.size();
+  // The last file's bytes may still be held by a caller that kept them:
+  // fresh room then, not a copy of those bytes made only to be overwritten.
+  if (!fFileBuffer.isDetached()) fFileBuffer = QByteArray();
   fFileBuffer.resize(qsizetype(size));
   qint64 got = 0;
   while (got < size) {

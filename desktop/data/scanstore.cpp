@@ -124,7 +124,8 @@ void TRfScanStore::ReleaseReaders() {
 void TRfScanStore::Clear() {
   fSources.clear();
   fScans.clear();
-  fSorted = true;
+  fSortedCount = 0;
+  fTailSorted = true;
   fSets.clear();
   fSetIds.clear();
   fReader.windows.clear();
@@ -149,16 +150,23 @@ void TRfScanStore::Add(TFileReading& reading, const QByteArray* data) {
   for (TScanRef s : reading.scans) {
     s.source = source;
     s.serialSet = ids[s.serialSet];
-    if (!fScans.empty() && s.minuteKey < fScans.back().minuteKey) fSorted = false;
+    if (fScans.size() > fSortedCount && s.minuteKey < fScans.back().minuteKey) fTailSorted = false;
     fScans.push_back(s);
   }
 }
 
 std::vector<TSondelSampleListCollection::TScanMinute> TRfScanStore::Minutes(int& width) {
-  if (!fSorted) {
-    std::stable_sort(fScans.begin(), fScans.end(),
-                     [](const TScanRef& a, const TScanRef& b) { return a.minuteKey < b.minuteKey; });
-    fSorted = true;
+  if (fSortedCount < fScans.size()) {
+    // The same order as a stable sort of them all: the scans added since
+    // the last time are sorted among themselves (a file's scans and a
+    // receiver's files mostly come in time order already) and merged in
+    // after the sorted ones of equal minute.
+    const auto byMinute = [](const TScanRef& a, const TScanRef& b) { return a.minuteKey < b.minuteKey; };
+    const auto added = fScans.begin() + ptrdiff_t(fSortedCount);
+    if (!fTailSorted) std::stable_sort(added, fScans.end(), byMinute);
+    std::inplace_merge(fScans.begin(), added, fScans.end(), byMinute);
+    fSortedCount = fScans.size();
+    fTailSorted = true;
   }
   std::vector<TSondelSampleListCollection::TScanMinute> minutes;
   std::map<std::vector<uint32_t>, int> unionSizes;  // the same receivers meet minute after minute

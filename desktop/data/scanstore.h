@@ -116,7 +116,8 @@ class TRfScanStore final : public TSampleListSource {
 
   std::vector<TSource> fSources;
   std::vector<TScanRef> fScans;
-  bool fSorted = true;
+  size_t fSortedCount = 0;  // the first ones, in minute order
+  bool fTailSorted = true;  // the ones after them, among themselves
   std::vector<std::vector<int32_t>> fSets;
   std::map<std::vector<int32_t>, uint32_t> fSetIds;
   static constexpr int kWindows = 16;

@@ -166,6 +166,36 @@ TEST_F(CollectorStorage, AFileChangedAfterReadingGivesNoUncheckedSamples) {
   EXPECT_EQ(gone.CurrentList()->Count(), 0);
 }
 
+// Files read one after another, each later one holding earlier minutes
+// too: whatever was read first keeps its minute, and the walk goes in time.
+TEST_F(CollectorStorage, FilesReadLaterMergeInBehindTheMinutesReadBefore) {
+  struct TFile {
+    const char* name;
+    std::vector<int> minutes;  // in the file's order
+  };
+  const TFile written[] = {
+      {"2008-Feb-29_R51.drc", {5, 6}},
+      {"2008-Feb-29_R52.drc", {5, 3}},  // out of order within the file
+      {"2008-Feb-29_R53.drc", {3, 4, 5, 6, 2}},
+  };
+  QStringList paths;
+  for (size_t f = 0; f < std::size(written); ++f) {
+    QList<TRFScan> scans;
+    for (int m : written[f].minutes) scans << Scan(At(11, m), {Ch(1, 50, 16, double(f + 1))});
+    paths << dir.filePath(written[f].name);
+    PutFile(paths.last(), FileBytes(1, scans));
+  }
+  const QStringList expected = {"29 11:02 50/1/3/v", "29 11:03 50/1/2/v", "29 11:04 50/1/3/v", "29 11:05 50/1/1/v",
+                                "29 11:06 50/1/1/v"};
+  TRfDataCollector oneByOne;  // every file published before the next comes
+  for (const QString& p : paths) oneByOne.ReadFile(p);
+  TRfDataCollector thenTwo;
+  thenTwo.ReadFile(paths[0]);
+  QStringList rest = paths.mid(1);
+  thenTwo.ReadFiles(rest);
+  for (TRfDataCollector* c : {&oneByOne, &thenTwo}) EXPECT_EQ(Picture(*c).mid(0, 5), expected);
+}
+
 }  // namespace
 
 // A forward walk has the next minutes built on another thread; whatever
