@@ -323,12 +323,6 @@ bool TRfDataCollector::HasLiveReading(const TTHData& d) {
   return (d.serialNumber > 0 && gBiz->HasReading(d.LEDstate)) || d.serialNumber == kAlwaysLiveSerial;
 }
 
-bool TRfDataCollector::HasDominantPort(const TTHData& d) const {
-  const TTransmitterAttributes* a = fAttributes.Find(d.serialNumber);
-  if (!a) return false;
-  return (d.Port & a->PortClass.Mask()) == a->PortClass.MostFrequent();
-}
-
 bool TRfDataCollector::HasExpectedSize(const TTHData& d) {
   const uint8_t port = d.Port;
   if (port >= 128) return false;

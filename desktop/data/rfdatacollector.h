@@ -86,8 +86,16 @@ class TRfDataCollector {
   bool IsLiveSample(const TTHData& d) const {
     return !fGap && HasLiveReading(d) && HasDominantPort(d) && HasExpectedSize(d);
   }
+  // The same with the transmitter's attributes (TransmitterAttributes().Find
+  // of its serial, null when none) looked up by a walk that keeps them.
+  bool IsLiveSample(const TTHData& d, const TTransmitterAttributes* a) const {
+    return !fGap && HasLiveReading(d) && HasDominantPort(d, a) && HasExpectedSize(d);
+  }
   static bool HasLiveReading(const TTHData& d);
-  bool HasDominantPort(const TTHData& d) const;
+  bool HasDominantPort(const TTHData& d) const { return HasDominantPort(d, fAttributes.Find(d.serialNumber)); }
+  static bool HasDominantPort(const TTHData& d, const TTransmitterAttributes* a) {
+    return a && (d.Port & a->PortClass.Mask()) == a->PortClass.MostFrequent();
+  }
   static bool HasExpectedSize(const TTHData& d);
   static bool InRange(const TTHData& d, int channel);
   static bool IsValidChannel(const TTHData& d, int channel);

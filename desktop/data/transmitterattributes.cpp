@@ -16,15 +16,13 @@ void TFuzzyValueByte::AddVotes(uint8_t value, uint32_t count) {
   fDirty = true;
 }
 
-uint8_t TFuzzyValueByte::MostFrequent() const {
-  if (fDirty) {
-    int best = 0;
-    for (int v = 1; v < 256; ++v)
-      if (fCounters[v] > fCounters[best]) best = v;
-    fMostFrequent = best;
-    fDirty = false;
-  }
-  return uint8_t(fMostFrequent);
+uint8_t TFuzzyValueByte::Recount() const {
+  int best = 0;
+  for (int v = 1; v < 256; ++v)
+    if (fCounters[v] > fCounters[best]) best = v;
+  fMostFrequent = best;
+  fDirty = false;
+  return uint8_t(best);
 }
 
 size_t TTransmitterAttributeList::LowerBound(int32_t serial) const {

@@ -18,12 +18,13 @@ class TFuzzyValueByte {
   void AddVote(uint8_t value);
   void AddVotes(uint8_t value, uint32_t count);  // count votes at once
   // The masked value with the most votes; the lowest on a tie; 0 without votes.
-  uint8_t MostFrequent() const;
+  uint8_t MostFrequent() const { return fDirty ? Recount() : uint8_t(fMostFrequent); }
   uint32_t Votes() const { return fVotes; }
   uint32_t VotesFor(uint8_t maskedValue) const { return fCounters[maskedValue]; }
   uint8_t Mask() const { return fMask; }
 
  private:
+  uint8_t Recount() const;
   uint32_t fVotes = 0;
   uint32_t fCounters[256] = {};
   uint8_t fMask;

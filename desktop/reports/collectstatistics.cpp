@@ -1,4 +1,3 @@
-#include <unordered_map>
 #include <vector>
 
 #include "desktop/data/rfdatacollector.h"
@@ -21,36 +20,33 @@ void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& s
   TReadAheadScope readAhead(*dataCollector.Collection());
   int position = 0;
   const QString noReceiver;
-  // Receiver of each serial, looked up once; slots list their transmitters
-  // in the same order, so the one of the same place in the last slot is
-  // nearly always it.
-  std::unordered_map<int32_t, const QString*> receivers;
-  std::vector<std::pair<int32_t, const QString*>> byPosition;
+  // The attributes of each sample's transmitter, looked up once per place
+  // in the slot: slots list their transmitters in the same order, so the
+  // one of the same place in the last slot is nearly always it.
+  struct TAt {
+    int32_t serial = 0;
+    const TTransmitterAttributes* attributes = nullptr;
+    bool known = false;
+  };
+  std::vector<TAt> byPosition;
   do {
     const TSondelSampleList* list = dataCollector.CurrentList();
     int y = 0, m = 0, day = 0;
     DecodeDate(list->ListTime, y, m, day);
-    if (size_t(list->Count()) > byPosition.size()) byPosition.resize(size_t(list->Count()), {0, nullptr});
+    if (size_t(list->Count()) > byPosition.size()) byPosition.resize(size_t(list->Count()));
     for (int i = 0; i < list->Count(); ++i) {
+      const TSondelSample* sample = list->GetSample(i);
+      const int32_t serial = sample->THData.serialNumber;
+      TAt& at = byPosition[size_t(i)];
+      if (!at.known || at.serial != serial) at = {serial, dataCollector.TransmitterAttributes().Find(serial), true};
       // IsValid(i, csAny) for the statistics, and csTemperature too for the
       // quality figures, sharing their common part.
-      const TSondelSample* sample = list->GetSample(i);
-      if (!dataCollector.IsLiveSample(sample->THData)) continue;
+      if (!dataCollector.IsLiveSample(sample->THData, at.attributes)) continue;
       const bool valid = TRfDataCollector::InRange(sample->THData, csAny);
       if (quality)
         quality->AddLiveSample(day, sample->THData, valid, TRfDataCollector::InRange(sample->THData, csTemperature), i);
       if (!valid) continue;
-      const int32_t serial = sample->THData.serialNumber;
-      auto& known = byPosition[size_t(i)];
-      if (!known.second || known.first != serial) {
-        auto it = receivers.find(serial);
-        if (it == receivers.end()) {
-          const TTransmitterAttributes* attrs = dataCollector.TransmitterAttributes().Find(serial);
-          it = receivers.emplace(serial, attrs ? &attrs->Receiver : &noReceiver).first;
-        }
-        known = {serial, it->second};
-      }
-      stats.AddSample(day, *known.second, *sample);
+      stats.AddSample(day, at.attributes ? at.attributes->Receiver : noReceiver, *sample, i);
     }
     if (progress) progress->SetPosition(++position);
   } while (dataCollector.Next());

@@ -41,14 +41,27 @@ TRfDataStatsCollector::TEntry& TRfDataStatsCollector::SectionFor(const QString& 
   return it->second;
 }
 
-void TRfDataStatsCollector::AddSample(int day, const QString& receiverId, const TSondelSample& sample) {
+void TRfDataStatsCollector::AddSample(int day, const QString& receiverId, const TSondelSample& sample, int position) {
   const TTHData& rec = sample.THData;
   auto titledByThis = [&](const TEntry* e) {
     return e->serial == rec.serialNumber && e->port == rec.Port &&
            std::memcmp(e->name, rec.name, sizeof rec.name) == 0 && e->receiver == receiverId;
   };
-  const auto cached = fBySerial.constFind(rec.serialNumber);
-  if (cached != fBySerial.constEnd() && cached->metric == Metric && titledByThis(cached->entries[0]) &&
+  std::pair<qint32, TSerialCache*>* atPosition = nullptr;
+  if (position >= 0) {
+    if (size_t(position) >= fBySerialAtPosition.size()) fBySerialAtPosition.resize(size_t(position) + 1, {0, nullptr});
+    atPosition = &fBySerialAtPosition[size_t(position)];
+  }
+  TSerialCache* cached =
+      atPosition && atPosition->second && atPosition->first == rec.serialNumber ? atPosition->second : nullptr;
+  if (!cached) {
+    const auto it = fBySerial.find(rec.serialNumber);
+    if (it != fBySerial.end()) {
+      cached = &it->second;
+      if (atPosition) *atPosition = {rec.serialNumber, cached};
+    }
+  }
+  if (cached && cached->metric == Metric && titledByThis(cached->entries[0]) &&
       (cached->count < 2 || titledByThis(cached->entries[1]))) {
     for (int i = 0; i < cached->count; ++i) {
       const bool humidity = i == 1;
@@ -99,7 +112,7 @@ void TRfDataStatsCollector::AddSample(int day, const QString& receiverId, const 
       value = (long double)rec.Temperature * 9.0L / 5.0L + 32.0L;
     entry.section->AddValue(day, value);
   }
-  fBySerial.insert(rec.serialNumber, cache);
+  fBySerial[rec.serialNumber] = cache;
 }
 
 const TRfDataStatsCollector::TEntry* TRfDataStatsCollector::EntryAt(int index) const {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "rfdatastats.h"
@@ -28,7 +29,9 @@ class TRfDataStatsCollector {
   // the numbers agree with the unit in the section titles.
   bool Metric = true;
 
-  void AddSample(int day, const QString& receiverId, const TSondelSample& sample);
+  // position, when not -1, is the sample's place in its slot: slots list
+  // their transmitters in the same order, which spares a lookup.
+  void AddSample(int day, const QString& receiverId, const TSondelSample& sample, int position = -1);
 
   int SectionCount() const { return int(fSections.size()); }
   QString SectionTitle(int index) const;                   // empty past the end
@@ -61,7 +64,8 @@ class TRfDataStatsCollector {
     int count;
     bool metric;
   };
-  QHash<qint32, TSerialCache> fBySerial;
+  std::unordered_map<qint32, TSerialCache> fBySerial;                 // its nodes stay put
+  std::vector<std::pair<qint32, TSerialCache*>> fBySerialAtPosition;  // of a slot's sample there
 
   QCollator fCollator;
   std::map<QString, TEntry, TKeyLess> fSections;

@@ -113,7 +113,9 @@ TEST_F(CollectorStorage, ReadingOnAllCoresGivesTheSequentialResult) {
   const QStringList got = Picture(together);
   ASSERT_EQ(got.size(), expected.size());
   for (int i = 0; i < got.size(); ++i)
-    if (!got[i].startsWith("width")) EXPECT_EQ(got[i], expected[i]) << i;
+    if (!got[i].startsWith("width")) {
+      EXPECT_EQ(got[i], expected[i]) << i;
+    }
   // Six receivers a day: their twelve serials, serial 7 and one more file's.
   EXPECT_TRUE(got.contains("width 14"));
   // The headerless file was read as 32 channels (the layout before it), the
@@ -193,7 +195,9 @@ TEST_F(CollectorStorage, FilesReadLaterMergeInBehindTheMinutesReadBefore) {
   thenTwo.ReadFile(paths[0]);
   QStringList rest = paths.mid(1);
   thenTwo.ReadFiles(rest);
-  for (TRfDataCollector* c : {&oneByOne, &thenTwo}) EXPECT_EQ(Picture(*c).mid(0, 5), expected);
+  for (TRfDataCollector* c : {&oneByOne, &thenTwo}) {
+    EXPECT_EQ(Picture(*c).mid(0, 5), expected);
+  }
 }
 
 }  // namespace

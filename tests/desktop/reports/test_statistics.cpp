@@ -183,3 +183,43 @@ TEST(StatisticsCollector, SharedSectionTitleFollowsTheLastSample) {
             QStringLiteral("fridge (S/N:13), Temperature Sensor (Red) on receiver ID: R2") + Degrees("C"));
   EXPECT_EQ(c.StatsFor(0, 1)->Count, 6);
 }
+
+// A walk passes each sample's place in its slot, which the collector uses
+// to skip its lookups: places that change serial, a serial renamed, moved
+// to another receiver or type, and the unit switched must all give the
+// sections, titles and sums of adding without places.
+TEST(StatisticsCollector, PlacesInTheSlotChangeNothing) {
+  struct TStep {
+    int position;
+    const char* receiver;
+    const char* name;
+    int serial;
+    uint8_t port;
+    bool metric;
+  };
+  const TStep steps[] = {
+      {0, "R1", "Fridge", 13, 16, true},  {1, "R1", "Freezer", 14, 64, true},  {0, "R1", "Fridge", 13, 16, true},
+      {0, "R1", "Freezer", 14, 64, true},                                     // the serials trade places
+      {1, "R1", "Fridge", 13, 16, true},  {1, "R1", "Cooler", 13, 16, true},  // renamed
+      {1, "R2", "Cooler", 13, 16, true},                                      // heard on another receiver
+      {1, "R2", "Cooler", 13, 48, true},                                      // another type
+      {1, "R2", "Cooler", 13, 48, false}, {0, "R1", "Freezer", 14, 64, false}, {2, "R1", "Fridge", 15, 16, false},
+  };
+  TRfDataStatsCollector placed, plain;
+  for (size_t k = 0; k < std::size(steps); ++k) {
+    const TStep& s = steps[k];
+    placed.Metric = plain.Metric = s.metric;
+    const TSondelSample sample = Sample(s.name, s.serial, s.port, 3.0 + double(k), 40.0 + double(k));
+    placed.AddSample(int(k % 3) + 1, s.receiver, sample, s.position);
+    plain.AddSample(int(k % 3) + 1, s.receiver, sample);
+  }
+  ASSERT_EQ(placed.SectionCount(), plain.SectionCount());
+  for (int i = 0; i < plain.SectionCount(); ++i) {
+    EXPECT_EQ(placed.SectionKey(i), plain.SectionKey(i));
+    EXPECT_EQ(placed.SectionTitle(i), plain.SectionTitle(i));
+    for (int d = 0; d < TRfDataSection::kDays; ++d) {
+      EXPECT_EQ(placed.StatsFor(i, d)->Count, plain.StatsFor(i, d)->Count) << i << " day " << d;
+      EXPECT_EQ(placed.StatsFor(i, d)->Sum, plain.StatsFor(i, d)->Sum) << i << " day " << d;
+    }
+  }
+}
