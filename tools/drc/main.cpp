@@ -7,9 +7,11 @@
 
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
+#include "desktop/data/readingheap.h"
 #include "drccommands.h"
 
 int main(int argc, char** argv) {
+  KeepFreedBlocksForReuse();
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
   if (!args.isEmpty() && (args.first() == "-h" || args.first() == "--help")) {

@@ -8,6 +8,7 @@
 #include "common/sondelsettings.h"
 #include "csvexport.h"
 #include "datafilecheck.h"
+#include "desktop/data/readingheap.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatastream.h"
 #include "exportoptions.h"
@@ -54,6 +55,7 @@ QStringList CheckInputs(const QStringList& files, int& problems) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepFreedBlocksForReuse();
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments();
   args.removeFirst();

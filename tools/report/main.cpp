@@ -9,6 +9,7 @@
 #include "common/sondelsettings.h"
 #include "datafilecheck.h"
 #include "desktop/data/rfdatacollector.h"
+#include "desktop/data/readingheap.h"
 #include "desktop/data/rfdatastream.h"
 #include "headlessgui.h"
 #include "platform/datetimeformat.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   QString error;
   if (!ParseReportOptions(args, options, &error)) return UsageError(kProgram, error);
 
+  KeepFreedBlocksForReuse();
   THeadlessGui headless;  // fonts need a platform; a headless one serves for PDF output
   QGuiApplication app(argc, argv);
   TSondelSettingsScope settings;
