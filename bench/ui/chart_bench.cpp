@@ -11,6 +11,9 @@
 //     CollectorOnly's, "ratio_walk" over CollectorWalk's; "cpu_ratio" and
 //     "cpu_ratio_walk" compare the CPU time of all the process' threads (the
 //     collector reads on both cores; the CPU column counts the main thread's).
+//   - ChartLoadPaired: a collector walk and a chart load in turns, nine
+//     pairs; "ratio_walk" is the median of their ratios: the figure to
+//     quote, as it is the one least moved by this machine's drift.
 //   - Replot/<level>: one redraw of the full month's plot zoomed to a month,
 //     a week, a day or an hour (1000 x 600 pixels, offscreen).
 //   - Memory: heap bytes of the loaded chart per point, beyond the collector
@@ -28,11 +31,13 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <qcustomplot.h>
 
@@ -171,6 +176,37 @@ void BM_ChartLoad(benchmark::State& state) {
   }
 }
 
+// The same two measures taken in turns: each iteration walks the collector,
+// then loads the chart, a second apart. This machine's speed drifts from
+// minute to minute; rows run one after the other see different machines,
+// pairs see the same one. "ratio_walk" is the median of the pairs' ratios.
+void BM_ChartLoadPaired(benchmark::State& state) {
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    TTimes start = Now();
+    {
+      TRfDataCollector collector;
+      collector.ReadFiles(gFiles);
+      benchmark::DoNotOptimize(WalkAll(collector));
+    }
+    const double walk = Now().wall - start.wall;
+    start = Now();
+    {
+      TRFDataExport exporter;
+      TLoadedChart loaded;
+      loaded.Load(exporter);
+      if (loaded.shown != 2 * kChannels) state.SkipWithError("not every series was shown");
+    }
+    ratios.push_back((Now().wall - start.wall) / walk);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  if (!ratios.empty()) {
+    const size_t n = ratios.size();
+    state.counters["ratio_walk"] = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    state.counters["ratio_walk_max"] = ratios.back();
+  }
+}
+
 void BM_Replot(benchmark::State& state) {
   static std::unique_ptr<TLoadedChart> loaded;
   if (!loaded) {
@@ -224,6 +260,7 @@ void BM_Memory(benchmark::State& state) {
 BENCHMARK(BM_CollectorOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CollectorWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ChartLoad)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ChartLoadPaired)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_Replot)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
