@@ -239,7 +239,9 @@ TEST(CollectorReadAhead, EveryOrderOfAskingGivesTheSameLists) {
   for (int start : {0, 30, 5, 200, 150, 590}) {
     for (int i = start; i < std::min(600, start + 150); ++i) {
       ASSERT_EQ(picture(i), backward[i]) << i;
-      if (i % 17 == 0) ASSERT_EQ(picture(i), backward[i]) << i;
+      if (i % 17 == 0) {
+        ASSERT_EQ(picture(i), backward[i]) << i;
+      }
     }
   }
 }
