@@ -106,6 +106,7 @@ class TQCPSeries : public TChartSeries {
   }
   void Reallocate(qsizetype capacity) {
     Buffer bigger(QTypedArrayData<QCPGraphData>::allocate(capacity), fData.size);
+    Q_CHECK_PTR(bigger.data());  // out of memory: std::bad_alloc, as QVector's own growth
     if (fData.size > 0) std::memcpy(bigger.data(), fData.data(), size_t(fData.size) * sizeof(QCPGraphData));
     bigger.swap(fData);
     fMapped = fData.size;
