@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "desktop/data/rfdatacollector.h"
+#include "desktop/data/md5lanes.h"
 #include "desktop/data/rfdatastream.h"
 #include "benchday.h"
 #include "desktop/data/samplebuffer.h"
@@ -115,6 +116,28 @@ void MeasureMd5Rate() {
   gMd5Rate = double(bytes) / (CpuSeconds() - start);
 }
 
+// Scan checksums side by side: 64 blocks of a 32-channel scan per round.
+// The argument is the lane count; 1 is OpenSSL, one block after another.
+void BM_Md5Lanes(benchmark::State& state) {
+  SetMd5LaneCount(int(state.range(0)));
+  if (Md5LaneCount() != state.range(0)) {
+    state.SkipWithError("not on this processor");
+    SetMd5LaneCount(0);
+    return;
+  }
+  const QByteArray block = TSondelSampleBufferMulti().CurrentBlock();
+  std::vector<QByteArray> blocks(64, block);
+  std::vector<const uint8_t*> data;
+  for (QByteArray& b : blocks) data.push_back(reinterpret_cast<const uint8_t*>(b.data()));
+  std::vector<uint8_t[16]> digests(blocks.size());
+  for (auto _ : state) {
+    Md5Lanes(data.data(), size_t(block.size()), data.size(), digests.data());
+    benchmark::DoNotOptimize(digests.data());
+  }
+  state.SetBytesProcessed(state.iterations() * int64_t(blocks.size()) * block.size());
+  SetMd5LaneCount(0);
+}
+
 void BM_StreamReadVerify(benchmark::State& state) {
   TRFDataStream stream;
   TSondelSampleBufferMulti buffer;
@@ -206,6 +229,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "fixtures: %lld bytes in %lld files; MD5 %.1f MB/s (CPU time)\n", (long long)gMonthBytes,
                (long long)gFiles.size(), gMd5Rate / 1e6);
   benchmark::RegisterBenchmark("MD5/day", BM_Md5)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("Md5Lanes/64 scan blocks", BM_Md5Lanes)->Arg(1)->Arg(8)->Arg(16);
   benchmark::RegisterBenchmark("TRFDataStream/read+verify/day", BM_StreamReadVerify)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("TRfDataCollector/ReadFiles+walk/month", BM_CollectMonth)
       ->Unit(benchmark::kMillisecond)

@@ -1,10 +1,12 @@
 #include "desktop/data/rfdatastream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QDir>
 #include <QFile>
 
+#include "desktop/data/md5lanes.h"
 #include "desktop/data/samplebuffer.h"
 
 bool TRFDataStream::Open(const QString& path) {
@@ -148,6 +150,59 @@ bool TRFDataStream::ReadScan(TSondelSampleBuffer& buffer) {
   return false;
 }
 
+int TRFDataStream::ReadScans(TSondelSampleBuffer* const* buffers, int count, TScanRead* reads) {
+  if (count <= 0) return 0;
+  const int intact = ReadIntactScans(buffers, count, reads);
+  if (intact > 0) return intact;
+  if (!ReadScan(*buffers[0])) return 0;
+  reads[0] = {fScanStart, fReader.Position(), fChecksumTag, fErrorCode, fErrorOffset};
+  return 1;
+}
+
+int TRFDataStream::ReadIntactScans(TSondelSampleBuffer* const* buffers, int count, TScanRead* reads) {
+  constexpr int kMost = 64;
+  if (!fOpen || count < 2 || Md5LaneCount() < 2) return 0;
+  count = std::min(count, kMost);
+  const uint8_t* blocks[kMost];
+  const char* texts[kMost];
+  size_t blockSize = 0;
+  int n = 0;
+  for (; n < count; ++n) {
+    const int64_t start = fReader.Position();
+    int64_t noted = start;
+    // A scan that does not read, or whose checksum is not 32 characters,
+    // is left to ReadScan, and so are the blocks of another size.
+    const uint8_t* block = nullptr;
+    size_t size = 0;
+    if (Attempt(start, *buffers[n], noted, false) == TAttempt::Scan && fChecksumSize == 32)
+      buffers[n]->ChecksumBytes(fChecksumOfV2, block, size);
+    if (!block || (n > 0 && size != blockSize)) {
+      fReader.SetPosition(start);
+      break;
+    }
+    blockSize = size;
+    blocks[n] = block;
+    texts[n] = fChecksumText;
+    reads[n] = {start, fReader.Position(), fChecksumTag, ecNone, fErrorOffset};
+  }
+  if (n == 0) return 0;
+  uint8_t digests[kMost][16];
+  Md5Lanes(blocks, blockSize, size_t(n), digests);
+  for (int i = 0; i < n; ++i) {
+    if (!Md5HexEquals(digests[i], texts[i])) {
+      n = i;  // ReadScan takes it from here
+      fReader.SetPosition(reads[i].start);
+      break;
+    }
+  }
+  if (n > 0) {
+    fErrorCode = ecNone;
+    fScanStart = reads[n - 1].start;
+    fChecksumTag = reads[n - 1].checksumTag;
+  }
+  return n;
+}
+
 bool TRFDataStream::DecodeScan(const uint8_t* data, int64_t size, TSondelSampleBuffer& buffer) {
   fReader = TRFValueReader(data, size);
   int64_t noted = 0;
@@ -237,6 +292,9 @@ TRFDataStream::TAttempt TRFDataStream::Attempt(int64_t start, TSondelSampleBuffe
   // Kinds 1 and 2 deliver the V2 records as current ones (sizes kept); the
   // checksum covers the V2 block unless a size was read.
   const bool checkV2 = v2 && !sized;
+  fChecksumText = checksum.data;
+  fChecksumSize = checksum.size;
+  fChecksumOfV2 = checkV2;
   if (verify && checkV2 && !buffer.ChecksumMatches(checksum.data, checksum.size, true)) return TAttempt::Checksum;
   if (v2) {
     for (int i = 1; i <= buffer.ChannelCount(); ++i)

@@ -63,6 +63,19 @@ class TRFDataStream {
   // Next scan into the buffer's current block; false when none is delivered
   // (end of file, unknown scan kind, checksum mismatch, damage up to the end).
   bool ReadScan(TSondelSampleBuffer& buffer);
+  // What ReadScan leaves in the stream for the scan it delivered.
+  struct TScanRead {
+    int64_t start = 0;  // ScanStart
+    int64_t end = 0;    // Position
+    uint64_t checksumTag = 0;
+    uint8_t errorCode = ecNone;
+    int64_t errorOffset = 0;
+  };
+  // The same as calling ReadScan with buffers[0], [1], ... up to count times
+  // or until it returns false, and the number of scans delivered (0: the
+  // first call returned false). Intact scans have their checksums compared
+  // side by side, which takes a fraction of the time of one by one.
+  int ReadScans(TSondelSampleBuffer* const* buffers, int count, TScanRead* reads);
   void Close();
   // Reads the scan that fills data exactly, without comparing its checksum:
   // for a scan verified when its file was read. No file needs to be open.
@@ -103,6 +116,9 @@ class TRFDataStream {
   // One scan read from start; lastNoted is the start of the last value begun.
   // Without verify the checksum is read but not compared.
   TAttempt Attempt(int64_t start, TSondelSampleBuffer& buffer, int64_t& lastNoted, bool verify);
+  // ReadScans' run of scans that read and match their checksums; stops
+  // before the first that does not, or that needs ReadScan's search.
+  int ReadIntactScans(TSondelSampleBuffer* const* buffers, int count, TScanRead* reads);
   // The one read-record routine of every scan kind.
   bool ReadChannel(int kind, TTHData& rec, bool& sized, int64_t& noted);
 
@@ -115,5 +131,9 @@ class TRFDataStream {
   bool fOpen = false;
   int64_t fErrorOffset = 0;
   uint64_t fChecksumTag = 0;
+  // What the last Attempt read as the checksum, and of which block.
+  const char* fChecksumText = nullptr;
+  int64_t fChecksumSize = 0;
+  bool fChecksumOfV2 = false;
   int64_t fScanStart = 0;
 };

@@ -1,39 +1,32 @@
 #include "desktop/data/samplebuffer.h"
 
-#include <openssl/evp.h>
-
 #include <cstring>
 #include <memory>
 
 #include "desktop/data/kvxbiz.h"
+#include "desktop/data/md5lanes.h"
 #include "desktop/data/samplelist.h"
 
 namespace {
-// The scans' checksums are most of the work of reading a data file:
-// OpenSSL's MD5 is the fastest at hand. The digest is fetched once and the
-// context kept per thread, so a scan costs no allocation or lookup.
 void Md5HexInto(const void* data, size_t size, char out[32]) {
   static const char kHex[] = "0123456789ABCDEF";
-  static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
-  struct TContextFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-  };
-  thread_local std::unique_ptr<EVP_MD_CTX, TContextFree> context(EVP_MD_CTX_new());
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!md5 || !context || !EVP_DigestInit_ex(context.get(), md5, nullptr) ||
-      !EVP_DigestUpdate(context.get(), data, size) || !EVP_DigestFinal_ex(context.get(), digest, &length) ||
-      length != 16) {
-    std::memset(out, '-', 32);  // matches no checksum
-    return;
-  }
+  const uint8_t* message = static_cast<const uint8_t*>(data);
+  uint8_t digest[1][16];
+  Md5Lanes(&message, size, 1, digest);
   for (int i = 0; i < 16; ++i) {
-    const uint8_t b = digest[i];
+    const uint8_t b = digest[0][i];
     out[2 * i] = kHex[b >> 4];
     out[2 * i + 1] = kHex[b & 15];
   }
 }
 }  // namespace
+
+bool Md5HexEquals(const uint8_t digest[16], const char* text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (int i = 0; i < 16; ++i)
+    if (text[2 * i] != kHex[digest[i] >> 4] || text[2 * i + 1] != kHex[digest[i] & 15]) return false;
+  return true;
+}
 
 QString Md5Hex(const void* data, size_t size) {
   char hex[32];
@@ -45,13 +38,10 @@ bool TSondelSampleBuffer::ChecksumMatches(const char* text, int64_t length, bool
   if (length != 32) return false;
   const uint8_t* data = nullptr;
   size_t size = 0;
-  if (v2)
-    V2Bytes(data, size);
-  else
-    CurrentBytes(data, size);
-  char hex[32];
-  Md5HexInto(data, size, hex);
-  return std::memcmp(hex, text, 32) == 0;
+  ChecksumBytes(v2, data, size);
+  uint8_t digest[1][16];
+  Md5Lanes(&data, size, 1, digest);
+  return Md5HexEquals(digest[0], text);
 }
 
 void TSondelSampleBuffer::AddToList(TSondelSampleListCollection& collection, TSondelSampleList& list) {

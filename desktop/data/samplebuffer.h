@@ -51,6 +51,14 @@ class TSondelSampleBuffer {
   virtual QByteArray BlockV2() const = 0;
   // True when text is exactly the checksum of the V2 (v2) or current block.
   bool ChecksumMatches(const char* text, int64_t length, bool v2) const;
+  // The bytes of the block ChecksumMatches hashes, for a reader that hashes
+  // the blocks of several scans together.
+  void ChecksumBytes(bool v2, const uint8_t*& data, size_t& size) const {
+    if (v2)
+      V2Bytes(data, size);
+    else
+      CurrentBytes(data, size);
+  }
 
  protected:
   virtual void CurrentBytes(const uint8_t*& data, size_t& size) const = 0;
@@ -130,3 +138,5 @@ int LayoutChannelCount(int channelLayout);
 
 // Upper-case hex MD5 of bytes, 32 characters.
 QString Md5Hex(const void* data, size_t size);
+// True when the 32 characters at text are the upper-case hex of digest.
+bool Md5HexEquals(const uint8_t digest[16], const char* text);

@@ -50,10 +50,18 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
     return r;
   }
   r.layout = uint8_t(layout);
-  const std::unique_ptr<TSondelSampleBuffer> buffer = NewSampleBuffer(layout);
-  if (!buffer) return r;
+  // Scans are read a batch at a time, their checksums compared side by side.
+  constexpr int kBatch = 32;
+  std::unique_ptr<TSondelSampleBuffer> buffers[kBatch];
+  TSondelSampleBuffer* batch[kBatch];
+  for (int k = 0; k < kBatch; ++k) {
+    buffers[k] = NewSampleBuffer(layout);
+    if (!buffers[k]) return r;
+    batch[k] = buffers[k].get();
+  }
+  TRFDataStream::TScanRead reads[kBatch];
 
-  const int channels = buffer->ChannelCount();
+  const int channels = batch[0]->ChannelCount();
   // Per channel, the serial it held in the last scan and where its votes
   // are: a transmitter usually keeps its channel for the whole file.
   std::vector<std::pair<int32_t, size_t>> votesOf(size_t(channels) + 1, {0, SIZE_MAX});
@@ -63,7 +71,8 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
   TDateTime last = 0;
   for (;;) {
     const int64_t start = stream.Position();
-    if (!stream.ReadScan(*buffer)) {
+    const int got = stream.ReadScans(batch, kBatch, reads);
+    if (got == 0) {
       const uint8_t code = stream.ErrorCode();
       const int64_t rest = stream.Size() - start;
       if (code != TRFDataStream::ecNone || rest > 0)
@@ -71,44 +80,48 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
             {code != TRFDataStream::ecNone ? stream.ErrorOffset() : start, rest, code, true, haveLast, last, 0});
       break;
     }
-    const TDateTime raw = buffer->GetTime();
-    if (stream.ErrorCode() == TRFDataStream::ecFormat)
-      r.damage.push_back({stream.ErrorOffset(), 0, TRFDataStream::ecFormat, false, haveLast, last, raw});
-    haveLast = true;
-    last = raw;
-    ++r.intactScans;
-    if (!IsUsableTime(raw)) continue;  // cannot be placed in time
-    TScanRef s;
-    s.offset = stream.ScanStart();
-    s.length = uint32_t(stream.Position() - s.offset);
-    s.time = StripSeconds(raw);
-    s.minuteKey = TSondelSampleListCollection::MinuteKey(s.time);
-    s.checksumTag = stream.ChecksumTag();
-    set.clear();
-    for (int i = 1; i <= channels; ++i) {
-      const TTHData* rec = buffer->Channel(i);
-      if (rec->serialNumber == 0) continue;
-      if (rec->serialNumber > 0) set.push_back(rec->serialNumber);
-      auto& cached = votesOf[size_t(i)];
-      if (cached.second == SIZE_MAX || cached.first != rec->serialNumber) {
-        size_t v = 0;
-        while (v < r.votes.size() && r.votes[v].serial != rec->serialNumber) ++v;
-        if (v == r.votes.size()) r.votes.push_back({rec->serialNumber, {}});
-        cached = {rec->serialNumber, v};
+    for (int k = 0; k < got; ++k) {
+      const TSondelSampleBuffer* buffer = batch[k];
+      const TRFDataStream::TScanRead& read = reads[k];
+      const TDateTime raw = buffer->GetTime();
+      if (read.errorCode == TRFDataStream::ecFormat)
+        r.damage.push_back({read.errorOffset, 0, TRFDataStream::ecFormat, false, haveLast, last, raw});
+      haveLast = true;
+      last = raw;
+      ++r.intactScans;
+      if (!IsUsableTime(raw)) continue;  // cannot be placed in time
+      TScanRef s;
+      s.offset = read.start;
+      s.length = uint32_t(read.end - read.start);
+      s.time = StripSeconds(raw);
+      s.minuteKey = TSondelSampleListCollection::MinuteKey(s.time);
+      s.checksumTag = read.checksumTag;
+      set.clear();
+      for (int i = 1; i <= channels; ++i) {
+        const TTHData* rec = buffer->Channel(i);
+        if (rec->serialNumber == 0) continue;
+        if (rec->serialNumber > 0) set.push_back(rec->serialNumber);
+        auto& cached = votesOf[size_t(i)];
+        if (cached.second == SIZE_MAX || cached.first != rec->serialNumber) {
+          size_t v = 0;
+          while (v < r.votes.size() && r.votes[v].serial != rec->serialNumber) ++v;
+          if (v == r.votes.size()) r.votes.push_back({rec->serialNumber, {}});
+          cached = {rec->serialNumber, v};
+        }
+        ++r.votes[cached.second].counts[rec->Port >> 4];
       }
-      ++r.votes[cached.second].counts[rec->Port >> 4];
+      std::sort(set.begin(), set.end());
+      set.erase(std::unique(set.begin(), set.end()), set.end());
+      // Files mostly hold one set of transmitters: look from the last one back.
+      size_t id = r.serialSets.size();
+      while (id > 0 && r.serialSets[id - 1] != set) --id;
+      if (id == 0) {
+        r.serialSets.push_back(set);
+        id = r.serialSets.size();
+      }
+      s.serialSet = uint32_t(id - 1);
+      r.scans.push_back(s);
     }
-    std::sort(set.begin(), set.end());
-    set.erase(std::unique(set.begin(), set.end()), set.end());
-    // Files mostly hold one set of transmitters: look from the last one back.
-    size_t id = r.serialSets.size();
-    while (id > 0 && r.serialSets[id - 1] != set) --id;
-    if (id == 0) {
-      r.serialSets.push_back(set);
-      id = r.serialSets.size();
-    }
-    s.serialSet = uint32_t(id - 1);
-    r.scans.push_back(s);
   }
   return r;
 }

@@ -31,12 +31,36 @@ void ReadAll(const QByteArray& bytes, uint8_t layoutWithoutHeader) {
   const std::unique_ptr<TSondelSampleBuffer> buffer = NewSampleBuffer(stream.ChannelLayout());
   if (!buffer) return;
   TSondelSampleBuffer& buf = *buffer;
+  // Batches must deliver the scans one ReadScan after another delivers.
+  TRFDataStream batched;
+  batched.OpenData(bytes);
+  batched.SetChannelLayout(stream.ChannelLayout());
+  constexpr int kBatch = 5;
+  std::unique_ptr<TSondelSampleBuffer> batchBuffers[kBatch];
+  TSondelSampleBuffer* batch[kBatch];
+  for (int k = 0; k < kBatch; ++k) batch[k] = (batchBuffers[k] = NewSampleBuffer(stream.ChannelLayout())).get();
+  TRFDataStream::TScanRead reads[kBatch];
+  int inBatch = 0, nextInBatch = 0;
   int64_t last = -1;
   while (stream.ReadScan(buf)) {
     if (stream.Position() <= last) __builtin_trap();  // must always move forward
     last = stream.Position();
+    if (nextInBatch == inBatch) {
+      inBatch = batched.ReadScans(batch, kBatch, reads);
+      nextInBatch = 0;
+    }
+    if (nextInBatch == inBatch) __builtin_trap();
+    const TSondelSampleBuffer& other = *batch[nextInBatch];
+    const TRFDataStream::TScanRead& read = reads[nextInBatch++];
+    if (read.start != stream.ScanStart() || read.end != stream.Position() || read.errorCode != stream.ErrorCode() ||
+        read.errorOffset != stream.ErrorOffset() || read.checksumTag != stream.ChecksumTag() ||
+        other.CurrentBlock() != buf.CurrentBlock())
+      __builtin_trap();
     buf.Validate();
   }
+  if (nextInBatch != inBatch || batched.ReadScans(batch, kBatch, reads) != 0 ||
+      batched.ErrorCode() != stream.ErrorCode() || batched.Position() != stream.Position())
+    __builtin_trap();
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "datafixtures.h"
 #include "desktop/data/rfdatastream.h"
+#include "desktop/data/md5lanes.h"
 #include "desktop/data/rfvalues.h"
 #include "desktop/data/samplebuffer.h"
 #include "platform/ansi.h"
@@ -454,3 +455,80 @@ TEST(Writer, AppendsToAnExistingFile) {
 }
 
 }  // namespace
+
+// Batches deliver exactly what one ReadScan after another delivers: the same
+// scans with the same positions, tags and error codes, and the same state
+// where the reading stops. Each damage is placed past the first batch's
+// start so that batches are cut short before it.
+TEST(ScanBatches, DeliverWhatReadScanDelivers) {
+  TRFDataEncoder enc(2);
+  QList<QByteArray> scans;
+  for (int i = 0; i < 40; ++i) {
+    TRFScanOptions o;
+    if (i % 7 == 3) o = {.Kind = 2, .Sizes = false};  // checksum over the V2 block: another size
+    scans << enc.Scan(Scan(At(3, i), {Ch(1, 100 + i, 16, 20 + i), Ch(32, 99, 40, 1, 2)}), o);
+  }
+  const QByteArray header = TRFDataEncoder::Header(0, 40, 2);
+  auto file = [&](const std::function<void(QList<QByteArray>&)>& damage) {
+    QList<QByteArray> s = scans;
+    damage(s);
+    return header + s.join();
+  };
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"intact", file([](QList<QByteArray>&) {})},
+      {"a damaged value", file([](QList<QByteArray>& s) { s[17][40] = char(0x7F); })},
+      {"a wrong checksum", file([](QList<QByteArray>& s) { s[33][s[33].size() - 1] ^= 1; })},
+      {"a lower-case checksum", file([](QList<QByteArray>& s) { s[9] = s[9].toLower(); })},
+      {"bytes between scans", file([](QList<QByteArray>& s) { s[20].prepend("\x01\x02\x03", 3); })},
+      {"a torn end", file([](QList<QByteArray>& s) { s[39].chop(5); })},
+  };
+  struct TRead {
+    int64_t start, end, errorOffset;
+    uint64_t tag;
+    uint8_t code;
+    TDateTime time;
+    int32_t serial;
+    double temperature;
+    bool operator==(const TRead&) const = default;
+  };
+  for (const auto& c : cases) {
+    TRFDataStream one;
+    TSondelSampleBufferMulti buffer;
+    one.OpenData(c.bytes);
+    std::vector<TRead> expected;
+    while (one.ReadScan(buffer))
+      expected.push_back({one.ScanStart(), one.Position(), one.ErrorOffset(), one.ChecksumTag(), one.ErrorCode(),
+                          buffer.GetTime(), buffer.Channel(1)->serialNumber, buffer.Channel(1)->Temperature});
+    for (int lanes : {1, 8, 16}) {
+      SetMd5LaneCount(lanes);
+      for (int batch : {1, 3, 32}) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << Md5LaneCount() << " lanes, batches of " << batch);
+        TRFDataStream many;
+        std::vector<std::unique_ptr<TSondelSampleBufferMulti>> buffers;
+        std::vector<TSondelSampleBuffer*> pointers;
+        std::vector<TRFDataStream::TScanRead> reads{size_t(batch), TRFDataStream::TScanRead{}};
+        for (int k = 0; k < batch; ++k) pointers.push_back(buffers.emplace_back(new TSondelSampleBufferMulti).get());
+        many.OpenData(c.bytes);
+        std::vector<TRead> got;
+        while (const int n = many.ReadScans(pointers.data(), batch, reads.data())) {
+          for (int k = 0; k < n; ++k) {
+            const auto& r = reads[size_t(k)];
+            got.push_back({r.start, r.end, r.errorOffset, r.checksumTag, r.errorCode, pointers[size_t(k)]->GetTime(),
+                           pointers[size_t(k)]->Channel(1)->serialNumber,
+                           pointers[size_t(k)]->Channel(1)->Temperature});
+          }
+          EXPECT_EQ(many.ScanStart(), got.back().start);
+          EXPECT_EQ(many.Position(), got.back().end);
+        }
+        EXPECT_TRUE(got == expected) << got.size() << " scans instead of " << expected.size();
+        EXPECT_EQ(many.ErrorCode(), one.ErrorCode());
+        EXPECT_EQ(many.ErrorOffset(), one.ErrorOffset());
+        EXPECT_EQ(many.Position(), one.Position());
+      }
+    }
+    SetMd5LaneCount(0);
+  }
+}

@@ -1,0 +1,17 @@
+#pragma once
+// MD5 of many messages of one length at once. Every scan of a data file
+// carries the MD5 of a block of fixed size, and a file holds thousands of
+// scans: hashed side by side in the lanes of vector registers, eight or
+// sixteen of them cost little more than one does alone.
+
+#include <cstddef>
+#include <cstdint>
+
+// digests[i] = MD5 of the size bytes at data[i], for i below count.
+void Md5Lanes(const uint8_t* const* data, size_t size, size_t count, uint8_t (*digests)[16]);
+// The messages hashed side by side on this machine: 16, 8, or 1 where the
+// processor has no vector unit for it (each message then goes to OpenSSL).
+int Md5LaneCount();
+// Forces the width (16, 8 or 1; others: the machine's best) so tests can
+// check each against OpenSSL. Not for use while hashing on another thread.
+void SetMd5LaneCount(int lanes);
