@@ -144,7 +144,7 @@ void Md5Lanes(const uint8_t* const* data, size_t size, size_t count, uint8_t (*d
       for (size_t l = 0; l < size_t(lanes); ++l) {
         // Lanes past the last message hash the last one again, for nothing.
         messages[l] = data[done + (l < n ? l : n - 1)];
-        std::memcpy(tails[l], messages[l] + 64 * wholeBlocks, rest);
+        if (rest > 0) std::memcpy(tails[l], messages[l] + 64 * wholeBlocks, rest);
       }
       uint8_t out[16][16];
 #ifdef SONDEL_MD5_VECTORS
