@@ -244,6 +244,46 @@ bool TRFDataStream::ReadChannel(int kind, TTHData& rec, bool& sized, int64_t& no
   return r.ReadFloat(rec.Temperature) && note() && r.ReadFloat(rec.relativeHumidity);
 }
 
+// The name as a short string, the serial as an integer of 1, 2 or 4 bytes,
+// five one-character strings, two doubles. Every tag and length is checked
+// before anything is taken; where each value starts is noted only by
+// ReadChannel, which a damaged record needs.
+bool TRFDataStream::ReadUsualChannel3(TTHData& rec) {
+  const uint8_t* p = fReader.Cursor();
+  const int64_t left = fReader.Left();
+  if (left < 2 || p[0] != vaString) return false;
+  const int64_t nameSize = p[1];
+  int64_t at = 2 + nameSize;
+  if (left < at + 1) return false;
+  const uint8_t serialTag = p[at];
+  const int64_t serialSize = serialTag == vaInt8 ? 1 : serialTag == vaInt16 ? 2 : serialTag == vaInt32 ? 4 : 0;
+  if (serialSize == 0) return false;
+  const int64_t chars = at + 1 + serialSize, doubles = chars + 5 * 3, end = doubles + 2 * 9;
+  if (left < end) return false;
+  for (int64_t q = chars; q < doubles; q += 3)
+    if (p[q] != vaString || p[q + 1] != 1) return false;
+  if (p[doubles] != vaDouble || p[doubles + 9] != vaDouble) return false;
+  rec.SetName(reinterpret_cast<const char*>(p + 2), size_t(nameSize));
+  if (serialSize == 1) {
+    rec.serialNumber = int8_t(p[at + 1]);
+  } else if (serialSize == 2) {
+    int16_t v;
+    std::memcpy(&v, p + at + 1, 2);
+    rec.serialNumber = v;
+  } else {
+    std::memcpy(&rec.serialNumber, p + at + 1, 4);
+  }
+  rec.LEDstate = p[chars + 2];
+  rec.Port = p[chars + 5];
+  rec.SNR = p[chars + 8];
+  rec.Noise = p[chars + 11];
+  rec.size = p[chars + 14];
+  std::memcpy(&rec.Temperature, p + doubles + 1, 8);  // little-endian, as is this machine
+  std::memcpy(&rec.relativeHumidity, p + doubles + 10, 8);
+  fReader.Skip(end);
+  return true;
+}
+
 TRFDataStream::TAttempt TRFDataStream::Attempt(int64_t start, TSondelSampleBuffer& buffer, int64_t& noted,
                                                bool verify) {
   TRFValueReader& r = fReader;
@@ -275,7 +315,7 @@ TRFDataStream::TAttempt TRFDataStream::Attempt(int64_t start, TSondelSampleBuffe
     TTHData* current = buffer.Channel(i);
     if (!current) return TAttempt::Format;  // channel beyond this buffer
     TTHData rec{};
-    if (!ReadChannel(kind, rec, sized, noted)) return TAttempt::Format;
+    if (!(kind == 3 && ReadUsualChannel3(rec)) && !ReadChannel(kind, rec, sized, noted)) return TAttempt::Format;
     if (v2) {
       std::memcpy(buffer.ChannelV2(i), &rec, sizeof(TTHData_V2));
       current->size = rec.size;

@@ -121,6 +121,9 @@ class TRFDataStream {
   int ReadIntactScans(TSondelSampleBuffer* const* buffers, int count, TScanRead* reads);
   // The one read-record routine of every scan kind.
   bool ReadChannel(int kind, TTHData& rec, bool& sized, int64_t& noted);
+  // The shape nearly every kind-3 record has, read in one go; false, with
+  // nothing read, for any other (ReadChannel then reads it).
+  bool ReadUsualChannel3(TTHData& rec);
 
   QByteArray fData;
   QByteArray fFileBuffer;  // kept from file to file: no fresh pages per file

@@ -39,6 +39,11 @@ class TRFValueReader {
   void SetPosition(int64_t pos) { fPos = pos; }
   int64_t Size() const { return fSize; }
   bool AtEnd() const { return fPos >= fSize; }
+  // The bytes from the cursor on, for a reader of a whole record that
+  // checks every tag and length itself before it skips past them.
+  const uint8_t* Cursor() const { return fData + fPos; }
+  int64_t Left() const { return fSize - fPos; }
+  void Skip(int64_t count) { fPos += count; }
 
   // The forms a scan mostly holds are read in line: a file is millions of
   // these values, and the walks decode each scan again.
