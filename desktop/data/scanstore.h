@@ -121,6 +121,6 @@ class TRfScanStore final : public TSampleListSource {
   std::vector<std::vector<int32_t>> fSets;
   std::map<std::vector<int32_t>, uint32_t> fSetIds;
   static constexpr int kWindows = 16;
-  static constexpr int64_t kWindowBytes = 1 << 20;
+  static constexpr int64_t kWindowBytes = 1 << 16;
   TReader fReader, fAheadReader;
 };
