@@ -16,7 +16,9 @@ class TDataFileDigest {
   // False when the file cannot be read; the digest then covers what was read.
   bool AddFile(const QString& path);
   void AddBytes(const char* data, qint64 size);
-  // The whole content of one file, already read.
+  // The whole content of one file, already read. Hashed on a thread of the
+  // digest's own while the caller goes on (in the order given, before any
+  // later Add and before Hex answers); bytes is shared, not copied.
   void AddFileBytes(const QByteArray& bytes);
   int FileCount() const { return fFiles; }
   // Lower-case hex of the digest so far (the object stays usable).
@@ -24,6 +26,8 @@ class TDataFileDigest {
 
  private:
   struct TState;
+  // Waits until every file handed to AddFileBytes is hashed.
+  void Drain() const;
   std::unique_ptr<TState> fState;
   int fFiles = 0;
 };

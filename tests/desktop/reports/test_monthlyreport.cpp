@@ -4,9 +4,11 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cstring>
 
 #include "datafixtures.h"
+#include "datafiledigest.h"
 #include "desktop/data/samplelist.h"
 #include "isolatedenvironment.h"
 #include "platform/daynumber.h"
@@ -264,3 +266,46 @@ TEST(MonthlyReport, ReadsEveryDayOfEveryReceiver) {
   const auto& page = *r.Project()->PageSequence().front();
   EXPECT_EQ(TextsNamed(page, "Data files: " + r.DataDigest().left(16)).size(), 1);
 }
+
+namespace {
+
+// Files handed over to be hashed on the digest's thread, more than its
+// queue holds, mixed with bytes and files hashed at once: the digest is of
+// everything in the order given, also when asked for midway, and a digest
+// dropped with files still queued goes quietly.
+TEST(DataFileDigest, HashesInTheOrderGivenWhateverThreadHashes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("f.drc");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(70000, 'f'));
+  }
+  auto sha = [](const QByteArray& all) {
+    return QString::fromLatin1(QCryptographicHash::hash(all, QCryptographicHash::Sha256).toHex());
+  };
+  QByteArray all;
+  TDataFileDigest digest;
+  for (int i = 0; i < 40; ++i) {
+    const QByteArray bytes(1000 + 997 * i, char('a' + i % 26));
+    if (i % 9 == 4) {
+      digest.AddBytes(bytes.constData(), bytes.size());
+    } else if (i % 13 == 6) {
+      ASSERT_TRUE(digest.AddFile(path));
+      all += QByteArray(70000, 'f');
+      digest.AddFileBytes(bytes);
+    } else {
+      digest.AddFileBytes(bytes);
+    }
+    all += bytes;
+    if (i == 20) EXPECT_EQ(digest.Hex(), sha(all));
+  }
+  EXPECT_EQ(digest.Hex(), sha(all));
+  EXPECT_EQ(digest.FileCount(), 40 - 4 + 3);
+
+  TDataFileDigest dropped;
+  for (int i = 0; i < 20; ++i) dropped.AddFileBytes(QByteArray(1 << 20, 'x'));
+}
+
+}  // namespace
