@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <cstdio>
+#include <future>
 
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
   const TQualitySettings stored = StoredQualitySettings(*gSondelSettings);
   quality.Settings = {options.MktActivationOverR.value_or(stored.ActivationOverR),
                       options.IntervalMinutes.value_or(stored.IntervalMinutes)};
+  // Made beside the rendering; declared after what it reads, so that on any
+  // way out it is waited for before those go.
+  std::future<QByteArray> statsJson;
   try {
     for (const QString& receiver : options.Receivers) {
       const qsizetype before = report.DataFileChecks().size();
@@ -123,6 +127,11 @@ int main(int argc, char** argv) {
     bool rendered = true;
     if (!options.StatsFile.isEmpty() || report.QualitySummary) report.Quality = &quality;
     report.Executor = [&](const TReportProject& project) {
+      // The figures are final once the pages are laid out: their JSON is
+      // made on the other core while this one renders the pages.
+      if (!options.StatsFile.isEmpty())
+        statsJson =
+            std::async(std::launch::async, [&] { return AddQualityToStatsJson(StatsToJson(*report.Stats), quality); });
       if (!options.PdfFile.isEmpty())
         rendered = RenderReportToPdf(project, options.PdfFile, QStringLiteral("Monthly Stats ") + period, &error);
     };
@@ -136,7 +145,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!options.StatsFile.isEmpty() &&
-      !WriteFile(options.StatsFile, AddQualityToStatsJson(StatsToJson(*report.Stats), quality), &error)) {
+      !WriteFile(options.StatsFile,
+                 statsJson.valid() ? statsJson.get() : AddQualityToStatsJson(StatsToJson(*report.Stats), quality),
+                 &error)) {
     Print(stderr, kProgram + QStringLiteral(": ") + error);
     return 1;
   }
