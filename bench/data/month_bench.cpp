@@ -8,11 +8,17 @@
 // day with its own scan times) is written once with the data writer into a
 // cache folder and reused by later runs.
 //
-//   month_bench [--cache DIR] [--days N]
+// The report is run in turns with md5sum (--pairs of them): the machine's
+// speed may drift within a minute, and each report is compared with the
+// md5sum run beside it; the row gives the median of those ratios.
+//
+//   month_bench [--cache DIR] [--days N] [--pairs N]
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -113,11 +119,12 @@ QStringList MakeMonth(const QString& root, int days) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QString cache = QDir::tempPath() + QStringLiteral("/sondel-month-bench");
-  int days = 31;
+  int days = 31, pairs = 5;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == QLatin1String("--cache")) cache = args[i + 1];
     if (args[i] == QLatin1String("--days")) days = std::max(1, args[i + 1].toInt());
+    if (args[i] == QLatin1String("--pairs")) pairs = std::max(1, args[i + 1].toInt());
   }
   const QStringList files = MakeMonth(cache, days);
   qint64 bytes = 0;
@@ -173,7 +180,25 @@ int main(int argc, char** argv) {
                         QStringLiteral("HOME=") + out.path(), QStringLiteral("XDG_RUNTIME_DIR=") + out.path()};
   QDir().mkpath(out.filePath(QStringLiteral("reg")));
   QDir().mkpath(out.filePath(QStringLiteral("app")));
-  const TRun monthly = Run(report, env);
+  std::vector<TRun> reports, md5s;
+  std::vector<double> ratios;
+  for (int k = 0; k < pairs; ++k) {
+    md5s.push_back(Run(QStringList{QStringLiteral("/usr/bin/md5sum")} + files));
+    reports.push_back(Run(report, env));
+    ratios.push_back(reports.back().seconds / md5s.back().seconds);
+  }
+  std::vector<double> sorted = ratios;
+  std::sort(sorted.begin(), sorted.end());
+  const double medianRatio = sorted[sorted.size() / 2];
+  TRun monthly = reports.front();
+  for (const TRun& r : reports) {
+    monthly.peakKb = std::max(monthly.peakKb, r.peakKb);
+    if (r.status != 0) monthly.status = r.status;
+  }
+  std::vector<double> times;
+  for (const TRun& r : reports) times.push_back(r.seconds);
+  std::sort(times.begin(), times.end());
+  monthly.seconds = times[times.size() / 2];
 
   const TRun md5b = Run(QStringList{QStringLiteral("/usr/bin/md5sum")} + files);
   const double md5 = std::min(md5a.seconds, md5b.seconds);
@@ -185,10 +210,14 @@ int main(int argc, char** argv) {
               ">= 1.0");
   std::printf("%-46s %8.2f %10.2f %10s\n", "ReadFiles + First/Next walk / md5sum's rate", walkSeconds,
               md5 / walkSeconds, ">= 0.6");
-  std::printf("%-46s %8.2f %10.2f %10s\n", "sondel-report monthly, time / md5sum's time", monthly.seconds,
-              monthly.seconds / md5, "<= 2");
+  std::printf("%-46s %8.2f %10.2f %10s\n", "sondel-report monthly, time / md5sum's time", monthly.seconds, medianRatio,
+              "<= 2");
   std::printf("%-46s %8.0f %10.1f %10s\n", "report peak MiB, bytes per sample", monthly.peakKb / 1024.0,
               monthly.peakKb * 1024.0 / samples, "<= 20");
+  std::printf("(report and md5sum in %d pairs, run in turns; each report's time / its md5sum's:", pairs);
+  for (size_t k = 0; k < ratios.size(); ++k)
+    std::printf(" %.2f/%.2f=%.2f", reports[k].seconds, md5s[k].seconds, ratios[k]);
+  std::printf(")\n");
   std::printf("(ReadFiles %.2f s, then the walk %.2f s)\n", readSeconds, walkSeconds - readSeconds);
   std::printf("(walk: %lld slots, %lld samples, this process's peak %.0f MiB = %.1f bytes per sample)\n",
               (long long)slotCount, (long long)seen, walkPeakKb / 1024.0, walkPeakKb * 1024.0 / samples);

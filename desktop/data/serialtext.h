@@ -9,28 +9,29 @@
 
 #include <QString>
 
+inline constexpr uint64_t kSerialPow10[] = {1,       10,       100,       1000,       10000,         100000,
+                                            1000000, 10000000, 100000000, 1000000000, 10000000000ULL};
+
+// Decimal digits of v (below 10^10): from its bit width, which all but
+// fixes them, and one look-up that settles the rest. A walk compares serials
+// for every sample it lists.
 inline int SerialDigits(uint64_t v) {
-  int d = 1;
-  while (v >= 10) {
-    v /= 10;
-    ++d;
-  }
-  return d;
+  const int width = 64 - __builtin_clzll(v | 1);
+  const int t = (width * 1233) >> 12;  // 1233 / 4096 ~ log10(2)
+  return t + (v >= kSerialPow10[t] ? 1 : 0);
 }
 
 // <0, 0, >0 like a text comparison of the two decimal texts.
 inline int CompareSerialText(int32_t a, int32_t b) {
   if (a == b) return 0;
   if (a >= 0 && b >= 0) {
-    static constexpr uint64_t kPow10[] = {1,       10,       100,       1000,       10000,         100000,
-                                          1000000, 10000000, 100000000, 1000000000, 10000000000ULL};
     uint64_t x = uint64_t(a), y = uint64_t(b);
     const int dx = SerialDigits(x), dy = SerialDigits(y);
     if (dx < dy) {
-      x *= kPow10[dy - dx];
+      x *= kSerialPow10[dy - dx];
       if (x == y) return -1;  // a's text is a prefix of b's
     } else if (dx > dy) {
-      y *= kPow10[dx - dy];
+      y *= kSerialPow10[dx - dy];
       if (x == y) return 1;
     }
     return x < y ? -1 : 1;

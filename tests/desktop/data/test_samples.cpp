@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include <QCryptographicHash>
 
@@ -155,6 +156,16 @@ TEST(SerialText, OrdersLikeDecimalText) {
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " " << c.b;
     EXPECT_EQ((text > 0) - (text < 0), c.sign) << c.a << " " << c.b;
   }
+  // Every pair around the edges where the digit count changes.
+  std::vector<int32_t> edges{0, 1, 2147483647, 2147483646};
+  for (int64_t p = 10; p <= 1000000000; p *= 10)
+    for (int64_t d : {-1, 0, 1, 3}) edges.push_back(int32_t(p + d));
+  for (int32_t a : edges)
+    for (int32_t b : edges) {
+      const int r = CompareSerialText(a, b);
+      const int text = QString::number(a).compare(QString::number(b));
+      ASSERT_EQ((r > 0) - (r < 0), (text > 0) - (text < 0)) << a << " " << b;
+    }
 }
 
 TEST(SampleList, AddToCollectionKeepsFirstSampleAndTextOrder) {
