@@ -314,8 +314,11 @@ TRFDataStream::TAttempt TRFDataStream::Attempt(int64_t start, TSondelSampleBuffe
     noted = r.Position();
     TTHData* current = buffer.Channel(i);
     if (!current) return TAttempt::Format;  // channel beyond this buffer
+    // Straight into the buffer, which Clear zeroed: a record built on the
+    // stack and copied was read back before its stores had landed.
+    if (kind == 3 && ReadUsualChannel3(*current)) continue;
     TTHData rec{};
-    if (!(kind == 3 && ReadUsualChannel3(rec)) && !ReadChannel(kind, rec, sized, noted)) return TAttempt::Format;
+    if (!ReadChannel(kind, rec, sized, noted)) return TAttempt::Format;
     if (v2) {
       std::memcpy(buffer.ChannelV2(i), &rec, sizeof(TTHData_V2));
       current->size = rec.size;

@@ -47,7 +47,9 @@ int TSondelSampleList::IndexOf(const QString& key) const {
 bool TSondelSampleList::Add(const TTHData& record) {
   // Scans mostly come in key order: try the end first.
   if (fSamples.empty() || CompareSerialText(fSamples.back().THData.serialNumber, record.serialNumber) < 0) {
-    fSamples.push_back(TSondelSample{record, TCSData{0, 0}});
+    // Made in its place: a sample made first on the stack and then moved
+    // was read back before its stores had landed, a stall per sample.
+    fSamples.emplace_back(record, TCSData{0, 0});
     return true;
   }
   bool found = false;
