@@ -299,7 +299,9 @@ TEST(DataFileDigest, HashesInTheOrderGivenWhateverThreadHashes) {
       digest.AddFileBytes(bytes);
     }
     all += bytes;
-    if (i == 20) EXPECT_EQ(digest.Hex(), sha(all));
+    if (i == 20) {
+      EXPECT_EQ(digest.Hex(), sha(all));
+    }
   }
   EXPECT_EQ(digest.Hex(), sha(all));
   EXPECT_EQ(digest.FileCount(), 40 - 4 + 3);
