@@ -50,9 +50,11 @@ TEST_F(TempDirFixture, UniqueNamesAreCreatedEmptyAndOwnerOnly) {
     EXPECT_FALSE(seen.contains(name));
     seen.insert(name);
   }
-  // Only the first three characters of the prefix are used.
-  EXPECT_TRUE(QFileInfo(GetUniqueTempFileName(QStringLiteral("ABCDEF"))).fileName().startsWith("ABC"));
-  EXPECT_FALSE(QFileInfo(GetUniqueTempFileName(QStringLiteral("ABCDEF"))).fileName().startsWith("ABCD"));
+  // Only the first three characters of the prefix are used. (The random
+  // part may itself begin with "D": the name's shape tells, not its start.)
+  const QString shortened = QFileInfo(GetUniqueTempFileName(QStringLiteral("ABCDEF"))).fileName();
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^ABC[A-Za-z0-9]{6}\\.tmp$")).match(shortened).hasMatch())
+      << shortened.toStdString();
 }
 
 TEST_F(TempDirFixture, MissingTempFolderGivesEmptyNames) {
