@@ -94,7 +94,9 @@ class TQCPSeries : public TChartSeries {
 
   void Put(double key, double value) {
     if (fData.size == fMapped) Grow();
-    fData.data()[fData.size++] = QCPGraphData(key, value);
+    // Made in its place: a point made on the stack and copied in was read
+    // back before its stores had landed, a stall per point.
+    new (fData.data() + fData.size++) QCPGraphData(key, value);
   }
   void Grow() {
     if (fMapped == fData.constAllocatedCapacity())
