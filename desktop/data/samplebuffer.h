@@ -80,18 +80,33 @@ class TSondelSampleBufferT : public TSondelSampleBuffer {
   TDateTime GetTime() const override { return fData.time; }
   void SetTime(TDateTime time) override { fData.time = time; }
   TDateTime GetTimeV2() const override { return fDataV2.time; }
-  void SetTimeV2(TDateTime time) override { fDataV2.time = time; }
+  void SetTimeV2(TDateTime time) override {
+    fV2Written = true;
+    fDataV2.time = time;
+  }
   uint8_t GetFlag() const override { return fData.flag; }
   uint8_t SetFlag(uint8_t value) override { return fData.flag = value; }
   uint8_t GetFlagV2() const override { return fDataV2.flag; }
-  uint8_t SetFlagV2(uint8_t value) override { return fDataV2.flag = value; }
+  uint8_t SetFlagV2(uint8_t value) override {
+    fV2Written = true;
+    return fDataV2.flag = value;
+  }
   TTHData* Channel(int i) override { return (i < 1 || i > N) ? nullptr : &fData.channels[i - 1]; }
-  TTHData_V2* ChannelV2(int i) override { return (i < 1 || i > N) ? nullptr : &fDataV2.channels[i - 1]; }
-  TTHDataOld* ChannelOld(int i) override { return (i < 1 || i > N) ? nullptr : &fDataOld.channels[i - 1]; }
+  TTHData_V2* ChannelV2(int i) override {
+    fV2Written = true;
+    return (i < 1 || i > N) ? nullptr : &fDataV2.channels[i - 1];
+  }
+  TTHDataOld* ChannelOld(int i) override {
+    fOldWritten = true;
+    return (i < 1 || i > N) ? nullptr : &fDataOld.channels[i - 1];
+  }
   int ChannelCount() const override { return N; }
   void Clear() override {
-    std::memset(&fDataOld, 0, sizeof fDataOld);
-    std::memset(&fDataV2, 0, sizeof fDataV2);
+    // The older blocks only when someone may have written to them: most
+    // files hold current scans only, and a read clears the buffer per scan.
+    if (fOldWritten) std::memset(&fDataOld, 0, sizeof fDataOld);
+    if (fV2Written) std::memset(&fDataV2, 0, sizeof fDataV2);
+    fOldWritten = fV2Written = false;
     std::memset(&fData, 0, sizeof fData);
   }
   QString Checksum() const override;
@@ -116,6 +131,7 @@ class TSondelSampleBufferT : public TSondelSampleBuffer {
   TSampleBlock<TTHDataOld, N> fDataOld;
   TSampleBlock<TTHData_V2, N> fDataV2;
   TSampleBlock<TTHData, N> fData;
+  bool fOldWritten = true, fV2Written = true;  // handed out for writing since the last Clear
 };
 
 // 32 channels.

@@ -532,3 +532,33 @@ TEST(ScanBatches, DeliverWhatReadScanDelivers) {
     SetMd5LaneCount(0);
   }
 }
+
+// A buffer that has read scans of every kind shows, after each read, the
+// same blocks as a fresh buffer that read only that scan: Clear leaves no
+// record of an earlier scan, in whichever block it went.
+TEST(ScanBuffers, EveryReadLeavesWhatAFreshBufferWould) {
+  TRFDataEncoder enc(2);
+  const int kinds[] = {3, 2, 3, 1, 1, 3, 2, 2, 3};
+  QByteArray bytes = TRFDataEncoder::Header(0, int(std::size(kinds)), 2);
+  QList<QByteArray> scans;
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    TRFScanOptions o;
+    o.Kind = kinds[i];
+    o.Sizes = i % 2 == 0;
+    scans << enc.Scan(Scan(At(5, int(i)), {Ch(1, 300 + int(i), 16, 20 + double(i)), Ch(8, 77, 40, 3, 50)}), o);
+    bytes += scans.back();
+  }
+  TRFDataStream stream;
+  TSondelSampleBufferMulti reused;
+  stream.OpenData(bytes);
+  for (size_t i = 0; i < std::size(kinds); ++i) {
+    SCOPED_TRACE(testing::Message() << "scan " << i << ", kind " << kinds[i]);
+    ASSERT_TRUE(stream.ReadScan(reused));
+    TRFDataStream alone;
+    TSondelSampleBufferMulti fresh;
+    alone.OpenData(TRFDataEncoder::Header(0, 1, 2) + scans[qsizetype(i)]);
+    ASSERT_TRUE(alone.ReadScan(fresh));
+    EXPECT_EQ(reused.CurrentBlock(), fresh.CurrentBlock());
+    EXPECT_EQ(reused.BlockV2(), fresh.BlockV2());
+  }
+}
