@@ -157,6 +157,30 @@ void BM_StreamReadVerify(benchmark::State& state) {
   state.counters["pct_of_MD5"] = 100.0 * rate / gMd5Rate;
 }
 
+// The same, a batch of scans at a time with their checksums compared side
+// by side, as the collector and drc read.
+void BM_StreamReadScans(benchmark::State& state) {
+  TRFDataStream stream;
+  constexpr int kBatch = 32;
+  std::vector<std::unique_ptr<TSondelSampleBuffer>> buffers;
+  std::vector<TSondelSampleBuffer*> batch;
+  for (int k = 0; k < kBatch; ++k) batch.push_back(buffers.emplace_back(NewSampleBuffer(2)).get());
+  std::vector<TRFDataStream::TScanRead> reads(kBatch);
+  int64_t scans = 0;
+  const double start = CpuSeconds();
+  for (auto _ : state) {
+    for (const QByteArray& file : gDay) {
+      stream.OpenData(file);
+      while (const int n = stream.ReadScans(batch.data(), kBatch, reads.data())) scans += n;
+      if (stream.ErrorCode() != 0) state.SkipWithError("damaged fixture");
+    }
+  }
+  const double rate = double(state.iterations() * gDayBytes) / (CpuSeconds() - start);
+  state.SetBytesProcessed(state.iterations() * gDayBytes);
+  state.counters["scans"] = double(scans) / double(state.iterations());
+  state.counters["pct_of_MD5"] = 100.0 * rate / gMd5Rate;
+}
+
 void BM_CollectMonth(benchmark::State& state) {
   for (auto _ : state) {
     const long before = CurrentKb();
@@ -231,6 +255,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("MD5/day", BM_Md5)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("Md5Lanes/64 scan blocks", BM_Md5Lanes)->Arg(1)->Arg(8)->Arg(16);
   benchmark::RegisterBenchmark("TRFDataStream/read+verify/day", BM_StreamReadVerify)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("TRFDataStream/read+verify in batches/day", BM_StreamReadScans)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("TRfDataCollector/ReadFiles+walk/month", BM_CollectMonth)
       ->Unit(benchmark::kMillisecond)
       ->UseManualTime()
