@@ -50,14 +50,17 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
     return r;
   }
   r.layout = uint8_t(layout);
-  // Scans are read a batch at a time, their checksums compared side by side.
+  // Scans are read a batch at a time, their checksums compared side by side,
+  // into buffers this thread keeps from file to file.
   constexpr int kBatch = 32;
-  std::unique_ptr<TSondelSampleBuffer> buffers[kBatch];
+  thread_local std::unique_ptr<TSondelSampleBuffer> buffers[8][kBatch];  // by channel layout
+  if (layout >= int(std::size(buffers))) return r;                       // no buffer for it
   TSondelSampleBuffer* batch[kBatch];
   for (int k = 0; k < kBatch; ++k) {
-    buffers[k] = NewSampleBuffer(layout);
-    if (!buffers[k]) return r;
-    batch[k] = buffers[k].get();
+    std::unique_ptr<TSondelSampleBuffer>& buffer = buffers[layout][k];
+    if (!buffer) buffer = NewSampleBuffer(layout);
+    if (!buffer) return r;
+    batch[k] = buffer.get();
   }
   TRFDataStream::TScanRead reads[kBatch];
 
@@ -65,8 +68,9 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
   // Per channel, the serial it held in the last scan and where its votes
   // are: a transmitter usually keeps its channel for the whole file.
   std::vector<std::pair<int32_t, size_t>> votesOf(size_t(channels) + 1, {0, SIZE_MAX});
-  std::vector<int32_t> set;
+  std::vector<int32_t> set, serials, lastSerials;
   set.reserve(size_t(channels));
+  uint32_t lastSet = UINT32_MAX;
   bool haveLast = false;
   TDateTime last = 0;
   for (;;) {
@@ -96,11 +100,11 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
       s.time = StripSeconds(raw);
       s.minuteKey = TSondelSampleListCollection::MinuteKey(s.time);
       s.checksumTag = read.checksumTag;
-      set.clear();
+      serials.clear();
       for (int i = 1; i <= channels; ++i) {
         const TTHData* rec = buffer->Channel(i);
         if (rec->serialNumber == 0) continue;
-        if (rec->serialNumber > 0) set.push_back(rec->serialNumber);
+        if (rec->serialNumber > 0) serials.push_back(rec->serialNumber);
         auto& cached = votesOf[size_t(i)];
         if (cached.second == SIZE_MAX || cached.first != rec->serialNumber) {
           size_t v = 0;
@@ -110,16 +114,23 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
         }
         ++r.votes[cached.second].counts[rec->Port >> 4];
       }
-      std::sort(set.begin(), set.end());
-      set.erase(std::unique(set.begin(), set.end()), set.end());
-      // Files mostly hold one set of transmitters: look from the last one back.
-      size_t id = r.serialSets.size();
-      while (id > 0 && r.serialSets[id - 1] != set) --id;
-      if (id == 0) {
-        r.serialSets.push_back(set);
-        id = r.serialSets.size();
+      // The channels mostly hold what they held in the last scan: then so
+      // does the set, without sorting it again.
+      if (lastSet == UINT32_MAX || serials != lastSerials) {
+        set.assign(serials.begin(), serials.end());
+        std::sort(set.begin(), set.end());
+        set.erase(std::unique(set.begin(), set.end()), set.end());
+        // Files mostly hold one set of transmitters: look from the last one back.
+        size_t id = r.serialSets.size();
+        while (id > 0 && r.serialSets[id - 1] != set) --id;
+        if (id == 0) {
+          r.serialSets.push_back(set);
+          id = r.serialSets.size();
+        }
+        lastSet = uint32_t(id - 1);
+        lastSerials.swap(serials);
       }
-      s.serialSet = uint32_t(id - 1);
+      s.serialSet = lastSet;
       r.scans.push_back(s);
     }
   }
