@@ -35,6 +35,14 @@ install(FILES desktop/ui/resources/icons/brand.svg
 install(FILES packaging/sondel-autostart.desktop DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart)
 set(SONDEL_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/sondel)
 install(FILES packaging/debian/copyright DESTINATION ${SONDEL_INSTALL_DOCDIR})
+# The archive's scheduled pull: installed, enabled by the administrator.
+set(SONDEL_INSTALL_UNITDIR lib/systemd/system)
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(SONDEL_INSTALL_UNITDIR /lib/systemd/system)
+endif()
+install(FILES packaging/systemd/sondel-archive-pull.service packaging/systemd/sondel-archive-pull.timer
+  DESTINATION ${SONDEL_INSTALL_UNITDIR})
+install(FILES packaging/systemd/archive.conf.example DESTINATION ${SONDEL_INSTALL_DOCDIR})
 
 # The changelog of a native package, compressed as policy wants it.
 set(SONDEL_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
