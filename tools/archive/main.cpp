@@ -121,7 +121,6 @@ int main(int argc, char** argv) {
   TArchiveArgs a;
   QString error;
   if (!ParseArchiveArgs(args, a, error)) return Usage(error);
-  for (QString& arg : args) Wipe(arg);
 
   // Check the arguments before touching the database.
   int serial = 0, year = 0, month = 0;
