@@ -528,7 +528,8 @@ bool TArchiveLoader::ImportFiles(const QStringList& paths, TLoadTotals& totals, 
       continue;
     }
     bool lost = false;
-    Count(LoadFile(QFileInfo(path).fileName(), f.readAll(), &message, &lost), lost, totals);
+    const TLoadOutcome outcome = LoadFile(QFileInfo(path).fileName(), f.readAll(), &message, &lost);
+    Count(outcome, lost, totals);
     messages << message;
   }
   return totals.failed == 0 && totals.changed == 0;
@@ -555,7 +556,8 @@ bool TArchiveLoader::PullFiles(TRfDataFetcher& fetcher, TLoadTotals& totals, QSt
     f.close();
     QFile::remove(local);
     bool lost = false;
-    Count(LoadFile(FilePart(name), bytes, &message, &lost), lost, totals);
+    const TLoadOutcome outcome = LoadFile(FilePart(name), bytes, &message, &lost);
+    Count(outcome, lost, totals);
     messages << message;
   }
   return totals.failed == 0 && totals.changed == 0;

@@ -27,9 +27,7 @@ TToolResult SondelArchiveTool::Archive(QStringList args) {
   return RunTool("sondel-archive", args);
 }
 
-QString SondelArchiveTool::Sql(const QString& sql) {
-  return RunSql(fDb, QStringLiteral("SET TimeZone = 'UTC'; ") + sql);
-}
+QString SondelArchiveTool::Sql(const QString& sql) { return RunSql(fDb, sql); }
 
 QString DayFile(const QString& root, int day, const QString& receiver) {
   return QStringLiteral("%1/2009-07/2009-jul-%2_%3.drc").arg(root).arg(day, 2, 10, QLatin1Char('0')).arg(receiver);

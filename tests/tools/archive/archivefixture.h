@@ -22,7 +22,7 @@ class SondelArchiveTool : public ::testing::Test {
   void SetUp() override;
 
   TToolResult Archive(QStringList args);
-  // In UTC, whatever the server's own zone.
+  // In UTC (PGTZ), whatever the server's own zone.
   QString Sql(const QString& sql);
 
   TIsolatedEnvironment fHome{TIsolatedEnvironment::kDeferSettings};

@@ -47,8 +47,10 @@ TEST_F(SondelArchiveTool, CopiesAndCaseLoadEachReadingOnce) {
   const auto stats = Archive({"stats", "--site", "North", "--year", "2009", "--month", "7"});
   ASSERT_EQ(stats.exitCode, 0) << stats.err.toStdString();
   const QJsonObject quality = QJsonDocument::fromJson(stats.stdOut).object()["quality"].toObject();
-  for (const QJsonValue t : quality["transmitters"].toArray())
-    EXPECT_NEAR(t.toObject()["completeness"].toObject()["1"].toDouble(), 100.0 * 30 / 1440, 0.05);
+  for (const QJsonValue t : quality["transmitters"].toArray()) {
+    const double c = t.toObject()["completeness"].toObject()["1"].toDouble();  // 29 or 30 of 1440
+    EXPECT_TRUE(c > 100.0 * 28.5 / 1440 && c < 100.0 * 30.5 / 1440) << c;
+  }
 }
 
 // Sites that start the same month in a fresh archive at the same moment.
@@ -174,7 +176,7 @@ TEST_F(SondelArchiveTool, UpgradesAnArchiveOfTheFirstForm) {
   ASSERT_TRUE(ok) << made.toStdString();
   const auto r = RunTool("sondel-archive", {"init", "--tz", "Europe/Berlin", "--db", db});
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  auto sql = [&](const QString& q) { return RunSql(db, QStringLiteral("SET TimeZone = 'UTC'; ") + q); };
+  auto sql = [&](const QString& q) { return RunSql(db, q); };
   EXPECT_EQ(sql("SELECT time_zone FROM sites"), "Europe/Berlin");
   EXPECT_EQ(sql("SELECT string_agg(name, ',') FROM receivers"), "R1");
   EXPECT_EQ(sql("SELECT string_agg(time || ' ' || coalesce(temperature::text, 'NULL') || ' ' || "

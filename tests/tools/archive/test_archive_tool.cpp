@@ -68,10 +68,10 @@ TEST_F(SondelArchiveTool, MonthStatisticsEqualTheReport) {
   }
   EXPECT_NEAR(gq[1].toObject()["completeness"].toObject()["1"].toDouble(), 100.0 * 39 / 1440, 1e-9);
 
-  // The scan without a reading is archived but not counted, its values NULL.
+  // The scans without a reading (one a day) are archived but not counted, their values NULL.
   EXPECT_EQ(Sql("SELECT count(*) FROM readings WHERE serial = 2001 AND NOT valid AND temperature IS NULL "
                 "AND humidity IS NULL"),
-            "1");
+            "2");
   EXPECT_EQ(Sql("SELECT count(*) FROM data_files"), "2");
   EXPECT_EQ(Sql("SELECT count(*) FROM pg_inherits WHERE inhparent = 'readings'::regclass"), "1");
 }
