@@ -8,6 +8,7 @@
 #include "platform/ansi.h"
 #include "platform/apppath.h"
 #include "platform/hivestore.h"
+#include "platform/librarytrust.h"
 #include "platform/storefolder.h"
 
 TRFDataLogService::TRFDataLogService() = default;
@@ -61,6 +62,13 @@ bool TRFDataLogService::StartEngine() {
   }
   ComPtr<ISondelServer> engine;
   const HRESULT hr = CoCreateInstance(CLASS_SondelLoggerEngine, IID_ISondelServer, engine.PutVoid());
+  if (hr == E_ACCESSDENIED) {
+    QString why;
+    CheckTrustedLibrary(ComClassLibraryPath(CLASS_SondelLoggerEngine), &why);
+    fLastError =
+        QStringLiteral("Cannot create the logging engine %1: %2").arg(CLASS_SondelLoggerEngine.ToString(), why);
+    return false;
+  }
   if (FAILED(hr) || !engine) {
     fLastError = QStringLiteral("Cannot create the logging engine %1: %2. Register it with: sondel-regsvr %3")
                      .arg(CLASS_SondelLoggerEngine.ToString(), ComErrorText(hr), EngineLibraryPath());
