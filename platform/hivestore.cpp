@@ -9,10 +9,12 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QMutex>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include "platform/storefolder.h"
@@ -235,18 +237,27 @@ bool Fail(QString* error, const QString& text) {
   return false;
 }
 
+// Replaces the file whole: a new file (made exclusively, so never through a
+// link) takes the hive's mode, is synced and then renamed over the name. The
+// rename replaces whatever stands there, a link included, and follows
+// nothing: a writer with more rights cannot be led to write elsewhere.
 bool WriteHiveFile(THive hive, const QString& path, const QByteArray& bytes, QString& why) {
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) {
+  QTemporaryFile out(path + QStringLiteral(".new-XXXXXX"));
+  if (!out.open()) {
     why = out.errorString();
     return false;
   }
-  // The mode goes on the new file before it takes the hive's name.
-  if (hive != THive::CurrentUser) ShareStoreFile(int(out.handle()), Shared(hive));
-  if (out.write(bytes) != bytes.size() || !out.commit()) {
-    why = out.errorString();
+  const int fd = int(out.handle());
+  if (hive != THive::CurrentUser) ShareStoreFile(fd, Shared(hive));
+  if (out.write(bytes) != bytes.size() || !out.flush() || ::fsync(fd) != 0) {
+    why = out.errorString().isEmpty() ? QStringLiteral("cannot write %1").arg(out.fileName()) : out.errorString();
     return false;
   }
+  if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+    why = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  out.setAutoRemove(false);
   return true;
 }
 }  // namespace

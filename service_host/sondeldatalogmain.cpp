@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/ansi.h"
 #include "platform/apppath.h"
 #include "platform/hivestore.h"
@@ -37,8 +40,16 @@ QString TRFDataLogService::LogPath() {
 
 void TRFDataLogService::Log(const QString& text) {
   QDir().mkpath(MachineStoreFolder());
-  QFile log(LogPath());
-  if (!log.open(QIODevice::Append | QIODevice::Text)) return;
+  // The store folder is shared with the group: a link put there in the
+  // log's place is not followed.
+  const int fd =
+      ::open(QFile::encodeName(LogPath()).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0664);
+  if (fd < 0) return;
+  QFile log;
+  if (!log.open(fd, QIODevice::Append | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return;
+  }
   log.write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + text + u'\n').toUtf8());
 }
 

@@ -3,6 +3,8 @@
 // registrations still cannot make another user load code of their own.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include "counter_component.h"
 #include "isolatedenvironment.h"
 #include "platform/com.h"
+#include "platform/hivestore.h"
 #include "platform/librarytrust.h"
 #include "platform/registry.h"
 #include "platform/storefolder.h"
@@ -24,7 +27,7 @@ namespace {
 constexpr uid_t kOther = 65534;
 
 class ComponentTrust : public testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_TRUE(env.IsValid());
     // Below the build folder: a temporary folder lies under the
