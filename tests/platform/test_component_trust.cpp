@@ -99,14 +99,14 @@ TEST_F(ComponentTrust, LibrariesOthersCouldChangeAreRefusedByName) {
          return lib;
        },
        false},
-      {"a link to a library in a temporary folder",
+      {"a link to a library in a folder others may write",
        [](ComponentTrust& t, QString& culprit) {
-         culprit = t.env.Path("libcounter.so");
-         QFile::copy(QStringLiteral(TEST_COMPONENT), culprit);
+         const QString target = t.Place("open");
+         culprit = t.base + "/open";
+         Chmod(culprit, 0777);
          const QString link = t.base + "/link/libcounter.so";
          QDir().mkpath(t.base + "/link");
-         QFile::link(culprit, link);
-         culprit = QFileInfo(culprit).canonicalFilePath();
+         QFile::link(target, link);
          return link;
        },
        false},
