@@ -55,8 +55,8 @@ QStringList DataFiles(const QString& receiver, const TWebRange& range) {
 }  // namespace
 
 bool ParseRange(const QUrlQuery& query, TDateTime now, TWebRange& out, QString* error) {
-  const QString from = query.queryItemValue(QStringLiteral("from"));
-  const QString to = query.queryItemValue(QStringLiteral("to"));
+  const QString from = query.queryItemValue(QStringLiteral("from"), QUrl::FullyDecoded);
+  const QString to = query.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded);
   TWebRange r{now - 1.0, now};
   auto fail = [error](const QString& why) {
     if (error) *error = why;

@@ -83,7 +83,7 @@ class BrowserTest(unittest.TestCase):
         for api in ("/api/receivers", "/api/site", "/api/transmitters/1101/csv", "/api/archive/overview"):
             self.assertEqual(self.fetch_status(api), 401, api)
         self.axe("the login page")
-        self.world.login()
+        self.world.login(navigate=False)
         wait("the transmitter page after login", lambda: "/transmitter?serial=1101" in self.driver.current_url, 20)
 
     def test_2_site_shows_what_sondelctl_reports(self):

@@ -133,7 +133,7 @@ TEST_F(WebFixture, ChartAndCsvOfARangeHaveGapsAsGaps) {
   StartWeb();
   const QByteArray session = Login();
   ASSERT_TRUE(WaitConnected(session));
-  const QByteArray range = "from=2026-12-12T12:00&to=2026-12-13T12:00";
+  const QByteArray range = "from=2026-12-12T12%3A00&to=2026-12-13T12:00";  // as forms encode it
   const THttpReply chart = Get("/api/transmitters/2203/chart?" + range, session);
   ASSERT_EQ(chart.status, 200) << chart.body.data();
   const QJsonObject o = Json(chart);

@@ -107,9 +107,9 @@ class World:
                       ("DocsPath", self.path("data")), ("LogsPath", self.path("logs")), ("AlarmInterval", 0))
         self.run("sondel-settings", "set", "EngineConfig", self.path("sondelengine.conf"))
         self.run("sondel-regsvr", os.path.join(self.bin, "libSondelLoggerEngine.so"))
-        log = open(self.path("service.log"), "w")
-        self.procs["service"] = subprocess.Popen([os.path.join(self.bin, "sondeldatalog")], env=self.env,
-                                                 stdout=log, stderr=subprocess.STDOUT)
+        with open(self.path("service.log"), "w") as log:
+            self.procs["service"] = subprocess.Popen([os.path.join(self.bin, "sondeldatalog")], env=self.env,
+                                                     stdout=log, stderr=subprocess.STDOUT)
         if not wait_for_port(self.service_port, self.procs["service"]):
             raise RuntimeError("the service host did not start: " + open(self.path("service.log")).read())
 
@@ -181,8 +181,8 @@ class World:
         args = [os.path.join(self.bin, "sondel-web"), "serve", "--listen", "127.0.0.1:0"]
         if self.db:
             args += ["--db", self.db]
-        self.web_log = open(self.path("web.log"), "w")
-        p = subprocess.Popen(args, env=self.env, stdout=subprocess.PIPE, stderr=self.web_log, text=True)
+        with open(self.path("web.log"), "w") as log:
+            p = subprocess.Popen(args, env=self.env, stdout=subprocess.PIPE, stderr=log, text=True)
         self.procs["web"] = p
         line = p.stdout.readline()
         if "listening on" not in line:
@@ -201,7 +201,7 @@ class World:
             options.add_argument(arg)
         options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
         service = Service(executable_path=shutil.which("chromedriver") or "/usr/bin/chromedriver",
-                          log_output=self.path("chromedriver.log"))
+                          log_path=self.path("chromedriver.log"))
         self.driver = webdriver.Chrome(options=options, service=service)
         self.driver.set_page_load_timeout(60)
         self.downloads = self.path("downloads")
@@ -209,10 +209,12 @@ class World:
         self.driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": self.downloads})
         return self.driver
 
-    def login(self):
+    def login(self, navigate=True):
+        """Fills the login form (of the page shown when navigate is false)."""
         from selenium.webdriver.common.by import By
         d = self.driver
-        d.get(self.base + "/login")
+        if navigate:
+            d.get(self.base + "/login")
         d.find_element(By.ID, "user").send_keys(USER)
         d.find_element(By.ID, "password").send_keys(PASSWORD)
         d.find_element(By.CSS_SELECTOR, "#login-form button[type=submit]").click()
@@ -225,6 +227,8 @@ class World:
                 pass
         for name in list(self.procs):
             p = self.procs.pop(name)
+            if p.stdout:
+                p.stdout.close()
             if p.poll() is None:
                 p.terminate()
                 try:
