@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QMap>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,7 +44,11 @@ TWebReply TArchiveSource::Answer(const QUrlQuery& query, const QStringList& part
   QString error;
   const QString what = parts.value(0);
   if (parts.size() != 1) return ErrorReply(404, QStringLiteral("no such API"));
-  if (!Connected(&error)) return ErrorReply(503, QStringLiteral("the archive cannot be reached: ") + error);
+  if (!Connected(&error)) return ErrorReply(503, QStringLiteral("The archive cannot be reached: ") + error);
+  TArchiveResult view;
+  if (!fDb->Exec("SELECT to_regclass('reading_series') IS NOT NULL", {}, &view, &error) || view.Text(0, 0) != "t")
+    return ErrorReply(503, QStringLiteral("The archive database has no view reading_series: bring it up to date with "
+                                          "\"sondel-archive init\"."));
   if (what == QLatin1String("overview")) {
     TDateTime day = Date();
     const QString date = query.queryItemValue(QStringLiteral("date"));
@@ -167,12 +172,20 @@ bool TArchiveSource::Series(const QString& site, quint32 serial, const TWebRange
     auto it = index.find(quantity);
     if (it == index.end()) {
       it = index.insert(quantity, int(out.series.size()));
-      out.series.push_back({quantity, QStringLiteral("%1 (%2)").arg(quantity, r.Text(i, 4)),
+      QString label = quantity;
+      if (!label.isEmpty()) label[0] = label[0].toUpper();
+      out.series.push_back({quantity, QStringLiteral("%1 (%2)").arg(label, r.Text(i, 4)),
                             std::vector<double>(size_t(minutes), std::numeric_limits<double>::quiet_NaN())});
     }
     if (out.name.isEmpty()) out.name = r.Text(i, 3);
     const qint64 slot = (r.Int(i, 0) - start) / 60;
     if (slot >= 0 && slot < minutes) out.series[size_t(*it)].values[size_t(slot)] = r.Text(i, 2).toDouble();
   }
+  // Temperature first, then humidity, as the site's charts show them.
+  auto rank = [](const TSeriesData& d) {
+    return d.key == QLatin1String("temperature") ? 0 : d.key == QLatin1String("humidity") ? 1 : 2;
+  };
+  std::stable_sort(out.series.begin(), out.series.end(),
+                   [&rank](const TSeriesData& a, const TSeriesData& b) { return rank(a) < rank(b); });
   return true;
 }

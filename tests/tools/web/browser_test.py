@@ -192,16 +192,16 @@ class BrowserTest(unittest.TestCase):
         print(f"CSV: {checked} minutes checked against drc dump", file=sys.stderr)
 
     def test_5_archive_overview(self):
+        if self.world.ensure_view():
+            print("the archive has no view reading_series of its own: a stand-in of it serves", file=sys.stderr)
         self.driver.get(self.world.base + "/archive")
-        if not self.world.archive_has_view():
-            wait("the archive's message", lambda: self.js(
-                "return document.getElementById('archive-message').textContent") not in ("", "Loading…"), 20)
-            self.skipTest("the archive has no view reading_series yet: the page says so")
         wait("the site Plant", lambda: self.js("return !!document.querySelector('[data-site=\"Plant\"]')"), 30)
         self.assertTrue(self.js("return !!document.querySelector('[data-site=\"Plant\"] tr[data-serial=\"1101\"]')"))
         self.axe("the archive overview")
         self.driver.find_element("css selector", '[data-site="Plant"] tr[data-serial="2203"] button').click()
         wait("the archive chart", lambda: self.js("return !!document.querySelector('#chart canvas')"), 30)
+        self.assertEqual(self.js("return document.querySelector('#stats tbody th').textContent"), "Temperature (°C)")
+        self.assertTrue(self.js("return document.querySelector('#stats tbody td').textContent") not in ("", "–"))
 
     def test_6_no_connection_when_the_service_stops(self):
         self.driver.get(self.world.base + "/")

@@ -32,7 +32,9 @@
     ];
     const row = Sondel.el('tr', {'data-serial': tx.serial, class: tx.alarm ? 'in-alarm' : (tx.outOfRange ? 'out-of-range' : null)});
     cells.forEach(([label, content, cls], i) => {
-      row.append(Sondel.el(i === 1 ? 'th' : 'td', {'data-label': label, class: cls, scope: i === 1 ? 'row' : null}, content));
+      const empty = content === '–';  // a quantity it does not measure: left out on phones
+      row.append(Sondel.el(i === 1 ? 'th' : 'td', {'data-label': label, class: empty ? cls + ' empty' : cls,
+        scope: i === 1 ? 'row' : null}, content));
     });
     return row;
   }
@@ -75,7 +77,9 @@
           const fresh = transmitterRow(tx);
           row.className = fresh.className;
           [...fresh.cells].forEach((cell, c) => {
-            if (c !== 1 && row.cells[c].textContent !== cell.textContent) row.cells[c].textContent = cell.textContent;
+            if (c === 1) return;
+            if (row.cells[c].textContent !== cell.textContent) row.cells[c].textContent = cell.textContent;
+            row.cells[c].className = cell.className;
           });
         }
       });
