@@ -16,7 +16,7 @@ endif()
 
 set(SONDEL_PROGRAMS
   sondel sondeldatalog sondelctl sondel-settings sondel-regsvr drc
-  sondel-report sondel-export sondel-webalarm sondel-webalarm-service velquist-host sondel-archive)
+  sondel-report sondel-export sondel-webalarm sondel-webalarm-service velquist-host sondel-archive sondel-web)
 set(SONDEL_COMPONENTS velquistengine sondelutility SondelLoggerEngine)
 
 set_target_properties(${SONDEL_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/../${SONDEL_INSTALL_LIBDIR}")
@@ -38,6 +38,8 @@ install(FILES packaging/sondel-autostart.desktop DESTINATION ${CMAKE_INSTALL_FUL
 # service of the desktop's local account check.
 install(FILES packaging/sondel.tmpfiles DESTINATION lib/tmpfiles.d RENAME sondel.conf)
 install(FILES packaging/pam.d/sondel DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/pam.d)
+# The web pages' service, enabled by the administrator once a user exists.
+install(FILES packaging/sondel-web.service DESTINATION /lib/systemd/system)
 set(SONDEL_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/sondel)
 install(FILES packaging/debian/copyright DESTINATION ${SONDEL_INSTALL_DOCDIR})
 # The archive's scheduled pull: installed, enabled by the administrator.

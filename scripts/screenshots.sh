@@ -55,4 +55,10 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   kill "$sondel_pid"; wait "$sondel_pid" 2>/dev/null || true
   "$bin/sondel_ui_screens" --pages "$out"
 ' screens "$bin" "$out" 2> >(grep -v XDG_RUNTIME_DIR >&2)
+# The web pages (web-*.png, desktop and phone widths) in headless Chromium.
+if command -v chromium >/dev/null && [ -e "$bin/sondel-web" ]; then
+  /usr/bin/python3 "$root/tests/tools/web/web_screenshots.py" "$bin" "$root" "$out"
+else
+  echo "screenshots: no web pictures (needs chromium, chromium-driver, python3-selenium and sondel-web)" >&2
+fi
 echo "screenshots in $out"

@@ -31,6 +31,7 @@ const TProgram kPrograms[] = {
     {"sondel-webalarm", {"--bogus"}},
     {"sondel-regsvr", {"--bogus"}},
     {"drc", {"--bogus"}},
+    {"sondel-web", {"--bogus"}},
 };
 
 TRun RunProgram(const QString& program, const QStringList& args, bool platform, const QTemporaryDir& home) {

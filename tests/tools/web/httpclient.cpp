@@ -1,0 +1,45 @@
+#include "httpclient.h"
+
+#include <QTcpSocket>
+
+QByteArray THttpReply::Header(const QByteArray& name) const {
+  for (const auto& h : headers)
+    if (h.first.compare(name, Qt::CaseInsensitive) == 0) return h.second;
+  return {};
+}
+
+THttpReply HttpRequest(quint16 port, const QByteArray& method, const QByteArray& target, const QByteArray& cookie,
+                       const QByteArray& formBody) {
+  THttpReply reply;
+  QTcpSocket s;
+  s.connectToHost(QStringLiteral("127.0.0.1"), port);
+  if (!s.waitForConnected(10000)) return reply;
+  QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  if (!cookie.isEmpty()) request += "Cookie: " + cookie + "\r\n";
+  if (method == "POST")
+    request +=
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(formBody.size()) +
+        "\r\n";
+  request += "\r\n" + formBody;
+  s.write(request);
+  QByteArray data;
+  qsizetype headerEnd = -1;
+  qint64 length = -1;
+  while (s.waitForReadyRead(60000) || s.bytesAvailable()) {
+    data += s.readAll();
+    if (headerEnd < 0 && (headerEnd = data.indexOf("\r\n\r\n")) >= 0) {
+      const QList<QByteArray> lines = data.left(headerEnd).split('\n');
+      reply.status = lines.value(0).split(' ').value(1).toInt();
+      for (int i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0) reply.headers << qMakePair(lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed());
+      }
+      length = reply.Header("Content-Length").toLongLong();
+    }
+    if (headerEnd >= 0 && data.size() - headerEnd - 4 >= length) break;
+  }
+  if (headerEnd >= 0) reply.body = data.mid(headerEnd + 4, length);
+  return reply;
+}
+
+QByteArray CookieOf(const THttpReply& reply) { return reply.Header("Set-Cookie").split(';').value(0); }

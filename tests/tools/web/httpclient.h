@@ -1,0 +1,19 @@
+#pragma once
+// A plain HTTP/1.1 client over a real socket for the tests: one request per
+// connection, the reply read to its Content-Length.
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+struct THttpReply {
+  int status = 0;  // 0: no answer
+  QList<QPair<QByteArray, QByteArray>> headers;
+  QByteArray body;
+  QByteArray Header(const QByteArray& name) const;  // the first one, any case
+};
+
+THttpReply HttpRequest(quint16 port, const QByteArray& method, const QByteArray& target, const QByteArray& cookie = {},
+                       const QByteArray& formBody = {});
+// "name=value" of a Set-Cookie header, for the Cookie header of the next requests.
+QByteArray CookieOf(const THttpReply& reply);

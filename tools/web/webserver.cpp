@@ -1,0 +1,65 @@
+#include "webserver.h"
+
+#include <QDateTime>
+#include <QtHttpServer/QHttpServerRequest>
+#include <QtHttpServer/QHttpServerResponder>
+
+#include "boundedtcpserver.h"
+#include "webapp.h"
+
+namespace {
+QByteArray MethodName(QHttpServerRequest::Method m) {
+  switch (m) {
+    case QHttpServerRequest::Method::Get:
+      return "GET";
+    case QHttpServerRequest::Method::Head:
+      return "HEAD";
+    case QHttpServerRequest::Method::Post:
+      return "POST";
+    default:
+      return "OTHER";
+  }
+}
+}  // namespace
+
+TWebServer::TWebServer(TWebApp& app, QObject* parent) : QAbstractHttpServer(parent), fApp(app) {}
+
+void TWebServer::Listen(TBoundedTcpServer* server) {
+  server->setParent(this);
+  bind(server);
+}
+
+bool TWebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+  TWebRequest r;
+  r.method = MethodName(request.method());
+  r.path = request.url().path();
+  r.query = request.query();
+  r.cookie = request.value("cookie");
+  r.body = request.body();
+  r.remote = request.remoteAddress().toString();
+  Write(request, socket, fApp.Answer(r, QDateTime::currentMSecsSinceEpoch()));
+  return true;
+}
+
+void TWebServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+  Write(request, socket, ErrorReply(404, QStringLiteral("not found")));
+}
+
+void TWebServer::Write(const QHttpServerRequest& request, QTcpSocket* socket, const TWebReply& reply) {
+  QHttpServerResponder responder = makeResponder(request, socket);
+  responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
+  if (!reply.type.isEmpty()) responder.writeHeader("Content-Type", reply.type);
+  for (const auto& h : reply.headers) responder.writeHeader(h.first, h.second);
+  // Every answer: only our own scripts and styles, never in a frame, no
+  // guessing of types, no address passed on.
+  responder.writeHeader("Content-Security-Policy",
+                        "default-src 'self'; img-src 'self' data:; object-src 'none'; frame-ancestors 'none'; "
+                        "form-action 'self'; base-uri 'none'");
+  responder.writeHeader("X-Content-Type-Options", "nosniff");
+  responder.writeHeader("X-Frame-Options", "DENY");
+  responder.writeHeader("Referrer-Policy", "no-referrer");
+  if (fSecure) responder.writeHeader("Strict-Transport-Security", "max-age=31536000");
+  const bool head = request.method() == QHttpServerRequest::Method::Head;
+  responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+  responder.writeBody(head ? QByteArray() : reply.body);
+}
