@@ -38,8 +38,6 @@ install(FILES packaging/sondel-autostart.desktop DESTINATION ${CMAKE_INSTALL_FUL
 # service of the desktop's local account check.
 install(FILES packaging/sondel.tmpfiles DESTINATION lib/tmpfiles.d RENAME sondel.conf)
 install(FILES packaging/pam.d/sondel DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/pam.d)
-# The web pages' service, enabled by the administrator once a user exists.
-install(FILES packaging/sondel-web.service DESTINATION /lib/systemd/system)
 set(SONDEL_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/sondel)
 install(FILES packaging/debian/copyright DESTINATION ${SONDEL_INSTALL_DOCDIR})
 # The archive's scheduled pull: installed, enabled by the administrator.
@@ -50,6 +48,8 @@ endif()
 install(FILES packaging/systemd/sondel-archive-pull.service packaging/systemd/sondel-archive-pull.timer
   DESTINATION ${SONDEL_INSTALL_UNITDIR})
 install(FILES packaging/systemd/archive.conf.example DESTINATION ${SONDEL_INSTALL_DOCDIR})
+# The web pages' service, enabled by the administrator once a user exists.
+install(FILES packaging/sondel-web.service DESTINATION ${SONDEL_INSTALL_UNITDIR})
 
 # The changelog of a native package, compressed as policy wants it.
 set(SONDEL_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
