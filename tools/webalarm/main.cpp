@@ -181,12 +181,17 @@ int main(int argc, char** argv) {
   TSondelSettingsScope settings;
 
   if (command == QStringLiteral("smtp-probe")) {
-    QString greeting;
-    const bool ok = CheckSMTPServer(greeting);
+    const TSmtpSettings server = ReadSmtpSettings(*gSondelSettings);
+    QString text;
+    bool reached = false;
+    const bool ok = ProbeSMTPServer(server, text, &reached);
     if (ok)
-      out << "greeting=" << greeting << "\n";
+      out << "greeting=" << text.replace(QStringLiteral("\r\n"), QStringLiteral(" / ")) << "\n";
+    else if (!reached)
+      out << "failure=no connection to the SMTP server \"" << server.host << "\" on port " << server.port << ": "
+          << text << "\n";
     else
-      out << "failure=no connection to the SMTP server \"" << gSondelSettings->AlarmSMTPHost() << "\" on port 25\n";
+      out << "failure=" << text << "\n";
     return ok ? kDelivered : kNotDelivered;
   }
 

@@ -122,7 +122,8 @@ TEST_F(WebAlarmTool, SmtpProbeWithoutHostFails) {
   gSondelSettings->SetAlarmSMTPHost(QString());
   const TRun run = Tool({QStringLiteral("smtp-probe")});
   EXPECT_EQ(run.Code, 1);
-  EXPECT_EQ(run.Out, QStringLiteral("failure=no connection to the SMTP server \"\" on port 25\n"));
+  EXPECT_TRUE(run.Out.startsWith(QStringLiteral("failure=no connection to the SMTP server \"\" on port 25: ")))
+      << run.Out.toStdString();
 }
 
 }  // namespace
