@@ -30,9 +30,11 @@ install(DIRECTORY templates help DESTINATION ${SONDEL_INSTALL_DATADIR})
 install(FILES packaging/redist/sondel.ini DESTINATION ${SONDEL_INSTALL_DATADIR}/redist)
 install(DIRECTORY desktop/ui/resources/icons DESTINATION ${SONDEL_INSTALL_DATADIR} FILES_MATCHING PATTERN "*.svg")
 install(FILES packaging/sondel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES desktop/ui/resources/icons/brand.svg
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME sondel.svg)
+# The application icon: drawn square for small sizes (scripts/render-icons.sh).
+install(DIRECTORY packaging/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons FILES_MATCHING PATTERN "*.png")
+install(FILES packaging/icons/sondel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES packaging/sondel-autostart.desktop DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart)
+include(${CMAKE_CURRENT_LIST_DIR}/SondelManPages.cmake)
 set(SONDEL_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/sondel)
 install(FILES packaging/debian/copyright DESTINATION ${SONDEL_INSTALL_DOCDIR})
 

@@ -31,6 +31,8 @@ const TProgram kPrograms[] = {
     {"sondel-webalarm", {"--bogus"}},
     {"sondel-regsvr", {"--bogus"}},
     {"drc", {"--bogus"}},
+    {"sondel-webalarm-service", {"--bogus"}},
+    {"velquist-host", {"--bogus"}},
 };
 
 TRun RunProgram(const QString& program, const QStringList& args, bool platform, const QTemporaryDir& home) {
