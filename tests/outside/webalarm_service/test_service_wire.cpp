@@ -44,9 +44,10 @@ TEST(ServiceWire, ReadsEscapedAndCdataValues) {
       {"<methodCall>&<methodName>RpcCall</methodName>&<params>&<param><value>&<string>P</string>&</value></param>&"
        "<param><value>&<string>A&amp;B &lt;x&gt; &#38;</string>&</value></param>&</params>&</methodCall>",
        {"P", "A&B <x> &"}},
-      {"<methodCall>&<methodName>RpcCall</methodName>&<params>&<param><value>&<string><![CDATA[A&B <y>]]></string>&"
+      // A raw "&" cannot travel in CDATA: the body's lines are joined by "&".
+      {"<methodCall>&<methodName>RpcCall</methodName>&<params>&<param><value>&<string><![CDATA[A<B> \"q\"]]></string>&"
        "</value></param>&</params>&</methodCall>",
-       {"A&B <y>"}},
+       {"A<B> \"q\""}},
   };
   for (const TCase& c : cases) {
     TRpcCallRequest call;

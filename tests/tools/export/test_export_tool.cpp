@@ -88,7 +88,8 @@ TEST(SondelExportTool, XlsxIntoTheShippedTemplate) {
                          {"xlsx", "--template", "Sondel Data.xlsx", "--out", out, "--temperature", "--humidity", file});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto cells = ReadSheetCells(out, "Humidity_Data");
-  EXPECT_EQ(cells.value("B1").text, "Tx 1234");
+  EXPECT_EQ(cells.value("A1").text, "Time");
+  EXPECT_EQ(cells.value("B1").text, "Tx 1234 (% RH)");
   EXPECT_TRUE(cells.value("A2").isNumber);
   EXPECT_EQ(cells.value("C2").text, "50");
 }
