@@ -85,7 +85,7 @@ TVerified Verify(const QByteArray& bytes) {
   v.readable = true;
   v.end = stream.Position();
   while (stream.ReadScan(*buffer)) {
-    if (stream.ErrorCode() == TRFDataStream::ecFormat) ++v.damaged;  // a stretch skipped before this scan
+    if (stream.ErrorCode() != TRFDataStream::ecNone) ++v.damaged;  // a stretch skipped before this scan
     ++v.scans;
     v.end = stream.Position();
   }
