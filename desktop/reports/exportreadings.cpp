@@ -42,15 +42,17 @@ bool MeasuresQuantity(uint8_t port, TExportQuantity q) {
 bool ExportReading(const TRfDataCollector& collector, int i, TExportQuantity q, double& value, bool metric) {
   if (collector.IsGap()) return false;
   const TSondelSample* s = collector.CurrentList()->GetSample(i);
-  if (!s || s->THData.LEDstate == tmsInvalidData || !MeasuresQuantity(s->THData.Port, q)) return false;
+  if (!s || !MeasuresQuantity(s->THData.Port, q)) return false;
   const uint8_t port = s->THData.Port;
   bool usable = false;
+  // Range-checked kinds judge each channel: a temperature out of range
+  // leaves the humidity of the same reading in place.
   if (q == TExportQuantity::eqTemperature && gBiz->HasTemperature(port))
-    usable = collector.IsValid(i, 1);  // range-checked kinds
+    usable = collector.IsValid(i, 1);
   else if (q == TExportQuantity::eqHumidity)
     usable = collector.IsValid(i, 2);
-  else  // RTD, pressure, voltage: no range of their own
-    usable = collector.HasLiveReading(i) && collector.HasDominantPort(i) && collector.HasExpectedSize(i);
+  else  // RTD, pressure, voltage: no range of their own, only the state
+    usable = s->THData.LEDstate != tmsInvalidData && collector.IsLiveSample(i);
   if (!usable) return false;
   if (q == TExportQuantity::eqHumidity)
     value = s->THData.relativeHumidity;

@@ -518,6 +518,7 @@ bool TEngineCore::WriteScans(const TSimReceiver& rx, const QList<TDateTime>& tim
       return false;
     }
     SetNotLogging(rx.name, QString());
+    if (fNotLogging.isEmpty()) fLastError.clear();  // writing works again
     fScansWritten += to - from;
     fCurrentFile.insert(rx.name, path);
     from = to;
