@@ -4,8 +4,9 @@
 #   PREFIX/share/sondel        templates, help pages, redist/sondel.ini
 #   PREFIX/share/applications  the desktop entry; icons in the hicolor theme
 #   /etc/xdg/autostart         start at login, off unless the user asks
-# The machine store and the data live in /var/lib/sondel, made by the
-# package's maintainer scripts.
+# The machine store and the data live in /var/lib/sondel, the component
+# registrations in /var/lib/sondel-components (root's alone), made by
+# systemd-tmpfiles from lib/tmpfiles.d/sondel.conf.
 include(GNUInstallDirs)
 
 set(SONDEL_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/sondel)
@@ -33,10 +34,22 @@ install(FILES packaging/sondel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/appl
 install(FILES desktop/ui/resources/icons/brand.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME sondel.svg)
 install(FILES packaging/sondel-autostart.desktop DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart)
-# The web pages' service, enabled by the administrator once a user exists.
-install(FILES packaging/sondel-web.service DESTINATION /lib/systemd/system)
+# The state folders (systemd-tmpfiles makes them, also at boot) and the PAM
+# service of the desktop's local account check.
+install(FILES packaging/sondel.tmpfiles DESTINATION lib/tmpfiles.d RENAME sondel.conf)
+install(FILES packaging/pam.d/sondel DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/pam.d)
 set(SONDEL_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/sondel)
 install(FILES packaging/debian/copyright DESTINATION ${SONDEL_INSTALL_DOCDIR})
+# The archive's scheduled pull: installed, enabled by the administrator.
+set(SONDEL_INSTALL_UNITDIR lib/systemd/system)
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(SONDEL_INSTALL_UNITDIR /lib/systemd/system)
+endif()
+install(FILES packaging/systemd/sondel-archive-pull.service packaging/systemd/sondel-archive-pull.timer
+  DESTINATION ${SONDEL_INSTALL_UNITDIR})
+install(FILES packaging/systemd/archive.conf.example DESTINATION ${SONDEL_INSTALL_DOCDIR})
+# The web pages' service, enabled by the administrator once a user exists.
+install(FILES packaging/sondel-web.service DESTINATION ${SONDEL_INSTALL_UNITDIR})
 
 # The changelog of a native package, compressed as policy wants it.
 set(SONDEL_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
@@ -61,12 +74,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://sondel.example/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "adduser, debconf (>= 0.5) | debconf-2.0, systemd-tmpfiles, libpam-runtime")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${PROJECT_SOURCE_DIR}/packaging/debian/postinst
   ${PROJECT_SOURCE_DIR}/packaging/debian/prerm
   ${PROJECT_SOURCE_DIR}/packaging/debian/postrm
+  ${PROJECT_SOURCE_DIR}/packaging/debian/config
+  ${PROJECT_SOURCE_DIR}/packaging/debian/templates
   ${PROJECT_SOURCE_DIR}/packaging/debian/conffiles)
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})

@@ -5,6 +5,7 @@
 #include "nvlib/nvcrypt2.h"
 #include "platform/ansi.h"
 #include "platform/apppath.h"
+#include "platform/secretmemory.h"
 
 #include <QFile>
 #include <QtGlobal>
@@ -220,6 +221,8 @@ QString TRfConfiguration::ProtectedValueError(const QString& value) {
         .arg(kMaxProtectedLength)
         .arg(value.size());
   if (value.contains(QChar(0))) return QStringLiteral("a protected value cannot hold a zero character");
+  // Protected values are passwords: a control character would change them on their way to a logon.
+  if (HasControlCharacters(value)) return QStringLiteral("a protected value cannot hold a control character");
   if (FromAnsi(ToAnsi(value)) != value) return QStringLiteral("a protected value must be Windows-1252 text");
   return {};
 }

@@ -96,11 +96,11 @@ class TRfConfiguration {
   bool ShowChartNavBar() const;
   void SetShowChartNavBar(bool value);
   QString ArchiveUserId() const;
-  void SetArchiveUserId(const QString& value);
+  bool SetArchiveUserId(const QString& value);  // false: a zero or control character
   QString ArchiveUserPass() const;
   bool SetArchiveUserPass(const QString& value);
   QString ArchiveUserDomain() const;
-  void SetArchiveUserDomain(const QString& value);
+  bool SetArchiveUserDomain(const QString& value);  // false: a zero or control character
   QString ServiceIP() const;
   void SetServiceIP(const QString& value);
   QString ServiceIPHistory() const;  // CR LF separated lines

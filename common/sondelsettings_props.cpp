@@ -1,4 +1,5 @@
 #include "common/sondelsettings.h"
+#include "platform/secretmemory.h"
 
 // One getter and one setter per setting, each with its key and default.
 
@@ -43,7 +44,13 @@ bool TRfConfiguration::ShowChartNavBar() const { return GetBooleanValue(K("ShowC
 void TRfConfiguration::SetShowChartNavBar(bool value) { SetBooleanValue(K("ShowChartNavBar"), value); }
 
 QString TRfConfiguration::ArchiveUserId() const { return GetStringValue(K("ArchiveUserId"), QString()); }
-void TRfConfiguration::SetArchiveUserId(const QString& value) { SetStringValue(K("ArchiveUserId"), value); }
+// Account names go to the system's logon as they stand: one holding a zero
+// or control character is refused (false), not stored cut or changed.
+bool TRfConfiguration::SetArchiveUserId(const QString& value) {
+  if (HasControlCharacters(value)) return false;
+  SetStringValue(K("ArchiveUserId"), value);
+  return true;
+}
 
 QString TRfConfiguration::ArchiveUserPass() const { return GetProtectedStringValue(K("ArchiveUserPass"), QString()); }
 bool TRfConfiguration::SetArchiveUserPass(const QString& value) {
@@ -51,7 +58,11 @@ bool TRfConfiguration::SetArchiveUserPass(const QString& value) {
 }
 
 QString TRfConfiguration::ArchiveUserDomain() const { return GetStringValue(K("ArchiveUserDomain"), QString()); }
-void TRfConfiguration::SetArchiveUserDomain(const QString& value) { SetStringValue(K("ArchiveUserDomain"), value); }
+bool TRfConfiguration::SetArchiveUserDomain(const QString& value) {
+  if (HasControlCharacters(value)) return false;
+  SetStringValue(K("ArchiveUserDomain"), value);
+  return true;
+}
 
 QString TRfConfiguration::ServiceIP() const { return GetStringValue(K("ServiceIP"), QStringLiteral("localhost")); }
 void TRfConfiguration::SetServiceIP(const QString& value) { SetStringValue(K("ServiceIP"), value); }

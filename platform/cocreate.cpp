@@ -6,6 +6,7 @@
 #include <QLibrary>
 
 #include "platform/com.h"
+#include "platform/librarytrust.h"
 #include "platform/registry.h"
 
 namespace {
@@ -16,6 +17,11 @@ std::map<QString, std::unique_ptr<QLibrary>> gLibraries;
 
 HRESULT LoadClassObjectEntry(const QString& path, TDllGetClassObject& entry) {
   if (!QFileInfo::exists(path)) return CO_E_DLLNOTFOUND;
+  QString why;
+  if (!CheckTrustedLibrary(path, &why)) {
+    qWarning("com: %s", qPrintable(why));
+    return E_ACCESSDENIED;
+  }
   const QString key = QFileInfo(path).canonicalFilePath();
   std::lock_guard<std::mutex> guard(gLibrariesMutex);
   auto it = gLibraries.find(key);

@@ -62,6 +62,9 @@ QString ComErrorText(HRESULT hr) {
     case E_FAIL:
       text = "Unspecified error";
       break;
+    case E_ACCESSDENIED:
+      text = "Access is denied";
+      break;
     case E_OUTOFMEMORY:
       text = "Out of memory";
       break;

@@ -14,6 +14,7 @@ inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+inline constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
 inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 inline constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
@@ -122,7 +123,9 @@ class ComPtr {
 // loads it (it stays loaded for the life of the process), calls its
 // DllGetClassObject and asks the factory for iid. *out is null on failure:
 // REGDB_E_CLASSNOTREG (no such class), CO_E_DLLNOTFOUND (library file
-// missing), CO_E_ERRORINDLL (not loadable or without DllGetClassObject), or
+// missing), E_ACCESSDENIED (a library others could have changed, see
+// librarytrust.h; the reason is logged as a warning), CO_E_ERRORINDLL (not
+// loadable or without DllGetClassObject), or
 // what the library answers (CLASS_E_CLASSNOTAVAILABLE, E_NOINTERFACE...).
 HRESULT CoCreateInstance(const TGUID& clsid, const TGUID& iid, void** out);
 HRESULT CoGetClassObject(const TGUID& clsid, const TGUID& iid, void** out);

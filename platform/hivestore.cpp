@@ -9,9 +9,13 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QMutex>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QSet>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 #include "platform/storefolder.h"
 
@@ -177,6 +181,8 @@ QString RegistryHivePath(THive hive) {
   if (hive == THive::CurrentUser && qEnvironmentVariableIsEmpty("SONDEL_REGISTRY_DIR"))
     folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/sondel/registry");
+  else if (hive == THive::ClassesRoot)
+    folder = ClassesStoreFolder();
   else
     folder = MachineStoreFolder();
   return QDir(folder).filePath(FileName(hive));
@@ -185,8 +191,9 @@ QString RegistryHivePath(THive hive) {
 QString LastGoodHivePath(THive hive) { return RegistryHivePath(hive) + QStringLiteral(".last-good"); }
 
 namespace {
-// The machine and classes hives are shared by every user of the machine.
-bool Shared(THive hive) { return hive != THive::CurrentUser; }
+// The machine hive is shared with the group; the classes hive names code
+// that root loads, so only root writes it.
+bool Shared(THive hive) { return hive == THive::LocalMachine; }
 
 // The contents to use for a hive: the file, or its last good copy when the
 // file is damaged. `note` says when the copy stands in; `error` why neither
@@ -230,13 +237,27 @@ bool Fail(QString* error, const QString& text) {
   return false;
 }
 
-bool WriteHiveFile(const QString& path, const QByteArray& bytes, bool shared, QString& why) {
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+// Replaces the file whole: a new file (made exclusively, so never through a
+// link) takes the hive's mode, is synced and then renamed over the name. The
+// rename replaces whatever stands there, a link included, and follows
+// nothing: a writer with more rights cannot be led to write elsewhere.
+bool WriteHiveFile(THive hive, const QString& path, const QByteArray& bytes, QString& why) {
+  QTemporaryFile out(path + QStringLiteral(".new-XXXXXX"));
+  if (!out.open()) {
     why = out.errorString();
     return false;
   }
-  if (shared) ShareStoreFile(path);
+  const int fd = int(out.handle());
+  if (hive != THive::CurrentUser) ShareStoreFile(fd, Shared(hive));
+  if (out.write(bytes) != bytes.size() || !out.flush() || ::fsync(fd) != 0) {
+    why = out.errorString().isEmpty() ? QStringLiteral("cannot write %1").arg(out.fileName()) : out.errorString();
+    return false;
+  }
+  if (::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+    why = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  out.setAutoRemove(false);
   return true;
 }
 }  // namespace
@@ -281,7 +302,13 @@ bool UpdateHive(THive hive, const std::function<bool(TRegNode&)>& change, QStrin
   const QString folder = QFileInfo(path).absolutePath();
   const bool shared = Shared(hive);
   QString why;
-  if (!PrepareStoreFolder(folder, shared, &why)) return Fail(error, why);
+  // Refused by rights on the classes hive: only root may change it.
+  auto refused = [&](const QString& text) {
+    const QByteArray name = QFile::encodeName(folder);
+    const bool rights = ::access(name.constData(), F_OK) == 0 && ::access(name.constData(), W_OK | X_OK) != 0;
+    return hive == THive::ClassesRoot && rights ? ClassesWriteRefused(folder) : text;
+  };
+  if (!PrepareStoreFolder(folder, shared, &why)) return Fail(error, refused(why));
   // Threads of one program queue here: the lock file below polls with long
   // sleeps and is meant for other programs.
   static QMutex gWriters;
@@ -290,7 +317,7 @@ bool UpdateHive(THive hive, const std::function<bool(TRegNode&)>& change, QStrin
   lock.setStaleLockTime(kStaleLockMs);
   if (!lock.tryLock(kLockWaitMs))
     return Fail(error, lock.error() == QLockFile::PermissionError
-                           ? StoreWriteRefused(folder, QStringLiteral("permission denied"), shared)
+                           ? refused(StoreWriteRefused(folder, QStringLiteral("permission denied"), shared))
                            : QStringLiteral("the settings store %1 stays locked by another program").arg(path));
   THiveRead read = ReadHive(hive);
   if (!read.error.isEmpty()) return Fail(error, read.error);
@@ -312,8 +339,8 @@ bool UpdateHive(THive hive, const std::function<bool(TRegNode&)>& change, QStrin
   const QByteArray bytes = QJsonDocument(top).toJson(QJsonDocument::Indented);
   // The hive first, then its last good copy: each is replaced whole, so one
   // of them always holds the latest settings.
-  if (!WriteHiveFile(path, bytes, shared, why)) return Fail(error, StoreWriteRefused(folder, why, shared, path));
-  if (!WriteHiveFile(LastGoodHivePath(hive), bytes, shared, why))
+  if (!WriteHiveFile(hive, path, bytes, why)) return Fail(error, refused(StoreWriteRefused(folder, why, shared, path)));
+  if (!WriteHiveFile(hive, LastGoodHivePath(hive), bytes, why))
     qWarning("registry: cannot keep a good copy of %s: %s", qPrintable(path), qPrintable(why));
   return true;
 }

@@ -2,7 +2,7 @@
 // One JSON file per hive. Readers read the whole file on every call (the files
 // are small) and parse it again only when its bytes changed; writers take a
 // lock file beside the hive, reload, change and replace the file atomically
-// (QSaveFile, synced to disk), so concurrent programs never lose each other's
+// (a new file synced to disk, renamed over the name), so concurrent programs never lose each other's
 // changes and a crash never leaves a half-written hive.
 #include <functional>
 #include <memory>

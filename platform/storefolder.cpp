@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -35,6 +36,18 @@ QString MachineStoreFolder() {
   return dir.isEmpty() ? QString::fromLatin1(kMachineStoreFolder) : dir;
 }
 
+QString ClassesStoreFolder() {
+  const QString dir = qEnvironmentVariable("SONDEL_REGISTRY_DIR");
+  return dir.isEmpty() ? QString::fromLatin1(kClassesStoreFolder) : dir;
+}
+
+QString ClassesWriteRefused(const QString& folder) {
+  return QStringLiteral(
+             "Cannot change the component registry in %1: only root may register or unregister components "
+             "(run the command with sudo).")
+      .arg(folder);
+}
+
 QString StoreWriteRefused(const QString& folder, const QString& why, bool shared, const QString& path) {
   QString text = QStringLiteral("Cannot change the settings in %1: %2.").arg(folder, why);
   if (shared && (LacksRights(folder) || (!path.isEmpty() && QFileInfo::exists(path) && !MayWrite(path))))
@@ -54,19 +67,20 @@ bool PrepareStoreFolder(const QString& folder, bool shared, QString* error) {
   if (info.exists() && !info.isDir()) return fail(QStringLiteral("it is not a folder"));
   if (!info.exists()) {
     if (!QDir().mkpath(folder)) return fail(QStringLiteral("the folder cannot be created"));
-    if (shared) {
+    // Through the folder just made, never a link put in its place.
+    const int fd =
+        shared ? ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (fd >= 0) {
       // The group may write; new files take the folder's group (set-group-ID).
       if (const group* g = ::getgrnam(kMachineStoreGroup)) {
-        [[maybe_unused]] const int rc = ::chown(QFile::encodeName(folder).constData(), uid_t(-1), g->gr_gid);
+        [[maybe_unused]] const int rc = ::fchown(fd, uid_t(-1), g->gr_gid);
       }
-      ::chmod(QFile::encodeName(folder).constData(), 02775);
+      ::fchmod(fd, 02775);
+      ::close(fd);
     }
   }
   if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) return fail(ErrnoText(errno));
   return true;
 }
 
-void ShareStoreFile(const QString& path) {
-  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
-                                  QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther);
-}
+void ShareStoreFile(int fd, bool shared) { ::fchmod(fd, shared ? 0664 : 0644); }

@@ -11,6 +11,7 @@
 
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
+#include "platform/secretmemory.h"
 #include "sondeldatalogmain.h"
 #include "systemdunit.h"
 
@@ -46,6 +47,8 @@ const char kUsage[] =
     "Switches may start with \"/\" or \"-\" and ignore letter case.\n";
 
 int main(int argc, char** argv) {
+  // The engine reads the stored mail and archive passwords in this process.
+  MarkProcessNonDumpable();
   QCoreApplication app(argc, argv);
   if (AnswerHelpOrVersion(app.arguments().mid(1), QStringLiteral("sondeldatalog"), QString::fromLatin1(kUsage)))
     return 0;

@@ -5,9 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/ansi.h"
 #include "platform/apppath.h"
 #include "platform/hivestore.h"
+#include "platform/librarytrust.h"
 #include "platform/storefolder.h"
 
 TRFDataLogService::TRFDataLogService() = default;
@@ -36,8 +40,16 @@ QString TRFDataLogService::LogPath() {
 
 void TRFDataLogService::Log(const QString& text) {
   QDir().mkpath(MachineStoreFolder());
-  QFile log(LogPath());
-  if (!log.open(QIODevice::Append | QIODevice::Text)) return;
+  // The store folder is shared with the group: a link put there in the
+  // log's place is not followed.
+  const int fd =
+      ::open(QFile::encodeName(LogPath()).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0664);
+  if (fd < 0) return;
+  QFile log;
+  if (!log.open(fd, QIODevice::Append | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return;
+  }
   log.write((QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ")) + text + u'\n').toUtf8());
 }
 
@@ -61,6 +73,13 @@ bool TRFDataLogService::StartEngine() {
   }
   ComPtr<ISondelServer> engine;
   const HRESULT hr = CoCreateInstance(CLASS_SondelLoggerEngine, IID_ISondelServer, engine.PutVoid());
+  if (hr == E_ACCESSDENIED) {
+    QString why;
+    CheckTrustedLibrary(ComClassLibraryPath(CLASS_SondelLoggerEngine), &why);
+    fLastError =
+        QStringLiteral("Cannot create the logging engine %1: %2").arg(CLASS_SondelLoggerEngine.ToString(), why);
+    return false;
+  }
   if (FAILED(hr) || !engine) {
     fLastError = QStringLiteral("Cannot create the logging engine %1: %2. Register it with: sondel-regsvr %3")
                      .arg(CLASS_SondelLoggerEngine.ToString(), ComErrorText(hr), EngineLibraryPath());

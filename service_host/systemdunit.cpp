@@ -76,14 +76,47 @@ QString SystemdUnitText(const QString& programPath, const QStringList& environme
   }
   if (!sandbox.writablePaths.isEmpty()) {
     QStringList paths;
+    bool inHomes = false;
     // "-": a folder that does not exist (yet) does not stop the service.
-    for (const QString& p : sandbox.writablePaths) paths << UnitQuote(QLatin1Char('-') + p);
+    for (const QString& p : sandbox.writablePaths) {
+      paths << UnitQuote(QLatin1Char('-') + p);
+      for (const char* home : {"/home/", "/root/", "/run/user/"})
+        if ((p + QLatin1Char('/')).startsWith(QLatin1String(home))) inHomes = true;
+    }
+    service += QStringLiteral("ProtectSystem=strict\nReadWritePaths=%1\n").arg(paths.join(QLatin1Char(' ')));
+    // Home folders stay hidden unless a data, log or archive folder lies there.
+    service += inHomes ? QStringLiteral("ProtectHome=read-only\n") : QStringLiteral("ProtectHome=yes\n");
+    // What the service needs: its folders, TCP (clients, mail, web alarm
+    // calls) and local sockets, ordinary system calls. A call outside the
+    // list fails with EPERM instead of killing the service.
     service += QStringLiteral(
-                   "ProtectSystem=strict\n"
-                   "ReadWritePaths=%1\n"
-                   "NoNewPrivileges=yes\n"
-                   "PrivateTmp=yes\n")
-                   .arg(paths.join(QLatin1Char(' ')));
+        "NoNewPrivileges=yes\n"
+        "PrivateTmp=yes\n"
+        "PrivateDevices=yes\n"
+        "PrivateMounts=yes\n"
+        "PrivateUsers=yes\n"
+        "ProtectKernelTunables=yes\n"
+        "ProtectKernelModules=yes\n"
+        "ProtectKernelLogs=yes\n"
+        "ProtectControlGroups=yes\n"
+        "ProtectClock=yes\n"
+        "ProtectHostname=yes\n"
+        "ProtectProc=invisible\n"
+        "ProcSubset=pid\n"
+        "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6\n"
+        "RestrictNamespaces=yes\n"
+        "RestrictRealtime=yes\n"
+        "RestrictSUIDSGID=yes\n"
+        "LockPersonality=yes\n"
+        "MemoryDenyWriteExecute=yes\n"
+        "RemoveIPC=yes\n"
+        "CapabilityBoundingSet=\n"
+        "AmbientCapabilities=\n"
+        "DevicePolicy=closed\n"
+        "SystemCallArchitectures=native\n"
+        "SystemCallFilter=@system-service\n"
+        "SystemCallFilter=~@privileged @resources\n"
+        "SystemCallErrorNumber=EPERM\n");
   }
   return QStringLiteral(
              "[Unit]\n"
@@ -109,9 +142,11 @@ TUnitSandbox InstalledSandbox(const QString& programPath) {
   s.writablePaths << QStringLiteral("/var/lib/sondel");
   const QString store = qEnvironmentVariable("SONDEL_REGISTRY_DIR");
   if (!store.isEmpty()) s.writablePaths << QFileInfo(store).absoluteFilePath();
-  // Data and log folders moved out of the state folder stay writable.
+  // Data, log and archive folders outside the state folder stay writable.
   if (gSondelSettings) {
-    for (const QString& p : {gSondelSettings->DocsPath(), gSondelSettings->LogsPath()}) {
+    // The archive folder too: the service moves files there and tests it (ARCH_TEST).
+    for (const QString& p :
+         {gSondelSettings->DocsPath(), gSondelSettings->LogsPath(), gSondelSettings->ArchivePath()}) {
       const QString clean = QDir::cleanPath(p);
       if (!clean.isEmpty() && clean.startsWith(QLatin1Char('/')) &&
           !clean.startsWith(QLatin1String("/var/lib/sondel/")) && clean != QLatin1String("/var/lib/sondel") &&

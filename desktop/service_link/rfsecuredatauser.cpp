@@ -7,7 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <libsmbclient.h>
+#include <pwd.h>
 #include <security/pam_appl.h>
+#include <unistd.h>
+
+#include "platform/secretmemory.h"
 
 namespace {
 // The credentials libsmbclient asks for while the logon call runs.
@@ -59,6 +63,15 @@ QString TRfSecureDataUser::ShareUrl(const QString& archivePath) {
 
 bool TRfSecureDataUser::Logon(const QString& user, const QString& domain, const QString& password) {
   Logoff();
+  fLastLogonMessage.clear();
+  // A zero would cut the text on its way to the system, which might then
+  // check a shorter account or password than the one typed.
+  if (HasControlCharacters(user) || HasControlCharacters(domain) || HasControlCharacters(password)) {
+    fLastLogonError = EINVAL;
+    fLastLogonMessage =
+        QStringLiteral("The user name, password and domain cannot hold a zero or another control character.");
+    return false;
+  }
   const QString url = ShareUrl(fArchivePath);
   return url.isEmpty() ? LogonLocal(user, domain, password) : LogonShare(url, user, domain, password);
 }
@@ -70,7 +83,8 @@ bool TRfSecureDataUser::LogonShare(const QString& url, const QString& user, cons
     fLastLogonError = errno;
     return false;
   }
-  const TShareCredentials credentials{user.toUtf8(), domain.toUtf8(), password.toUtf8()};
+  TShareCredentials credentials{user.toUtf8(), domain.toUtf8(), password.toUtf8()};
+  const TWipeOnExit wipe(credentials.password);
   tCredentials = &credentials;
   smbc_setFunctionAuthDataWithContext(context, ShareAuth);
   // The account itself, or nothing: no guest or anonymous stand-in, no Kerberos ticket of the caller.
@@ -105,14 +119,23 @@ bool TRfSecureDataUser::LogonLocal(const QString& user, const QString& domain, c
       domain.compare(QHostInfo::localHostName(), Qt::CaseInsensitive) != 0)
     name = domain + QLatin1Char('\\') + user;
   const QByteArray login = name.toUtf8();
+  // pam_unix lets only root check another user's password: anyone else is
+  // told so instead of a failure that would look like a wrong password.
+  const passwd* self = ::getpwuid(::geteuid());
+  if (::geteuid() != 0 && (!self || login != QByteArray(self->pw_name))) {
+    fLastLogonError = PAM_PERM_DENIED;
+    fLastLogonMessage = QStringLiteral(
+        "only the administrator can check another local account; the service checks it when it moves files");
+    return false;
+  }
   QByteArray secret = password.toUtf8();
+  const TWipeOnExit wipe(secret);
   const pam_conv conversation{PamConversation, &secret};
   pam_handle_t* handle = nullptr;
   int rc = pam_start("sondel", login.constData(), &conversation, &handle);
   if (rc == PAM_SUCCESS) rc = pam_authenticate(handle, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
   if (rc == PAM_SUCCESS) rc = pam_acct_mgmt(handle, PAM_SILENT);
   if (handle) pam_end(handle, rc);
-  secret.fill('\0');
   fLastLogonError = rc;
   if (rc != PAM_SUCCESS) return false;
   fLogonToken = kTokenLocal;

@@ -60,6 +60,8 @@ void TfrmPDCAuth::btnAuthTestClick() {
   QApplication::restoreOverrideCursor();
   if (ok)
     MessageDlg(QStringLiteral("Login successful"), mtInformation, QMessageBox::Ok);
+  else if (!user.LastLogonMessage().isEmpty())  // the check could not be made here
+    MessageDlg(user.LastLogonMessage(), mtWarning, QMessageBox::Ok);
   else
     MessageDlg(QStringLiteral("Login unsuccessful"), mtError, QMessageBox::Ok);
   user.Logoff();

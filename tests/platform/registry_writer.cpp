@@ -2,12 +2,14 @@
 // Usage: registry_writer WORKER COUNT          many writes, racing other writers
 //        registry_writer set KEY NAME VALUE   one machine value; the reason on stderr when refused
 //        registry_writer get KEY NAME         prints one machine value
+//        registry_writer register CLSID LIBRARY  one component registration
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include <QString>
 
+#include "platform/com.h"
 #include "platform/registry.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +19,13 @@ int main(int argc, char** argv) {
         reg.WriteString(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4])))
       return 0;
     std::fprintf(stderr, "refused: %s\n", qPrintable(reg.LastError()));
+    return 1;
+  }
+  if (argc == 4 && std::strcmp(argv[1], "register") == 0) {
+    TGUID clsid;
+    if (!TGUID::FromString(QString::fromLocal8Bit(argv[2]), clsid)) return 2;
+    if (SUCCEEDED(ComRegisterClass(clsid, "c", QString::fromLocal8Bit(argv[3]), "Apartment", "", nullptr, "")))
+      return 0;
     return 1;
   }
   if (argc == 4 && std::strcmp(argv[1], "get") == 0) {

@@ -125,7 +125,10 @@ TEST_F(ComCreation, RegisteredClassIsCreatedAndCounted) {
 }
 
 TEST_F(ComCreation, FailuresGiveTheirCodes) {
-  const QString notALibrary = dir.filePath("plain.so");
+  // Beside the build's libraries: a temporary folder would be refused as
+  // one that others may write to.
+  QDir().mkpath(TRUST_DIR);
+  const QString notALibrary = QString(TRUST_DIR) + "/plain.so";
   {
     QFile f(notALibrary);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

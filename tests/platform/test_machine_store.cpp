@@ -80,7 +80,7 @@ TEST_F(MachineStore, OneFolderForEveryUserWithoutTheVariable) {
   qunsetenv("SONDEL_REGISTRY_DIR");
   // Whether or not this process may write there: no per-user stand-in.
   EXPECT_EQ(RegistryHivePath(THive::LocalMachine), "/var/lib/sondel/registry/machine.json");
-  EXPECT_EQ(RegistryHivePath(THive::ClassesRoot), "/var/lib/sondel/registry/classes.json");
+  EXPECT_EQ(RegistryHivePath(THive::ClassesRoot), "/var/lib/sondel-components/classes.json");
   EXPECT_EQ(MachineStoreFolder(), "/var/lib/sondel/registry");
 }
 

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "archivesecrets.h"
+
 TArchiveDb::~TArchiveDb() {
   if (fConn) PQfinish(fConn);
 }
@@ -12,7 +14,9 @@ QString TArchiveDb::LastError() const {
 
 bool TArchiveDb::Connect(const QString& url, QString* error) {
   if (fConn) PQfinish(fConn);
-  fConn = PQconnectdb(url.toUtf8().constData());
+  QByteArray conninfo = url.toUtf8();
+  fConn = PQconnectdb(conninfo.constData());
+  Wipe(conninfo);  // it may hold a password
   if (PQstatus(fConn) != CONNECTION_OK) {
     if (error) *error = QStringLiteral("cannot connect to the archive database: ") + LastError();
     return false;
@@ -32,6 +36,7 @@ bool TArchiveDb::Exec(const char* sql, const QStringList& params, TArchiveResult
   PGresult* r = PQexecParams(fConn, sql, int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
   const ExecStatusType status = PQresultStatus(r);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    KeepState(r);
     if (error) *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
     PQclear(r);
     return false;
@@ -72,6 +77,7 @@ bool TArchiveDb::CopyEnd(bool sent, QString* error) {
   PGresult* r;
   while ((r = PQgetResult(fConn)) != nullptr) {
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+      if (ok) KeepState(r);
       if (ok && error) *error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
       ok = false;
     }
@@ -84,6 +90,14 @@ bool TArchiveDb::CopyEnd(bool sent, QString* error) {
 QString TArchiveDb::Identifier(const QString& name) const {
   const QByteArray utf8 = name.toUtf8();
   char* quoted = PQescapeIdentifier(fConn, utf8.constData(), size_t(utf8.size()));
+  const QString out = QString::fromUtf8(quoted);
+  PQfreemem(quoted);
+  return out;
+}
+
+QString TArchiveDb::Literal(const QString& value) const {
+  const QByteArray utf8 = value.toUtf8();
+  char* quoted = PQescapeLiteral(fConn, utf8.constData(), size_t(utf8.size()));
   const QString out = QString::fromUtf8(quoted);
   PQfreemem(quoted);
   return out;

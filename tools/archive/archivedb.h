@@ -19,6 +19,8 @@ class TArchiveResult {
   QByteArray Bytes(int row, int col) const { return QByteArray(PQgetvalue(fResult.get(), row, col)); }
   long long Int(int row, int col) const { return Bytes(row, col).toLongLong(); }
   bool IsNull(int row, int col) const { return PQgetisnull(fResult.get(), row, col); }
+  // Rows an INSERT, UPDATE or DELETE touched.
+  long long Affected() const { return fResult ? QByteArray(PQcmdTuples(fResult.get())).toLongLong() : 0; }
 
  private:
   std::shared_ptr<PGresult> fResult;
@@ -43,14 +45,24 @@ class TArchiveDb {
   bool CopyBegin(const QString& copySql, QString* error = nullptr);
   bool CopyPut(const QByteArray& rows);
   bool CopyEnd(bool ok, QString* error = nullptr);
-  // Quotes a name for use as an identifier.
+  // Quotes a name for use as an identifier, a value as a literal (for the
+  // few statements that take no parameters: DDL).
   QString Identifier(const QString& name) const;
+  QString Literal(const QString& value) const;
 
   PGconn* Handle() const { return fConn; }
+  // The SQLSTATE of the last statement or COPY that failed ("23505": a key
+  // already there).
+  QByteArray LastSqlState() const { return fSqlState; }
 
  private:
   QString LastError() const;
+  void KeepState(PGresult* r) {
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    fSqlState = state ? QByteArray(state) : QByteArray();
+  }
   PGconn* fConn = nullptr;
+  QByteArray fSqlState;
 };
 
 // Escapes a value for COPY's text format (backslash, tab, line breaks).

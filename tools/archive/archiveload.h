@@ -1,12 +1,16 @@
 #pragma once
-// Taking data files into the archive: every scan verified, the new scans of
-// a file loaded with COPY together with the file's ingest record in one
-// transaction, so an interrupted load leaves the archive as it was.
+// Taking data files into the archive: every scan verified, the new readings
+// of a file loaded together with the file's ingest record in one
+// transaction, so an interrupted load leaves the archive as it was. A
+// reading is kept once per site, transmitter and minute, whichever file
+// (copy, renamed file, second receiver) brings it.
 #include <QByteArray>
-#include <QString>
 #include <QPair>
 #include <QSet>
+#include <QString>
 #include <QStringList>
+
+#include "archivetime.h"
 
 class TArchiveDb;
 class TRfDataFetcher;
@@ -15,6 +19,7 @@ enum class TLoadOutcome { Loaded, Unchanged, Changed, Failed };
 
 struct TLoadTotals {
   int loaded = 0, unchanged = 0, changed = 0, failed = 0;
+  int withLosses = 0;  // loaded, but damaged scans were left out
   long long rows = 0, scans = 0;
 };
 
@@ -22,12 +27,14 @@ class TArchiveLoader {
  public:
   explicit TArchiveLoader(TArchiveDb& db) : fDb(db) {}
 
-  // Finds or makes the site; false when the database refuses.
-  bool SetSite(const QString& site, QString* error = nullptr);
-  // Loads the scans of one data file not yet in the archive. name is the
+  // Finds or makes the site; a new site gets zone (empty: the machine's),
+  // an existing one changes to it when zone is given. False when the name
+  // or zone is refused or the database fails.
+  bool SetSite(const QString& site, const QString& zone, QString* error = nullptr);
+  // Loads the readings of one data file not yet in the archive. name is the
   // file's name as listed (a folder part is allowed); message tells what was
-  // done or why not.
-  TLoadOutcome LoadFile(const QString& name, const QByteArray& bytes, QString* message);
+  // done or why not; lost (when given) is set when damaged scans were left out.
+  TLoadOutcome LoadFile(const QString& name, const QByteArray& bytes, QString* message, bool* lost = nullptr);
   // The local files of an import, in name order.
   bool ImportFiles(const QStringList& paths, TLoadTotals& totals, QStringList& messages);
   // Every file the service lists, downloaded through fetcher.
@@ -37,6 +44,11 @@ class TArchiveLoader {
   bool ReceiverId(const QString& receiver, int& id, QString* error);
   TArchiveDb& fDb;
   int fSiteId = 0;
+  QString fZone;
   bool fHypertable = false;
-  QSet<QPair<int, int>> fPartitions;  // months whose partition exists
+  QSet<QPair<int, int>> fPartitions;  // months (of UTC) whose partition exists
 };
+
+// The exit status of an import or pull: 0 all loaded, 1 a file failed or
+// changed in its loaded part, 3 loaded with losses.
+int LoadExitStatus(const TLoadTotals& totals);

@@ -7,6 +7,7 @@
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
 #include "platform/daynumber.h"
+#include "platform/secretmemory.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -83,6 +84,29 @@ void GenericSet(TRfConfiguration& st, TValueKind kind, const QString& key, const
   }
 }
 
+// "-" for a protected value: the value is the first line of standard input,
+// so it never shows in the process list (/proc/PID/cmdline).
+QString ValueOperand(TValueKind kind, const QString& operand) {
+  if (kind != TValueKind::Protected || operand != QStringLiteral("-")) return operand;
+  MarkProcessNonDumpable();
+  QByteArray line;
+  const TWipeOnExit wipe(line);
+  char c = 0;
+  while (std::fread(&c, 1, 1, stdin) == 1 && c != '\n') line.append(c);
+  WipeMemory(&c, sizeof c);
+  if (line.endsWith('\r')) line.chop(1);
+  return QString::fromLocal8Bit(line);
+}
+
+// Account names and passwords go to the system's logon as they stand: a
+// zero or control character would cut or change them there.
+void CheckAccountValue(const QString& name, const QString& value) {
+  if ((name == QStringLiteral("ArchiveUserId") || name == QStringLiteral("ArchiveUserDomain") ||
+       name == QStringLiteral("ArchiveUserPass")) &&
+      HasControlCharacters(value))
+    Fail(QStringLiteral("%1 cannot hold a zero or another control character").arg(name));
+}
+
 QVariant DefaultOf(TValueKind kind) {
   switch (kind) {
     case TValueKind::Integer:
@@ -157,7 +181,9 @@ void Run(TRfConfiguration& st, const TCommandLine& line) {
   } else if (cmd == QStringLiteral("set")) {
     ExpectOperands(line, 2, "set KEY VALUE [--type T]");
     const TValueKind kind = KindOption(line);
-    const QVariant value = ParseOrFail(kind, line.operands[1]);
+    QString text = ValueOperand(kind, line.operands[1]);
+    const TWipeOnExit wipe(text);
+    const QVariant value = ParseOrFail(kind, text);
     GenericSet(st, kind, line.operands[0], value);
     CheckStored(line.operands[0], kind, GenericGet(st, kind, line.operands[0], DefaultOf(kind)), value);
   } else if (cmd == QStringLiteral("show")) {
@@ -171,7 +197,10 @@ void Run(TRfConfiguration& st, const TCommandLine& line) {
     int serial = 0;
     const TPropertyEntry& e = PropertyOrFail(line.operands[0], serial);
     if (!e.set) Fail(QStringLiteral("%1 can only be read").arg(e.name));
-    const QVariant value = ParseOrFail(e.kind, line.operands[1]);
+    QString text = ValueOperand(e.kind, line.operands[1]);
+    const TWipeOnExit wipe(text);
+    CheckAccountValue(e.name, text);
+    const QVariant value = ParseOrFail(e.kind, text);
     e.set(st, serial, value);
     if (e.get) CheckStored(e.name, e.kind, e.get(st, serial), value);
   } else if (cmd == QStringLiteral("history-add")) {

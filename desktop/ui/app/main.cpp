@@ -13,6 +13,7 @@
 #include "common/sondelsettings.h"
 #include "desktop/reports/render/workbookopener.h"
 #include "desktop/service_link/rftcpclient.h"
+#include "platform/secretmemory.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -28,6 +29,8 @@ const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The archive and web alarm passwords pass through this process.
+  MarkProcessNonDumpable();
   // Answered before the application object exists: needs no display.
   QStringList args;
   for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);

@@ -11,67 +11,9 @@
 #include <future>
 #include <memory>
 
-#include "datafixtures.h"
-#include "isolatedenvironment.h"
+#include "archivefixture.h"
 #include "loggingservicepeer.h"
 #include "platform/daynumber.h"
-#include "postgresserver.h"
-#include "toolrunner.h"
-
-namespace {
-
-class SondelArchiveTool : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { fServer = std::make_unique<TPostgresServer>(); }
-  static void TearDownTestSuite() { fServer.reset(); }
-
-  void SetUp() override {
-    if (fServer->BinariesMissing()) GTEST_SKIP() << fServer->Problem().toStdString();
-    ASSERT_TRUE(fServer->Problem().isEmpty()) << fServer->Problem().toStdString();
-    QString error;
-    fDb = fServer->CreateDatabase(QStringLiteral("t%1").arg(++fCount), &error);
-    ASSERT_FALSE(fDb.isEmpty()) << error.toStdString();
-    const auto r = Archive({"init"});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-  }
-
-  TToolResult Archive(QStringList args) {
-    args << "--db" << fDb;
-    return RunTool("sondel-archive", args);
-  }
-  QString Sql(const QString& sql) { return RunSql(fDb, sql); }
-
-  TIsolatedEnvironment fHome{TIsolatedEnvironment::kDeferSettings};
-  QString fDb;
-  static inline std::unique_ptr<TPostgresServer> fServer;
-  static inline int fCount = 0;
-};
-
-QString DayFile(const QString& root, int day, const QString& receiver = "R1") {
-  return QStringLiteral("%1/2009-07/2009-jul-%2_%3.drc").arg(root).arg(day, 2, 10, QLatin1Char('0')).arg(receiver);
-}
-
-// A day of readings with the kinds the statistics tell apart: temperature and
-// humidity (one humidity out of range, one scan without a reading), red unnamed, blue, two red sensors
-// whose names differ in case only, and a kind the statistics ignore.
-bool WriteDay(const QString& path, int day, int scans) {
-  return WriteFixture(path, EncodeDateTime(2009, 7, day, 8, 0, 0, 0), scans, 1, [day](int i, TRFScan& s) {
-    const double x = i + 0.37 * day;
-    s.Channels = {Channel(1, "Cold Room", 2001, kPortTempHum, 4 + 0.1 * x, i == 5 ? 150 : 40 + std::fmod(x, 7),
-                          i == 7 ? tmsNoSignal : tmsLive),
-                  Channel(2, "", 1234, kPortRed, 20 + std::sin(x)),
-                  Channel(3, "Freezer", 3001, kPortBlue, -18 + 0.01 * x * x),
-                  Channel(4, "FREEZER", 3002, kPortRed, -20.5 + 0.3 * std::cos(x)),
-                  Channel(5, "Freezer", 3003, kPortRed, -19.25),
-                  Channel(6, "Gauge", 4001, kPortPressure, 1013)};
-  });
-}
-
-QJsonArray Sections(const QByteArray& json) {
-  return QJsonDocument::fromJson(json).object().value("sections").toArray();
-}
-
-}  // namespace
 
 TEST_F(SondelArchiveTool, MonthStatisticsEqualTheReport) {
   const QString data = fHome.Path("data");
@@ -126,8 +68,10 @@ TEST_F(SondelArchiveTool, MonthStatisticsEqualTheReport) {
   }
   EXPECT_NEAR(gq[1].toObject()["completeness"].toObject()["1"].toDouble(), 100.0 * 39 / 1440, 1e-9);
 
-  // The scans without a reading are archived but not counted.
-  EXPECT_EQ(Sql("SELECT count(*) FROM readings WHERE serial = 2001 AND NOT valid"), "2");
+  // The scans without a reading (one a day) are archived but not counted, their values NULL.
+  EXPECT_EQ(Sql("SELECT count(*) FROM readings WHERE serial = 2001 AND NOT valid AND temperature IS NULL "
+                "AND humidity IS NULL"),
+            "2");
   EXPECT_EQ(Sql("SELECT count(*) FROM data_files"), "2");
   EXPECT_EQ(Sql("SELECT count(*) FROM pg_inherits WHERE inhparent = 'readings'::regclass"), "1");
 }
@@ -140,8 +84,10 @@ TEST_F(SondelArchiveTool, QueryOneTransmitter) {
   ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
   const QStringList lines = csv.out.trimmed().split('\n');
   ASSERT_EQ(lines.size(), 4) << csv.out.toStdString();
-  EXPECT_EQ(lines[0], "time,temperature,humidity,valid");
-  EXPECT_TRUE(lines[1].startsWith("2009-07-01T08:02,20.6972777")) << lines[1].toStdString();
+  EXPECT_EQ(lines[0], "time,temperature,humidity,valid,site");
+  // A red sensor has no humidity: an empty field, not 0.
+  EXPECT_TRUE(lines[1].startsWith("2009-07-01T08:02+00:00,20.6972777")) << lines[1].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(",,1,North")) << lines[1].toStdString();
   const auto json = Archive(
       {"query", "--serial", "1234", "--from", "2009-07-01T00:00", "--to", "2009-07-02T00:00", "--format", "json"});
   ASSERT_EQ(json.exitCode, 0);
@@ -172,7 +118,7 @@ TEST_F(SondelArchiveTool, ImportIsIncrementalAndRefusesChangedFiles) {
   EXPECT_EQ(rows(), "15");
   EXPECT_EQ(Sql("SELECT scans FROM data_files"), "15");
   EXPECT_EQ(Sql("SELECT name || '|' || first_seen FROM transmitters WHERE serial = 5555"),
-            "Rm \"A\", {1}\\|2009-07-03 09:00:00");
+            "Rm \"A\", {1}\\|2009-07-03 09:00:00+00");
 
   // A file changed in the part already loaded is reported, not merged.
   ASSERT_TRUE(WriteFixture(file, EncodeDateTime(2009, 7, 3, 8, 0, 0, 0), 20, 1,
