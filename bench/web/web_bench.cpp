@@ -6,6 +6,8 @@
 //   web_bench [google benchmark options]
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -63,7 +65,9 @@ void MakeSite() {
   gSite->cookie = "sondel_session=" + gSite->app->Sessions().Open("bench", QDateTime::currentMSecsSinceEpoch());
   for (int day = 1; day <= 31; ++day) {
     const TDateTime date = EncodeDate(2026, 12, day);
-    WriteBenchDay(gSondelSettings->GetLogFilename(2, QStringLiteral("R1"), date, QString()), {date, 1, 32});
+    const QString path = gSondelSettings->GetLogFilename(2, QStringLiteral("R1"), date, QString());
+    QDir().mkpath(QFileInfo(path).absolutePath());  // the month's folder
+    WriteBenchDay(path, {date, 1, 32});
   }
 }
 

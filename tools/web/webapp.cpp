@@ -35,7 +35,7 @@ TWebReply LoginPage(int status, const QString& message) {
   TWebReply r = StaticReply(QStringLiteral("login.html"));
   r.status = status;
   r.body.replace("<!--message-->", message.toHtmlEscaped().toUtf8());
-  r.headers << qMakePair(QByteArray("Cache-Control"), QByteArray("no-store"));
+  r.headers = {qMakePair(QByteArray("Cache-Control"), QByteArray("no-store"))};
   return r;
 }
 
@@ -128,7 +128,7 @@ TWebReply TWebApp::Answer(const TWebRequest& request, qint64 nowMs) {
     if (path == QLatin1String(page.first)) {
       if (!get) return ErrorReply(405, QStringLiteral("method not allowed"));
       TWebReply r = StaticReply(QString::fromLatin1(page.second));
-      r.headers << qMakePair(QByteArray("Cache-Control"), QByteArray("no-store"));
+      r.headers = {qMakePair(QByteArray("Cache-Control"), QByteArray("no-store"))};  // behind the login
       return r;
     }
   return ErrorReply(404, QStringLiteral("not found"));

@@ -170,6 +170,17 @@ TEST_F(WebFixture, ChartAndCsvOfARangeHaveGapsAsGaps) {
                     {"/api/transmitters/abc/csv", 404}};
   for (const auto& c : kBad) EXPECT_EQ(Get(c.target, session).status, c.status) << c.target.data();
 }
+TEST_F(WebFixture, MonthlyReportIsThePdfOfTheReportProgram) {
+  StartWeb();
+  const QByteArray session = Login();
+  ASSERT_TRUE(WaitConnected(session));
+  const THttpReply pdf = Get("/api/transmitters/2203/report?year=2026&month=12", session);
+  ASSERT_EQ(pdf.status, 200) << pdf.body.left(300).data();
+  EXPECT_EQ(pdf.Header("Content-Type"), "application/pdf");
+  EXPECT_TRUE(pdf.body.startsWith("%PDF-"));
+  EXPECT_EQ(Get("/api/transmitters/2203/report?year=2026&month=13", session).status, 400);
+  EXPECT_EQ(Get("/api/transmitters/2203/report?year=1999&month=1", session).status, 404);  // no data then
+}
 }  // namespace
 
 int main(int argc, char** argv) {
