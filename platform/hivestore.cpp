@@ -13,6 +13,9 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <optional>
+
+#include "platform/auditdiff.h"
 #include "platform/storefolder.h"
 
 namespace {
@@ -302,10 +305,16 @@ bool UpdateHive(THive hive, const std::function<bool(TRegNode&)>& change, QStrin
       return Fail(error, StoreWriteRefused(folder, QStringLiteral("%1 cannot be set aside").arg(path), shared));
     qWarning("registry: %s; the damaged file is kept as %s", qPrintable(read.note), qPrintable(aside));
   }
+  std::optional<TRegNode> before;
+  if (HiveAudited(hive)) before = *read.root;
   if (!change(*read.root)) {
     if (error) error->clear();
     return false;
   }
+  // The trail first: a change it cannot record is not made.
+  if (before && !AppendAudit(DiffHive(hive, *before, *read.root), &why))
+    return Fail(error, StoreWriteRefused(
+                           folder, QStringLiteral("the audit trail cannot record the change: %1").arg(why), false));
   QJsonObject top;
   top.insert(QLatin1String(kFormatTag), kFormatVersion);
   top.insert(QStringLiteral("root"), NodeToJson(*read.root));
