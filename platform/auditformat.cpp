@@ -193,3 +193,20 @@ bool AuditKeyMatches(const QString& key, const QString& pattern) {
       QRegularExpression::CaseInsensitiveOption);
   return re.match(key).hasMatch();
 }
+
+QString AuditFooterText(int year, int month) {
+  const QString folder = AuditFolder();
+  if (AuditFiles(folder).isEmpty()) return QStringLiteral("Audit trail: none kept on this machine");
+  QString problem;
+  if (!VerifyAuditTrail(folder, problem)) return QStringLiteral("Audit trail: DOES NOT VERIFY");
+  std::vector<TAuditRecord> records;
+  ReadAuditTrail(folder, records);
+  const QString month = QStringLiteral("%1-%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+  int inMonth = 0;
+  for (const TAuditRecord& r : records)
+    if (QDateTime::fromString(r.entry.value(QStringLiteral("utc")).toString(), Qt::ISODateWithMs)
+            .toLocalTime()
+            .toString(QStringLiteral("yyyy-MM")) == month)
+      ++inMonth;
+  return QStringLiteral("Audit trail verified: %1 entries in the month").arg(inMonth);
+}

@@ -42,3 +42,7 @@ QString AuditValueText(const QJsonValue& v);
 QString AuditChangeText(const QJsonObject& entry);
 // A key against a part of it, or a pattern with * and ?; any letter case.
 bool AuditKeyMatches(const QString& key, const QString& pattern);
+
+// One line for a monthly report's footer: whether the trail verified when the
+// report was made, and how many entries fall in the month.
+QString AuditFooterText(int year, int month);
