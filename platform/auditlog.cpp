@@ -16,6 +16,7 @@
 #include <cstring>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -62,12 +63,23 @@ bool ReadTrailEnd(QFile& file, TTrailEnd& end, QString* error) {
   }
 }
 
+// Trail files belong to the folder's owner (the service's user), whoever
+// writes them, and only the group may read them.
+void KeepFolderOwnership(int fd, const QString& folder) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(folder).constData(), &st) != 0) return;
+  if (::geteuid() == 0 && ::fchown(fd, st.st_uid, st.st_gid) != 0)
+    qWarning("audit trail: cannot hand a new file to the folder's owner");
+  ::fchmod(fd, 0640);
+}
+
 bool WriteHead(const QString& folder, qint64 seq, const QByteArray& hash, QString* error) {
   QSaveFile head(QDir(folder).filePath(QStringLiteral("audit.head")));
   QJsonObject o{{QStringLiteral("seq"), seq}, {QStringLiteral("hash"), QString::fromLatin1(hash)}};
   const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
-  if (!head.open(QIODevice::WriteOnly) || head.write(bytes) != bytes.size() || !head.commit())
-    return Fail(error, head.errorString());
+  if (!head.open(QIODevice::WriteOnly)) return Fail(error, head.errorString());
+  KeepFolderOwnership(head.handle(), folder);
+  if (head.write(bytes) != bytes.size() || !head.commit()) return Fail(error, head.errorString());
   return true;
 }
 
@@ -125,6 +137,7 @@ bool AppendHere(const std::vector<TAuditEntry>& entries, const TAuditActor& acto
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
       return Fail(error, QStringLiteral("the audit trail %1 cannot be written: %2").arg(path, file.errorString()));
   }
+  if (file.size() == 0) KeepFolderOwnership(file.handle(), folder);
   QByteArray lines;
   for (const TAuditEntry& e : entries) {
     QJsonObject o = EntryObject(e, actor, now);
