@@ -189,7 +189,7 @@ bool AuditKeyMatches(const QString& key, const QString& pattern) {
   if (!pattern.contains(QLatin1Char('*')) && !pattern.contains(QLatin1Char('?')))
     return key.contains(pattern, Qt::CaseInsensitive);
   const QRegularExpression re(
-      QRegularExpression::wildcardToRegularExpression(pattern, QRegularExpression::NonPathWildcardConversion),
+      QRegularExpression::wildcardToRegularExpression(pattern, QRegularExpression::DefaultWildcardConversion),
       QRegularExpression::CaseInsensitiveOption);
   return re.match(key).hasMatch();
 }
@@ -201,12 +201,12 @@ QString AuditFooterText(int year, int month) {
   if (!VerifyAuditTrail(folder, problem)) return QStringLiteral("Audit trail: DOES NOT VERIFY");
   std::vector<TAuditRecord> records;
   ReadAuditTrail(folder, records);
-  const QString month = QStringLiteral("%1-%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
+  const QString wanted = QStringLiteral("%1-%2").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0'));
   int inMonth = 0;
   for (const TAuditRecord& r : records)
     if (QDateTime::fromString(r.entry.value(QStringLiteral("utc")).toString(), Qt::ISODateWithMs)
             .toLocalTime()
-            .toString(QStringLiteral("yyyy-MM")) == month)
+            .toString(QStringLiteral("yyyy-MM")) == wanted)
       ++inMonth;
   return QStringLiteral("Audit trail verified: %1 entries in the month").arg(inMonth);
 }

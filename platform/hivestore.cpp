@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <optional>
+#include <utility>
 
 #include "platform/auditdiff.h"
 #include "platform/storefolder.h"
@@ -227,7 +228,10 @@ THiveRead ReadHive(THive hive) {
   return r;
 }
 
+thread_local QString gLastWriteError;
+
 bool Fail(QString* error, const QString& text) {
+  gLastWriteError = text;
   qWarning("registry: %s", qPrintable(text));
   if (error) *error = text;
   return false;
@@ -326,3 +330,5 @@ bool UpdateHive(THive hive, const std::function<bool(TRegNode&)>& change, QStrin
     qWarning("registry: cannot keep a good copy of %s: %s", qPrintable(path), qPrintable(why));
   return true;
 }
+
+QString TakeHiveWriteError() { return std::exchange(gLastWriteError, QString()); }
