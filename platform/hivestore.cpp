@@ -15,8 +15,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
+#include <utility>
 
+#include "platform/auditdiff.h"
 #include "platform/storefolder.h"
 
 namespace {
@@ -231,7 +234,10 @@ THiveRead ReadHive(THive hive) {
   return r;
 }
 
+thread_local QString gLastWriteError;
+
 bool Fail(QString* error, const QString& text) {
+  gLastWriteError = text;
   qWarning("registry: %s", qPrintable(text));
   if (error) *error = text;
   return false;
@@ -329,10 +335,16 @@ bool UpdateHive(THive hive, const std::function<bool(TRegNode&)>& change, QStrin
       return Fail(error, StoreWriteRefused(folder, QStringLiteral("%1 cannot be set aside").arg(path), shared));
     qWarning("registry: %s; the damaged file is kept as %s", qPrintable(read.note), qPrintable(aside));
   }
+  std::optional<TRegNode> before;
+  if (HiveAudited(hive)) before = *read.root;
   if (!change(*read.root)) {
     if (error) error->clear();
     return false;
   }
+  // The trail first: a change it cannot record is not made.
+  if (before && !AppendAudit(DiffHive(hive, *before, *read.root), &why))
+    return Fail(error, StoreWriteRefused(
+                           folder, QStringLiteral("the audit trail cannot record the change: %1").arg(why), false));
   QJsonObject top;
   top.insert(QLatin1String(kFormatTag), kFormatVersion);
   top.insert(QStringLiteral("root"), NodeToJson(*read.root));
@@ -344,3 +356,5 @@ bool UpdateHive(THive hive, const std::function<bool(TRegNode&)>& change, QStrin
     qWarning("registry: cannot keep a good copy of %s: %s", qPrintable(path), qPrintable(why));
   return true;
 }
+
+QString TakeHiveWriteError() { return std::exchange(gLastWriteError, QString()); }

@@ -55,3 +55,8 @@ bool CheckHive(THive hive, QString* error = nullptr);
 // not be written here, the lock cannot be had or the hive is damaged past
 // recovery. Writing on a recovered hive keeps the damaged file beside it.
 bool UpdateHive(THive hive, const std::function<bool(TRegNode&)>& change, QString* error = nullptr);
+
+// The message of this thread's last refused write (UpdateHive failing with a
+// reason), cleared by reading it: callers whose setters answer nothing, like
+// the settings store's, find out whether their change was stored.
+QString TakeHiveWriteError();

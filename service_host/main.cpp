@@ -12,6 +12,7 @@
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
 #include "platform/secretmemory.h"
+#include "service_host/auditreceiver.h"
 #include "sondeldatalogmain.h"
 #include "systemdunit.h"
 
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
   }
   std::printf("%s started (port %d)\n", TRFDataLogService::kDisplayName, gSondelSettings->SystemPort());
   std::fflush(stdout);
+  TAuditReceiver audit;
+  QString auditWhy;
+  if (!audit.Start(&auditWhy))
+    TRFDataLogService::Log(QStringLiteral("audit entries of other programs are not taken: %1").arg(auditWhy));
   QSocketNotifier stop(gSignalPipe[0], QSocketNotifier::Read);
   QObject::connect(&stop, &QSocketNotifier::activated, &app, [&] {
     char c;

@@ -98,6 +98,9 @@ class TRfMonthlyStats : public TRfDataReporter {
   double GeneratedAt = 0;
   // Filled by the statistics walk when set (not owned).
   TQualityFigures* Quality = nullptr;
+  // The footer's word on the audit trail; checked when the report is made
+  // unless set (tests fix it).
+  QString AuditNote;
 
   // Quality summary pages after the report's own, off by default: drawn from
   // Quality, or from figures of the report's own (default activation and

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/auditformat.h"
 #include "desktop/data/rfdatacollector.h"
 #include "platform/datetimeformat.h"
 #include "platform/daynumber.h"
@@ -60,6 +61,7 @@ void TRfMonthlyStats::Generate(bool force) {
     Progress->SetPosition(0);
   }
   fProgressPosition = 0;
+  if (AuditNote.isEmpty()) AuditNote = AuditFooterText(Year, Month);
   fProject = std::make_unique<TReportProject>(&Measurer());
   fProject->New();
   const int q = n / kSectionsPerPage + 1;
@@ -131,6 +133,7 @@ void TRfMonthlyStats::DrawPage(TReportPage* page, int p, int c, int pageTotal) {
           J::pjLeft, 6, 0.2, double(footer.Top), 2.0);
   // Ties a signed printout to the bytes of the data files it was made from.
   AddText(page, QStringLiteral("Data files: ") + DataDigest().left(16), J::pjLeft, 6, 2.4, double(footer.Top), 3.0);
+  AddText(page, AuditNote, J::pjLeft, 6, 5.0, double(footer.Top), 4.4);
 
   const TRfReportRect reviewed =
       AddText(page, QStringLiteral("Reviewed by:"), J::pjRight, 8, 0.2, double(closing.Bottom) + 0.1, 0.7);

@@ -6,6 +6,7 @@
 #include "pages/frmdebugview.h"
 #include "pages/framealarmhistoryview.h"
 #include "pages/framealarmview.h"
+#include "pages/frameaudittrail.h"
 #include "pages/framechartview.h"
 #include "pages/framedataview.h"
 #include "pages/frameexcelexportview.h"
@@ -31,4 +32,5 @@ void RegisterDesktopPages() {
   RegisterFrameClass<TframeAlarms>();
   RegisterFrameClass<TframeLogging>();
   RegisterFrameClass<TfrmDebugView>();
+  RegisterFrameClass<TframeAuditTrail>();
 }

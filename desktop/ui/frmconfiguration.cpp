@@ -191,6 +191,8 @@ void TfrmConfiguration::CreateActions() {
       MakePageAction("actExportToExcel", QStringLiteral("Export to Excel"), 6, QStringLiteral("TfrmDataView"), 6);
   actReportSelector = MakePageAction("actReportSelector", QStringLiteral("Report Selector"), 12,
                                      QStringLiteral("TFrameReportSelectorView"), 12);
+  actAuditTrail =
+      MakePageAction("actAuditTrail", QStringLiteral("Audit Trail"), 12, QStringLiteral("TframeAuditTrail"), 16);
   actDebugView = MakePageAction("actDebugView", QStringLiteral("Debug"), -1, QStringLiteral("TfrmDebugView"), 6);
   actConfigureReceiverList = MakePageAction("actConfigureReceiverList", QStringLiteral("Configure Receivers"), 3,
                                             QStringLiteral("TframeReceiver"), 14, false);
@@ -285,7 +287,7 @@ void TfrmConfiguration::CreateExplorer() {
   for (QAction* action : {actAlarmStatus, actViewAlarmHistory, actConfigAlarm})
     sctAlarms->AddItem(action, action->icon());
   sctReporting = ebControl->AddSection(QStringLiteral("sctReporting"), QStringLiteral("Reports"));
-  for (QAction* action : {actReportSelector, actExportToExcel, actExportToCSV})
+  for (QAction* action : {actReportSelector, actExportToExcel, actExportToCSV, actAuditTrail})
     sctReporting->AddItem(action, action->icon());
   // A section whose commands have no pages yet would be an empty box.
   const auto anyVisible = [](TExplorerSection* section) {

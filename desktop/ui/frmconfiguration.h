@@ -72,6 +72,7 @@ class TfrmConfiguration : public QMainWindow {
   QAction* actDebugView;
   QAction* actConfigureReceiverList;
   QAction* actExportToCSV;
+  QAction* actAuditTrail;
   QAction* miConfigCheck;
   QAction* miContents;
   QAction* miSubmitChanges;

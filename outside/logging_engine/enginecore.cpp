@@ -16,6 +16,7 @@
 #include "enginelog.h"
 #include "enginemail.h"
 #include "platform/ansi.h"
+#include "platform/auditlog.h"
 #include "platform/datetimeformat.h"
 #include "platform/textformat.h"
 
@@ -85,6 +86,17 @@ bool IsDataFileName(const QString& name) { return name.endsWith(QLatin1String(".
 
 bool HasTemperature(TSimKind k) {
   return k == TSimKind::Red || k == TSimKind::Blue || k == TSimKind::TempHumidity || k == TSimKind::Rtd;
+}
+
+// Starting and stopping logging is an event of the audit trail; a trail that
+// cannot be written does not stop logging, but says so.
+void AuditLogging(const QString& what) {
+  TAuditEntry e;
+  e.event = QStringLiteral("logging");
+  e.key = QStringLiteral("Logging");
+  e.detail = what + QStringLiteral(" through the service protocol");
+  QString why;
+  if (!AppendAudit({e}, &why)) qWarning("audit trail: logging %s not recorded: %s", qPrintable(what), qPrintable(why));
 }
 }  // namespace
 
@@ -172,6 +184,7 @@ QByteArray TEngineCore::Answer(const QString& line) {
   if (word == QLatin1String("DOWN")) {
     // The second line tells the state the command found.
     const QString was = fLogging ? QStringLiteral("STARTED") : QStringLiteral("ALLSTOP");
+    if (fLogging) AuditLogging(QStringLiteral("stopped"));
     fLogging = false;
     return Join({QStringLiteral("200 Ok"), was});
   }
@@ -179,6 +192,7 @@ QByteArray TEngineCore::Answer(const QString& line) {
     if (fLogging) return Join({QStringLiteral("200 Ok"), QStringLiteral("STARTED")});
     QString error;
     if (!StartLogging(error)) return Join({QStringLiteral("500 Failed"), error});
+    AuditLogging(QStringLiteral("started"));
     return Join({QStringLiteral("200 Ok"), QStringLiteral("ALLSTOP")});
   }
   if (word == QLatin1String("ALARM")) return Join(CurrentAlarms(now) << QStringLiteral("201 Ok"));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <future>
 
+#include "platform/auditlog.h"
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
 #include "datafilecheck.h"
@@ -165,6 +166,17 @@ int main(int argc, char** argv) {
                      .arg(sections)
                      .arg(TRfMonthlyStats::PageTotal(sections)));
   Print(summary, QStringLiteral("Data files SHA-256: ") + report.DataDigest());
+  {
+    TAuditEntry made;
+    made.event = QStringLiteral("report");
+    made.key = QStringLiteral("Monthly report %1").arg(period);
+    made.detail = QStringLiteral("receivers %1; data files SHA-256 %2%3")
+                      .arg(options.Receivers.join(QLatin1String(", ")), report.DataDigest(),
+                           options.PdfFile.isEmpty() ? QString() : QStringLiteral("; written to ") + options.PdfFile);
+    QString why;
+    if (!AppendAudit({made}, &why))
+      Print(stderr, kProgram + QStringLiteral(": the report is not recorded in the audit trail: ") + why);
+  }
   if (report.QualitySummary)
     Print(summary, QStringLiteral("Quality summary on %1 page(s).")
                        .arg(TQualitySummary::PageTotal(int(quality.Transmitters.size()))));

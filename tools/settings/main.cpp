@@ -1,5 +1,6 @@
 // sondel-settings: the shared settings store from the shell.
 
+#include "platform/hivestore.h"
 #include "commandline.h"
 #include "propertytable.h"
 #include "valuetext.h"
@@ -242,6 +243,8 @@ int main(int argc, char** argv) {
     QString error;
     if (!ParseCommandLine(words, line, &error)) Fail(error);
     Run(*gSondelSettings, line);
+    // Setters answer nothing: a change the store refused must not pass for done.
+    if (const QString refused = TakeHiveWriteError(); !refused.isEmpty()) Fail(refused);
   } catch (const TFailure& f) {
     QTextStream(stderr) << "sondel-settings: " << f.message << '\n';
     return kExitError;
