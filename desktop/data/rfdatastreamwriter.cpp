@@ -1,3 +1,4 @@
+#include "platform/auditlog.h"
 #include "desktop/data/rfdatastreamwriter.h"
 
 #include <QDateTime>
@@ -273,6 +274,17 @@ bool TRFDataStreamWriter::OpenAppend(const QString& path, TDateTime fileTime, ui
       fKeptReason = end.reason;
       fCarriedScans = carried;
       fBytesLeftBehind = leftBehind;
+      {
+        TAuditEntry kept;
+        kept.event = QStringLiteral("damaged-file");
+        kept.key = path;
+        kept.detail = QStringLiteral("set aside as %1 (%2); %3 intact scan(s) carried over, %4 byte(s) left behind")
+                          .arg(aside, end.reason)
+                          .arg(carried)
+                          .arg(leftBehind);
+        QString why;
+        if (!AppendAudit({kept}, &why)) qWarning("audit trail: damaged file not recorded: %s", qPrintable(why));
+      }
       break;
     }
     case TFileEnd::Clean:

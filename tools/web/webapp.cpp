@@ -1,3 +1,4 @@
+#include "platform/auditlog.h"
 #include "webapp.h"
 
 #include <QDateTime>
@@ -142,6 +143,12 @@ TWebReply TWebApp::Login(const TWebRequest& request, qint64 nowMs) {
   const QByteArray password = FormValue(form, QStringLiteral("password")).toUtf8();
   if (!fUsers.Verify(user, password)) {
     fLimiter.Failed(request.remote, nowMs);
+    TAuditEntry failed;
+    failed.event = QStringLiteral("sign-in");
+    failed.key = user.left(64);
+    failed.detail = QStringLiteral("failed sign-in to the web pages from %1").arg(request.remote);
+    QString why;
+    if (!AppendAudit({failed}, &why)) qWarning("audit trail: failed sign-in not recorded: %s", qPrintable(why));
     return LoginPage(401, QStringLiteral("Wrong user name or password."));
   }
   fLimiter.Succeeded(request.remote);
