@@ -156,6 +156,7 @@ int main(int argc, char** argv) {
            if (page->lvTemplates->topLevelItemCount() > 0)
              page->lvTemplates->setCurrentItem(page->lvTemplates->topLevelItem(0));
        }},
+      {"audit-trail", [&] { window->actAuditTrail->trigger(); }},
       {"report-monthly-stats",
        [&] {
          window->actReportSelector->trigger();
