@@ -16,7 +16,7 @@ endif()
 
 set(SONDEL_PROGRAMS
   sondel sondeldatalog sondelctl sondel-settings sondel-regsvr drc
-  sondel-report sondel-export sondel-webalarm sondel-webalarm-service velquist-host sondel-archive sondel-web)
+  sondel-report sondel-export sondel-webalarm sondel-webalarm-service velquist-host sondel-archive sondel-web sondel-audit)
 set(SONDEL_COMPONENTS velquistengine sondelutility SondelLoggerEngine)
 
 set_target_properties(${SONDEL_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/../${SONDEL_INSTALL_LIBDIR}")

@@ -19,7 +19,8 @@ set(SONDEL_MAN_NAMES
   "sondel-webalarm-service=web alarm service for beacons and alarms of Sondel systems"
   "velquist-host=run the Sondel web alarm engine library until stopped"
   "sondel-archive=keep Sondel data files in a PostgreSQL archive and query it"
-  "sondel-web=web view of the Sondel monitoring suite")
+  "sondel-web=web view of the Sondel monitoring suite"
+  "sondel-audit=list and verify the Sondel audit trail of changes")
 
 set(SONDEL_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 set(SONDEL_MAN_PAGES)

@@ -32,6 +32,7 @@ const TProgram kPrograms[] = {
     {"sondel-regsvr", {"--bogus"}},
     {"drc", {"--bogus"}},
     {"sondel-web", {"--bogus"}},
+    {"sondel-audit", {"--bogus"}},
     {"sondel-webalarm-service", {"--bogus"}},
     {"velquist-host", {"--bogus"}},
 };
