@@ -1,4 +1,4 @@
-#include "loggingengine.h"
+#include "outside/logging_engine/loggingengine.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -10,8 +10,9 @@
 #include <future>
 
 #include "common/sondelsettings.h"
-#include "enginecore.h"
-#include "engineserver.h"
+#include "outside/logging_engine/enginecore.h"
+#include "outside/logging_engine/enginelog.h"
+#include "outside/logging_engine/engineserver.h"
 
 namespace {
 struct TStartResult {
@@ -127,6 +128,8 @@ void RunEngine(TEngineOptions options, QString serviceVersion, QString engineVer
   result.ok = true;
   result.port = server.Port();
   result.address = server.Address().toString();
+  // With port 0 the system picks one: this line is how others learn it.
+  EngineLog(env.logsFolder, QStringLiteral("Listening on %1 port %2").arg(result.address).arg(result.port));
   ready.set_value(result);
   QEventLoop loop;
   loop.exec();
