@@ -1,5 +1,16 @@
 # Warnings and sanitizer switches shared by every target.
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(SONDEL_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(SONDEL_TSAN AND (SONDEL_SANITIZE OR SONDEL_FUZZ))
+  message(FATAL_ERROR "SONDEL_TSAN cannot be combined with SONDEL_SANITIZE or SONDEL_FUZZ")
+endif()
+if(SONDEL_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 if(SONDEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -21,11 +32,12 @@ function(sondel_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-  # Discovered tests take their environment from a file read after discovery:
+  # Each test is labelled with its program (ctest -L picks programs); discovered
+  # tests take their environment from a file read after discovery:
   # a list passed through gtest_discover_tests would be split into arguments.
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_env.cmake)
   file(WRITE ${env_file}
-    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;SONDEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};SONDEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin\")\nendif()\n")
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS ${name} ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;SONDEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};SONDEL_BIN_DIR=${CMAKE_BINARY_DIR}/bin\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()
 

@@ -69,7 +69,9 @@ int DaysInYear(int year) { return IsLeapYear(year) ? 366 : 365; }
 int DayOfYear(TDateTime date) {
   int y, m, d;
   DecodeDate(date, y, m, d);
-  return int(std::floor(date) - EncodeDate(y, 1, 1)) + 1;
+  // From the decoded date, so the day is the one DecodeDate gives (before
+  // 1899-12-30 the time of day does not count backwards).
+  return int(EncodeDate(y, m, d) - EncodeDate(y, 1, 1)) + 1;
 }
 
 int MonthOfDayOfYear(int year, int dayOfYear) {

@@ -1,5 +1,7 @@
 #include "platform/datapath.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -7,6 +9,10 @@ QString ToLocalSeparators(const QString& path) {
   QString s = path;
   s.replace(QLatin1Char('\\'), QLatin1Char('/'));
   return s;
+}
+
+QString FileNamePart(const QString& path) {
+  return path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
 }
 
 QString ResolveDataPath(const QString& name) {

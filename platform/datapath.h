@@ -6,3 +6,5 @@
 // component at a time ignoring letter case. "" when nothing matches.
 QString ResolveDataPath(const QString& name);
 QString ToLocalSeparators(const QString& path);  // "\" -> "/"
+// The file-name part: what follows the last "/" or "\".
+QString FileNamePart(const QString& path);

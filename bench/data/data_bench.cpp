@@ -24,7 +24,7 @@
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/md5lanes.h"
 #include "desktop/data/rfdatastream.h"
-#include "benchday.h"
+#include "bench/support/benchday.h"
 #include "desktop/data/samplebuffer.h"
 #include "platform/datetimeformat.h"
 
@@ -131,7 +131,10 @@ void BM_Md5Lanes(benchmark::State& state) {
   for (QByteArray& b : blocks) data.push_back(reinterpret_cast<const uint8_t*>(b.data()));
   std::vector<uint8_t[16]> digests(blocks.size());
   for (auto _ : state) {
-    Md5Lanes(data.data(), size_t(block.size()), data.size(), digests.data());
+    if (!Md5Lanes(data.data(), size_t(block.size()), data.size(), digests.data())) {
+      state.SkipWithError("MD5 is not available");
+      break;
+    }
     benchmark::DoNotOptimize(digests.data());
   }
   state.SetBytesProcessed(state.iterations() * int64_t(blocks.size()) * block.size());

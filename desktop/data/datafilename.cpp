@@ -12,6 +12,14 @@ QString ExistingFile(const QString& name) {
 }
 }  // namespace
 
+QString ReceiverFromFileName(const QString& path) {
+  const QString name = FileNamePart(path);
+  const qsizetype underscore = name.indexOf(QLatin1Char('_'));
+  const qsizetype from = underscore < 0 ? 0 : underscore + 1;
+  const qsizetype dot = name.indexOf(QLatin1Char('.'), from);
+  return dot < 0 ? QString() : name.mid(from, dot - from);
+}
+
 QString FindLocalDataFile(const QString& name) {
   const QString direct = ExistingFile(name);
   if (!direct.isEmpty() || !gSondelSettings) return direct;

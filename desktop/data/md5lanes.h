@@ -7,8 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 
-// digests[i] = MD5 of the size bytes at data[i], for i below count.
-void Md5Lanes(const uint8_t* const* data, size_t size, size_t count, uint8_t (*digests)[16]);
+class QString;
+
+// digests[i] = MD5 of the size bytes at data[i], for i below count. False,
+// with the digests zeroed and the reason in *error, when OpenSSL (which
+// hashes messages one at a time) refuses: it does in FIPS mode.
+[[nodiscard]] bool Md5Lanes(const uint8_t* const* data, size_t size, size_t count, uint8_t (*digests)[16],
+                            QString* error = nullptr);
+// Whether OpenSSL computes MD5 here; readers and writers of data files ask
+// before they start, so a refusal reads as such and not as damaged scans.
+bool Md5Available(QString* error = nullptr);
 // The messages hashed side by side on this machine: 16, 8, or 1 where the
 // processor has no vector unit for it (each message then goes to OpenSSL).
 int Md5LaneCount();

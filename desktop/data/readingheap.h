@@ -5,8 +5,8 @@
 // each file's bytes, the index of scans as it grows, the lists decoded per
 // minute. glibc gives blocks that large back to the kernel as they are
 // freed (its mmap and trim thresholds), so the next file's buffer arrives as
-// fresh pages, each faulted in and zeroed again: on a virtual machine that
-// costs a report a tenth of its time.
+// fresh pages, each faulted in and zeroed again, which is dear on a
+// virtual machine.
 // Kept in the process, the freed blocks serve the next ones; the peak stays
 // what the largest moment of the run needs.
 //

@@ -16,6 +16,7 @@
 #include "desktop/data/samplebuffer.h"
 #include "desktop/data/serialtext.h"
 #include "nvlib/nvutils.h"
+#include "platform/datapath.h"
 
 namespace {
 constexpr double kOneMs = 1.0 / 86400000.0;
@@ -23,11 +24,6 @@ constexpr double kOneMs = 1.0 / 86400000.0;
 bool Same(TDateTime a, TDateTime b) { return std::fabs(a - b) < kOneMs; }
 bool Earlier(TDateTime a, TDateTime b) { return a < b && !Same(a, b); }
 bool Later(TDateTime a, TDateTime b) { return a > b && !Same(a, b); }
-
-QString FilePart(const QString& name) {
-  const int cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-  return name.mid(cut + 1);
-}
 
 }  // namespace
 
@@ -46,13 +42,7 @@ TRfDataCollector::TRfDataCollector()
 // scans it reads go.
 TRfDataCollector::~TRfDataCollector() { fCollection->StopReadAhead(); }
 
-QString TRfDataCollector::ReceiverFromFileName(const QString& path) {
-  const QString name = FilePart(path);
-  const int underscore = name.indexOf(QLatin1Char('_'));
-  const int from = underscore < 0 ? 0 : underscore + 1;
-  const int dot = name.indexOf(QLatin1Char('.'), from);
-  return dot < 0 ? QString() : name.mid(from, dot - from);
-}
+QString TRfDataCollector::ReceiverFromFileName(const QString& path) { return ::ReceiverFromFileName(path); }
 
 int TRfDataCollector::ReadFiles(const QStringList& files) {
   QStringList copy = files;
@@ -89,7 +79,7 @@ int TRfDataCollector::ReadFiles(QStringList& files) {
     QString path = FindLocalDataFile(entry);
     if (path.isEmpty()) {
       if (fProgress)
-        fProgress->SetCaption(QStringLiteral("Copying data file ") + FilePart(entry) + QStringLiteral(" from ") +
+        fProgress->SetCaption(QStringLiteral("Copying data file ") + FileNamePart(entry) + QStringLiteral(" from ") +
                               (gSondelSettings ? gSondelSettings->ServiceIP() : QString()));
       QString local;
       fetcher->FetchDataFile(entry, local);
@@ -99,7 +89,7 @@ int TRfDataCollector::ReadFiles(QStringList& files) {
       }
     }
     if (!path.isEmpty()) {  // else the service could not deliver it
-      if (fProgress) fProgress->SetCaption(QStringLiteral("Reading data from ") + FilePart(entry));
+      if (fProgress) fProgress->SetCaption(QStringLiteral("Reading data from ") + FileNamePart(entry));
       pending.push_back(QtConcurrent::run([path, keepBytes] { return ReadDataFile(path, nullptr, -1, keepBytes); }));
     }
     while (pending.size() > kAhead || (!pending.empty() && pending.front().isFinished())) takeOldest();

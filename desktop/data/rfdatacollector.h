@@ -156,7 +156,7 @@ class TRfDataCollector {
   // The service fetcher for names not found locally (default gDataFetcher()).
   void SetFetcher(TRfDataFetcher* fetcher) { fFetcher = fetcher; }
 
-  // Receiver name in a data file name: after the first "_" up to the next ".".
+  // ReceiverFromFileName of datafilename.h.
   static QString ReceiverFromFileName(const QString& path);
 
   // Called with what reading each file gave (its path, its bytes, the damage

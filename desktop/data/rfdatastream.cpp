@@ -38,6 +38,8 @@ bool TRFDataStream::Open(const QString& path) {
 bool TRFDataStream::OpenData(const QByteArray& data) {
   Close();
   if (data.isEmpty()) throw ERfEmptyFile();
+  QString md5Error;
+  if (!Md5Available(&md5Error)) throw EFOpenError(md5Error);
   fData = data;
   fReader = TRFValueReader(reinterpret_cast<const uint8_t*>(fData.constData()), fData.size());
   fOpen = true;
@@ -195,7 +197,7 @@ int TRFDataStream::ReadIntactScans(TSondelSampleBuffer* const* buffers, int coun
   }
   if (n == 0) return 0;
   uint8_t digests[kMost][16];
-  Md5Lanes(blocks, blockSize, size_t(n), digests);
+  if (!Md5Lanes(blocks, blockSize, size_t(n), digests)) return 0;
   for (int i = 0; i < n; ++i) {
     if (!Md5HexEquals(digests[i], texts[i])) {
       n = i;  // ReadScan takes it from here

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "desktop/data/md5lanes.h"
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/rfvalues.h"
 #include "desktop/data/samplebuffer.h"
@@ -177,6 +178,12 @@ bool TRFDataEncoder::Fill(const TRFScan& scan, const TRFScanOptions& o, int& cou
     for (int i = 1; i <= b.ChannelCount(); ++i) std::memcpy(b.Channel(i), b.ChannelV2(i), sizeof(TTHData_V2));
     b.SetTime(scan.Time);
     checksum = b.Checksum();
+  }
+  if (checksum.isEmpty()) {
+    // Without its checksum the scan would read as damaged: refuse it instead.
+    fError = QStringLiteral("Cannot compute the scan's MD5 checksum.");
+    Md5Available(&fError);
+    return false;
   }
   return true;
 }

@@ -8,16 +8,17 @@
 #include "desktop/data/samplelist.h"
 
 namespace {
-void Md5HexInto(const void* data, size_t size, char out[32]) {
+bool Md5HexInto(const void* data, size_t size, char out[32]) {
   static const char kHex[] = "0123456789ABCDEF";
   const uint8_t* message = static_cast<const uint8_t*>(data);
   uint8_t digest[1][16];
-  Md5Lanes(&message, size, 1, digest);
+  if (!Md5Lanes(&message, size, 1, digest)) return false;
   for (int i = 0; i < 16; ++i) {
     const uint8_t b = digest[0][i];
     out[2 * i] = kHex[b >> 4];
     out[2 * i + 1] = kHex[b & 15];
   }
+  return true;
 }
 }  // namespace
 
@@ -30,8 +31,7 @@ bool Md5HexEquals(const uint8_t digest[16], const char* text) {
 
 QString Md5Hex(const void* data, size_t size) {
   char hex[32];
-  Md5HexInto(data, size, hex);
-  return QString::fromLatin1(hex, 32);
+  return Md5HexInto(data, size, hex) ? QString::fromLatin1(hex, 32) : QString();
 }
 
 bool TSondelSampleBuffer::ChecksumMatches(const char* text, int64_t length, bool v2) const {
@@ -40,8 +40,7 @@ bool TSondelSampleBuffer::ChecksumMatches(const char* text, int64_t length, bool
   size_t size = 0;
   ChecksumBytes(v2, data, size);
   uint8_t digest[1][16];
-  Md5Lanes(&data, size, 1, digest);
-  return Md5HexEquals(digest[0], text);
+  return Md5Lanes(&data, size, 1, digest) && Md5HexEquals(digest[0], text);
 }
 
 void TSondelSampleBuffer::AddToList(TSondelSampleListCollection& collection, TSondelSampleList& list) {

@@ -153,7 +153,8 @@ std::unique_ptr<TSondelSampleBuffer> NewSampleBuffer(int channelLayout);
 // The channel count of that buffer; 0 for a layout that has none.
 int LayoutChannelCount(int channelLayout);
 
-// Upper-case hex MD5 of bytes, 32 characters.
+// Upper-case hex MD5 of bytes, 32 characters; empty when OpenSSL refuses MD5
+// (Md5Available says why).
 QString Md5Hex(const void* data, size_t size);
 // True when the 32 characters at text are the upper-case hex of digest.
 bool Md5HexEquals(const uint8_t digest[16], const char* text);

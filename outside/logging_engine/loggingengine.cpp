@@ -1,4 +1,4 @@
-#include "loggingengine.h"
+#include "outside/logging_engine/loggingengine.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -11,9 +11,10 @@
 
 #include "common/mail/smtpsettings.h"
 #include "common/sondelsettings.h"
+#include "outside/logging_engine/enginecore.h"
+#include "outside/logging_engine/enginelog.h"
+#include "outside/logging_engine/engineserver.h"
 #include "platform/storefolder.h"
-#include "enginecore.h"
-#include "engineserver.h"
 
 namespace {
 struct TStartResult {
@@ -137,6 +138,8 @@ void RunEngine(TEngineOptions options, QString serviceVersion, QString engineVer
   result.ok = true;
   result.port = server.Port();
   result.address = server.Address().toString();
+  // With port 0 the system picks one: this line is how others learn it.
+  EngineLog(env.logsFolder, QStringLiteral("Listening on %1 port %2").arg(result.address).arg(result.port));
   ready.set_value(result);
   QEventLoop loop;
   loop.exec();

@@ -35,6 +35,10 @@ TEST(NvDateUtils, FieldsOfADate) {
   EXPECT_EQ(DayOfYear(t), 366);
   EXPECT_EQ(DayOfYear(EncodeDate(2009, 1, 1)), 1);
   EXPECT_EQ(DayOfYear(EncodeDate(2009, 3, 1)), 60);
+  // Before 1899-12-30 the day part counts back and the time forward: noon
+  // of 29 December 1899 is -1.5, still the 363rd day (not the 362nd).
+  EXPECT_EQ(DayOfYear(EncodeDateTime(1899, 12, 29, 12, 0, 0, 0)), 363);
+  EXPECT_EQ(DayOfYear(EncodeDateTime(1899, 1, 1, 23, 0, 0, 0)), 1);
 }
 
 TEST(NvDateUtils, MonthOfDayOfYearAndFirstWeekday) {

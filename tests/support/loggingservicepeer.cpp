@@ -9,12 +9,15 @@ TLoggingServicePeer::TLoggingServicePeer(std::vector<TScriptedExchange> script) 
 
 void TLoggingServicePeer::SetReply(const QByteArray& command, const QByteArray& reply, TScriptedExchange::TEnd end) {
   QMutexLocker lock(&fMutex);
+  TScriptedExchange exchange;
+  exchange.reply = reply;
+  exchange.end = end;
   for (auto& r : fReplies)
     if (r.first == command) {
-      r.second = {reply, end};
+      r.second = exchange;
       return;
     }
-  fReplies.append({command, {reply, end}});
+  fReplies.append({command, exchange});
 }
 
 void TLoggingServicePeer::SetReply(const QString& command, const QStringList& lines) {

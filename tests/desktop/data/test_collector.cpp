@@ -5,6 +5,7 @@
 
 #include "datafixtures.h"
 #include "isolatedenvironment.h"
+#include "desktop/data/datafilename.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatafetcher.h"
 #include "desktop/data/rfnotifier.h"
@@ -342,19 +343,23 @@ TEST_F(CollectorTest, EmptyUnreadableAndMissingFiles) {
   none.Next();
 }
 
+// The one rule of the collector, the report's receiver list, the archive
+// and the data page; names without "_" are where they could part.
 TEST(CollectorNames, ReceiverFromFileName) {
   const struct {
     const char *path, *receiver;
   } cases[] = {
       {"C:\\data\\2008-02\\2008-Feb-29_R12.drc", "R12"},
       {"/data/2008-Feb-29_Lab_1.drc", "Lab_1"},
+      {"2008-mar-07_12_R.drc", "12_R"},
       {"2008-Feb-29_R12", ""},
       {"plain.drc", "plain"},
+      {"dir_x/plain.drc", "plain"},
       {"a.b_c.drc", "c"},
+      {"x_abcdefghijklmnopqrstuvwxyz0123.drc", "abcdefghijklmnopqrstuvwxyz0123"},
   };
   for (const auto& k : cases)
-    EXPECT_EQ(TRfDataCollector::ReceiverFromFileName(QString::fromLatin1(k.path)), QString::fromLatin1(k.receiver))
-        << k.path;
+    EXPECT_EQ(ReceiverFromFileName(QString::fromLatin1(k.path)), QString::fromLatin1(k.receiver)) << k.path;
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_P(Md5LanesTest, EqualsOpenSslForEveryMessage) {
         data.push_back(m.data());
       }
       std::vector<uint8_t[16]> digests(count);
-      Md5Lanes(data.data(), size, count, digests.data());
+      ASSERT_TRUE(Md5Lanes(data.data(), size, count, digests.data()));
       for (size_t i = 0; i < count; ++i)
         ASSERT_EQ(std::vector<uint8_t>(digests[i], digests[i] + 16), OpenSslMd5(data[i], size)) << "message " << i;
     }

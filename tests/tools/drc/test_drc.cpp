@@ -136,7 +136,9 @@ TEST_F(Drc, BadArgumentsAndInputs) {
     const Result r = Run(c.args, c.input);
     EXPECT_EQ(r.code, c.code);
     EXPECT_TRUE(r.err.contains(c.message)) << r.err.constData();
-    if (c.args.value(0) == "collect") EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.constData();
+    if (c.args.value(0) == "collect") {
+      EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.constData();
+    }
   }
   // An empty file fails verification (it has no header) without stopping it.
   const Result v = Run({"verify", EmptyPath(), "v1_kind1.drc"});
