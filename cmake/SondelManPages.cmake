@@ -1,5 +1,5 @@
 # Manual pages of the programs in PREFIX/bin, made at build time by help2man
-# from each program's own --help and --version, so a page never drifts from
+# from each program's own --help (the version is the suite's), so a page never drifts from
 # the program. A program of SONDEL_PROGRAMS gets its page without more ado;
 # its one-line NAME comes from SONDEL_MAN_NAMES (add a line there for a new
 # program), and packaging/man/PROGRAM.h2m, when present, adds sections
@@ -44,6 +44,7 @@ foreach(program IN LISTS SONDEL_PROGRAMS)
     COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen HOME=${SONDEL_MAN_DIR}/home
             SONDEL_REGISTRY_DIR=${SONDEL_MAN_DIR}/home/registry LC_ALL=C.UTF-8
             ${SONDEL_HELP2MAN} --no-info --section=1 --source=Sondel --manual=Sondel
+            --version-string=${PROJECT_VERSION}
             --name=${name} ${include} --output=${page} $<TARGET_FILE:${program}>
     COMMAND gzip -n -9 -f ${page}
     DEPENDS ${depends}

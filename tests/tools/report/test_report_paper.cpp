@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "datafixtures.h"
@@ -99,4 +100,20 @@ TEST_F(ReportPaper, DocumentInformationAndTextAsWritten) {
   EXPECT_TRUE(text.contains("Data files")) << text.toStdString();
   EXPECT_TRUE(text.contains("Problems found:")) << text.toStdString();
   EXPECT_FALSE(text.contains(QChar(0xFB01))) << "an fi ligature";
+}
+
+TEST_F(ReportPaper, PdfAKeepsItsFontsAndItsStructure) {
+  const QString pdf = fHome.Path("record.pdf");
+  const QString info = Run({"--pdfa", "--paper", "A4"}, {}, pdf);
+  EXPECT_TRUE(info.contains(QRegularExpression("Metadata Stream:\\s+yes"))) << info.toStdString();
+  const QStringList fonts = Poppler("pdffonts", {pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+  ASSERT_FALSE(fonts.isEmpty());
+  for (const QString& font : fonts)
+    EXPECT_EQ(font.simplified().section(' ', -5, -5), "yes") << "embedded: " << font.toStdString();
+  const QString qpdf = QStandardPaths::findExecutable("qpdf");
+  if (qpdf.isEmpty()) GTEST_SKIP() << "qpdf is not installed";
+  QProcess check;
+  check.start(qpdf, {"--check", pdf});
+  ASSERT_TRUE(check.waitForFinished(60000));
+  EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
 }
