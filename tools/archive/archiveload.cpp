@@ -61,36 +61,14 @@ struct TVerified {
   qint64 end = 0;
 };
 
-TVerified Verify(const QByteArray& bytes) {
+TVerified Verify(const QString& name, const QByteArray& bytes) {
+  const TFileReading r = ReadDataFile(name, &bytes, -1, false);
   TVerified v;
-  TRFDataStream stream;
-  try {
-    stream.OpenData(bytes);
-  } catch (const ERfError&) {
-    return v;
-  }
-  std::unique_ptr<TSondelSampleBuffer> buffer;
-  switch (stream.ChannelLayout()) {
-    case 1:
-    case 3:
-      buffer = std::make_unique<TSondelSampleBufferSingle>();
-      break;
-    case 2:
-    case 4:
-      buffer = std::make_unique<TSondelSampleBufferMulti>();
-      break;
-    default:
-      return v;
-  }
-  v.readable = true;
-  v.end = stream.Position();
-  while (stream.ReadScan(*buffer)) {
-    if (stream.ErrorCode() != TRFDataStream::ecNone) ++v.damaged;  // a stretch skipped before this scan
-    ++v.scans;
-    v.end = stream.Position();
-  }
-  if (stream.ErrorCode() != TRFDataStream::ecNone) ++v.damaged;  // a bad checksum or damage up to the end
-  stream.Close();
+  v.readable = r.opened && !r.empty && !r.needsLayout && LayoutChannelCount(r.layout) > 0;
+  if (!v.readable) return v;
+  v.scans = r.intactScans;
+  v.damaged = int(r.damage.size());  // stretches skipped, and where reading stopped short
+  v.end = r.intactEnd;
   return v;
 }
 
@@ -143,7 +121,7 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
       return TLoadOutcome::Changed;
     }
   }
-  const TVerified verified = Verify(bytes);
+  const TVerified verified = Verify(name, bytes);
   if (!verified.readable) return failed(QStringLiteral("not a readable data file"));
   if (seen && verified.end <= loadedBytes) {
     fDb.Exec("ROLLBACK");
