@@ -119,7 +119,6 @@ class TKVXBiz {
   TTxModState StateFromLed(int led, uint8_t code) const;
 
   // On a channel record.
-  int TxSensorKind(const TTxMod& tx) const { return SensorKind(tx.port); }
   bool IsRedTemperature(const TTxMod& tx) const { return IsRedTemperature(tx.port); }
   bool IsBlueTemperature(const TTxMod& tx) const { return IsBlueTemperature(tx.port); }
   bool IsTempHumidity(const TTxMod& tx) const { return IsTempHumidity(tx.port); }

@@ -16,11 +16,15 @@ void TListReadAhead::Wait(TBatch& batch) {
 bool TListReadAhead::Take(int index, std::unique_ptr<TSondelSampleList>& list) {
   TBatch* b = Covering(index);
   if (!b) return false;
-  Wait(*b);
-  const size_t k = size_t(index - b->first);
-  if (b->taken[k]) return false;
-  b->taken[k] = true;
-  std::swap(b->lists[k], list);
+  const int k = index - b->first;
+  {
+    std::unique_lock<std::mutex> lock(fLock);
+    fDone.wait(lock, [b, k] { return b->built > k || !b->running; });
+    if (b->built <= k) return false;  // cut short or failed before it
+  }
+  if (b->taken[size_t(k)]) return false;
+  b->taken[size_t(k)] = true;
+  std::swap(b->lists[size_t(k)], list);
   return true;
 }
 
@@ -34,13 +38,23 @@ void TListReadAhead::Start(TBatch& batch, int first, int count, const TBuild& bu
   batch.taken.assign(size_t(count), false);
   {
     std::lock_guard<std::mutex> lock(fLock);
+    batch.built = 0;
     batch.running = true;
   }
   fThread.start([this, &batch, first, count, build] {
+    // Nothing may leave this thread: a build that throws ends the batch
+    // there, and the walk builds that list itself (and meets the error).
     for (int k = 0; k < count && !fCancel.load(std::memory_order_relaxed); ++k) {
       TSondelSampleList& list = *batch.lists[size_t(k)];
-      list.Clear();
-      build(first + k, list);
+      try {
+        list.Clear();
+        build(first + k, list);
+      } catch (...) {
+        break;
+      }
+      std::lock_guard<std::mutex> lock(fLock);
+      batch.built = k + 1;
+      fDone.notify_all();
     }
     std::lock_guard<std::mutex> lock(fLock);
     batch.running = false;

@@ -5,8 +5,10 @@
 // the second core is idle during it.
 //
 // Batches are built one after the other on that one thread, never on the
-// walk's: the source needs only one reader for them, and the walk waiting
-// for a batch never decodes it a second time.
+// walk's: the source needs only one reader for them. The walk waits for the
+// list it asks for, not for the rest of its batch. A list the thread could
+// not build (its build threw, or the batch was cut short) is not handed over:
+// the walk builds it itself, and meets the error there.
 
 #include <QThreadPool>
 #include <atomic>
@@ -45,6 +47,7 @@ class TListReadAhead {
     int first = -1, count = 0;
     std::vector<std::unique_ptr<TSondelSampleList>> lists;
     std::vector<bool> taken;
+    int built = 0;         // lists built so far, under fLock
     bool running = false;  // under fLock
     bool Covers(int index) const { return index >= first && index < first + count; }
   };

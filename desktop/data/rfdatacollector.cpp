@@ -1,15 +1,14 @@
 #include "desktop/data/rfdatacollector.h"
 
 #include <cmath>
-#include <deque>
 #include <vector>
 
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "common/sondelsettings.h"
 #include "desktop/data/datafilename.h"
 #include "desktop/data/kvxbiz.h"
+#include "desktop/data/orderedahead.h"
 #include "desktop/data/rfdatafetcher.h"
 #include "desktop/data/rfnotifier.h"
 #include "desktop/data/rfprogress.h"
@@ -54,25 +53,17 @@ int TRfDataCollector::ReadFiles(QStringList& files) {
   files.sort(Qt::CaseInsensitive);
   TRfDataFetcher* fetcher = fFetcher ? fFetcher : gDataFetcher();
   const bool keepBytes = bool(fFileObserver);
+  int total = 0;
+  struct TPublish {
+    TRfDataCollector& c;
+    ~TPublish() { c.Publish(); }  // also after a file that could not be opened
+  } publish{*this};
   // Files are checked on the pool's threads a few ahead of the one taken
   // in; they are taken in list order, so every result is the sequential one.
-  constexpr size_t kAhead = 4;
-  std::deque<QFuture<TFileReading>> pending;
-  struct TFinish {
-    TRfDataCollector& c;
-    std::deque<QFuture<TFileReading>>& pending;
-    ~TFinish() {
-      for (auto& f : pending) f.waitForFinished();  // nothing outlives the read
-      c.Publish();
-    }
-  } finish{*this, pending};
-  int total = 0;
-  auto takeOldest = [&] {
-    TFileReading reading = pending.front().result();
-    pending.pop_front();
+  TOrderedAhead<TFileReading> ahead([&](TFileReading& reading) {
     if (reading.needsLayout) reading = ReadDataFile(reading.path, nullptr, fLayout, keepBytes);
     total += Merge(reading, ReceiverFromFileName(reading.path), nullptr);
-  };
+  });
   for (qsizetype k = 0; k < files.size(); ++k) {
     TRfWaitCursor wait;
     const QString& entry = files[k];
@@ -90,11 +81,9 @@ int TRfDataCollector::ReadFiles(QStringList& files) {
     }
     if (!path.isEmpty()) {  // else the service could not deliver it
       if (fProgress) fProgress->SetCaption(QStringLiteral("Reading data from ") + FileNamePart(entry));
-      pending.push_back(QtConcurrent::run([path, keepBytes] { return ReadDataFile(path, nullptr, -1, keepBytes); }));
+      ahead.Run([path, keepBytes] { return ReadDataFile(path, nullptr, -1, keepBytes); });
     }
-    while (pending.size() > kAhead || (!pending.empty() && pending.front().isFinished())) takeOldest();
-    if (k == files.size() - 1)
-      while (!pending.empty()) takeOldest();  // still under this entry's hourglass
+    if (k == files.size() - 1) ahead.Finish();  // still under this entry's hourglass
   }
   Publish();
   fWidth = fPublishedWidth;

@@ -259,7 +259,7 @@ bool TRFDataStream::ReadChannel(int kind, TTHData& rec, bool& sized, int64_t& no
 // five one-character strings, two doubles. Every tag and length is checked
 // before anything is taken; where each value starts is noted only by
 // ReadChannel, which a damaged record needs.
-bool TRFDataStream::ReadUsualChannel3(TTHData& rec) {
+bool TRFDataStream::ReadChannel3FastPath(TTHData& rec) {
   const uint8_t* p = fReader.Cursor();
   const int64_t left = fReader.Left();
   if (left < 2 || p[0] != vaString) return false;
@@ -327,7 +327,7 @@ TRFDataStream::TAttempt TRFDataStream::Attempt(int64_t start, TSondelSampleBuffe
     if (!current) return TAttempt::Format;  // channel beyond this buffer
     // Straight into the buffer, which Clear zeroed: a record built on the
     // stack and copied was read back before its stores had landed.
-    if (kind == 3 && ReadUsualChannel3(*current)) continue;
+    if (kind == 3 && fFastPath && ReadChannel3FastPath(*current)) continue;
     TTHData rec{};
     if (!ReadChannel(kind, rec, sized, noted)) return TAttempt::Format;
     if (v2) {

@@ -87,6 +87,9 @@ class TRFDataStream {
   // The first 8 characters of the checksum text of the last scan read (0
   // when it was not 32 characters): ties a scan read again to the one verified.
   uint64_t ChecksumTag() const { return fChecksumTag; }
+  // Off: every record is read by ReadChannel alone (for the fuzz target's
+  // comparison of the two).
+  void SetRecordFastPath(bool on) { fFastPath = on; }
 
   TErrorCode ErrorCode() const { return TErrorCode(fErrorCode); }
   bool HasHeader() const { return fHasHeader; }
@@ -128,9 +131,10 @@ class TRFDataStream {
   int ReadIntactScans(TSondelSampleBuffer* const* buffers, int count, TScanRead* reads);
   // The one read-record routine of every scan kind.
   bool ReadChannel(int kind, TTHData& rec, bool& sized, int64_t& noted);
-  // The shape nearly every kind-3 record has, read in one go; false, with
-  // nothing read, for any other (ReadChannel then reads it).
-  bool ReadUsualChannel3(TTHData& rec);
+  // ReadChannel's fast path: the shape nearly every kind-3 record has, read
+  // in one go; false, with nothing read, for any other (ReadChannel then
+  // reads it). The fuzz target checks that both read every record alike.
+  bool ReadChannel3FastPath(TTHData& rec);
 
   QByteArray fData;
   QByteArray fFileBuffer;  // kept from file to file: no fresh pages per file
@@ -147,4 +151,5 @@ class TRFDataStream {
   int64_t fChecksumSize = 0;
   bool fChecksumOfV2 = false;
   int64_t fScanStart = 0;
+  bool fFastPath = true;
 };

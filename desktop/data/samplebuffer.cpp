@@ -45,9 +45,8 @@ bool TSondelSampleBuffer::ChecksumMatches(const char* text, int64_t length, bool
 
 void TSondelSampleBuffer::AddToList(TSondelSampleListCollection& collection, TSondelSampleList& list) {
   TSerialList& serials = collection.SerialList();
-  if (fKnownList != &serials || fKnownGeneration != serials.Generation()) {
+  if (fKnownGeneration != serials.Generation()) {
     std::memset(fKnownSerial, 0, sizeof fKnownSerial);
-    fKnownList = &serials;
     fKnownGeneration = serials.Generation();
   }
   const int n = ChannelCount();
@@ -96,18 +95,6 @@ void TSondelSampleBufferT<N>::AddToCollection(TSondelSampleListCollection& colle
 
 template class TSondelSampleBufferT<8>;
 template class TSondelSampleBufferT<32>;
-
-std::unique_ptr<TSondelSampleBuffer> TSondelSampleBufferMulti::Clone() const {
-  auto copy = std::make_unique<TSondelSampleBufferMulti>();
-  copy->CopyCurrentFrom(*this);
-  return copy;
-}
-
-std::unique_ptr<TSondelSampleBuffer> TSondelSampleBufferSingle::Clone() const {
-  auto copy = std::make_unique<TSondelSampleBufferSingle>();
-  copy->CopyCurrentFrom(*this);
-  return copy;
-}
 
 int LayoutChannelCount(int channelLayout) {
   switch (channelLayout) {

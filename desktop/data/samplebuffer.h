@@ -23,14 +23,9 @@ class TSondelSampleBuffer {
   virtual void SetTime(TDateTime time) = 0;
   virtual TDateTime GetTimeV2() const = 0;
   virtual void SetTimeV2(TDateTime time) = 0;
-  virtual uint8_t GetFlag() const = 0;
-  virtual uint8_t SetFlag(uint8_t value) = 0;
-  virtual uint8_t GetFlagV2() const = 0;
-  virtual uint8_t SetFlagV2(uint8_t value) = 0;
   // Channels are 1-based; none below 1 or above the channel count.
   virtual TTHData* Channel(int i) = 0;
   virtual TTHData_V2* ChannelV2(int i) = 0;
-  virtual TTHDataOld* ChannelOld(int i) = 0;
   virtual int ChannelCount() const = 0;
   virtual void Clear() = 0;
   // 32 upper-case hexadecimal digits of the MD5 of the whole block.
@@ -39,7 +34,6 @@ class TSondelSampleBuffer {
   // Range check of the current records: a reading with a value out of its
   // sensor's range gets state 7 (tmsInvalidData); the value stays as read.
   virtual bool Validate() = 0;
-  virtual std::unique_ptr<TSondelSampleBuffer> Clone() const = 0;
   // Copies the channels with a serial above 0 into the list at the index.
   virtual void AddToCollection(TSondelSampleListCollection& collection, int index) = 0;
 
@@ -66,9 +60,9 @@ class TSondelSampleBuffer {
   virtual void V2Bytes(const uint8_t*& data, size_t& size) const = 0;
 
  private:
-  // Per channel, the serial last entered into fKnownList: a transmitter
-  // stays on its channel, so most scans need no SerialList lookup.
-  const void* fKnownList = nullptr;
+  // Per channel, the serial last entered into the serial list of that
+  // generation: a transmitter stays on its channel, so most scans need no
+  // SerialList lookup.
   uint64_t fKnownGeneration = 0;
   int32_t fKnownSerial[33] = {};
 };
@@ -85,29 +79,18 @@ class TSondelSampleBufferT : public TSondelSampleBuffer {
     fV2Written = true;
     fDataV2.time = time;
   }
-  uint8_t GetFlag() const override { return fData.flag; }
-  uint8_t SetFlag(uint8_t value) override { return fData.flag = value; }
-  uint8_t GetFlagV2() const override { return fDataV2.flag; }
-  uint8_t SetFlagV2(uint8_t value) override {
-    fV2Written = true;
-    return fDataV2.flag = value;
-  }
   TTHData* Channel(int i) override { return (i < 1 || i > N) ? nullptr : &fData.channels[i - 1]; }
   TTHData_V2* ChannelV2(int i) override {
     fV2Written = true;
     return (i < 1 || i > N) ? nullptr : &fDataV2.channels[i - 1];
   }
-  TTHDataOld* ChannelOld(int i) override {
-    fOldWritten = true;
-    return (i < 1 || i > N) ? nullptr : &fDataOld.channels[i - 1];
-  }
   int ChannelCount() const override { return N; }
   void Clear() override {
-    // The older blocks only when someone may have written to them: most
-    // files hold current scans only, and a read clears the buffer per scan.
-    if (fOldWritten) std::memset(&fDataOld, 0, sizeof fDataOld);
+    // The V2 block only when someone may have written to it: most files
+    // hold current scans only, and a read clears the buffer per scan. The
+    // oldest block is never handed out, so it stays as made (zero).
     if (fV2Written) std::memset(&fDataV2, 0, sizeof fDataV2);
-    fOldWritten = fV2Written = false;
+    fV2Written = false;
     std::memset(&fData, 0, sizeof fData);
   }
   QString Checksum() const override;
@@ -126,26 +109,19 @@ class TSondelSampleBufferT : public TSondelSampleBuffer {
     data = reinterpret_cast<const uint8_t*>(&fDataV2);
     size = sizeof fDataV2;
   }
-  void CopyCurrentFrom(const TSondelSampleBufferT& other) { fData = other.fData; }
 
  private:
-  TSampleBlock<TTHDataOld, N> fDataOld;
+  TSampleBlock<TTHDataOld, N> fDataOld{};
   TSampleBlock<TTHData_V2, N> fDataV2;
   TSampleBlock<TTHData, N> fData;
-  bool fOldWritten = true, fV2Written = true;  // handed out for writing since the last Clear
+  bool fV2Written = true;  // handed out for writing since the last Clear
 };
 
 // 32 channels.
-class TSondelSampleBufferMulti final : public TSondelSampleBufferT<32> {
- public:
-  std::unique_ptr<TSondelSampleBuffer> Clone() const override;
-};
+class TSondelSampleBufferMulti final : public TSondelSampleBufferT<32> {};
 
 // 8 channels.
-class TSondelSampleBufferSingle final : public TSondelSampleBufferT<8> {
- public:
-  std::unique_ptr<TSondelSampleBuffer> Clone() const override;
-};
+class TSondelSampleBufferSingle final : public TSondelSampleBufferT<8> {};
 
 // The buffer a file's channel layout asks for: 1 or 3 give 8 channels, 2 or
 // 4 give 32; any other layout has none (the file cannot be read).

@@ -1,5 +1,7 @@
 #include "desktop/data/samplelist.h"
 
+#include <atomic>
+
 #include <algorithm>
 
 #include "desktop/data/listreadahead.h"
@@ -230,4 +232,9 @@ void TSondelSampleListCollection::Clear() {
   fSerialList.Clear();
   fSource = nullptr;
   std::fill(std::begin(fBuiltIndex), std::end(fBuiltIndex), -1);
+}
+
+uint64_t TSerialList::NextGeneration() {
+  static std::atomic<uint64_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed) + 1;
 }

@@ -55,14 +55,17 @@ class TSerialList {
   bool Add(int32_t serial);  // false when present
   void Clear() {
     fSerials.clear();
-    ++fGeneration;
+    fGeneration = NextGeneration();
   }
-  // Changes whenever serials may have left the list.
+  // Changes whenever serials may have left the list, and differs from that
+  // of every other list of the process: a list made where a freed one stood
+  // is never taken for it.
   uint64_t Generation() const { return fGeneration; }
 
  private:
+  static uint64_t NextGeneration();
   std::vector<int32_t> fSerials;
-  uint64_t fGeneration = 1;
+  uint64_t fGeneration = NextGeneration();
 };
 
 // Fills the list of a minute from the scans that fell into it: the data

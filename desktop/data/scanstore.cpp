@@ -40,6 +40,9 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
   r.opened = true;
   r.size = stream.Size();
   r.openErrorOffset = stream.ErrorOffset();
+  r.hasHeader = stream.HasHeader();
+  r.headerDamaged = stream.HasHeader() && stream.ErrorCode() != TRFDataStream::ecNone;
+  r.intactEnd = stream.Position();
   if (keepBytes) r.bytes = stream.Bytes();
   r.headerScanCount = stream.HasHeader() ? stream.ScanCount() : 0;
   r.layoutFromHeader = stream.Header().LayoutRead;
@@ -84,6 +87,7 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
                             last, 0, stream.LostScans()});
       break;
     }
+    r.intactEnd = reads[got - 1].end;
     for (int k = 0; k < got; ++k) {
       const TSondelSampleBuffer* buffer = batch[k];
       const TRFDataStream::TScanRead& read = reads[k];

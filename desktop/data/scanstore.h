@@ -56,7 +56,10 @@ struct TFileReading {
   // scan that read intact (also those that cannot be placed in time), and
   // each stretch it had to skip or stop at.
   int intactScans = 0;
+  int64_t intactEnd = 0;  // where the last intact scan (or the header) ends
   int64_t size = 0;
+  bool hasHeader = false;
+  bool headerDamaged = false;   // a header whose fields did not all read
   int64_t openErrorOffset = 0;  // where a header was looked for
   struct TDamage {
     int64_t offset = 0;
@@ -71,9 +74,10 @@ struct TFileReading {
   std::vector<TDamage> damage;
 };
 
-// Reads path (or data, when not null) with its own stream, checking every
-// scan; layout is the channel layout for a file whose header sets none (-1:
-// not known yet, so needsLayout tells the caller to ask again).
+// The one verifier of data files: reads path (or data, when not null) with
+// its own stream, checking every scan; layout is the channel layout for a
+// file whose header sets none (-1: not known yet, so needsLayout tells the
+// caller to ask again). The collector, drc and the archive loader read with it.
 TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layout, bool keepBytes);
 
 class TRfScanStore final : public TSampleListSource {

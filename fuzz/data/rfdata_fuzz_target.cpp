@@ -40,11 +40,20 @@ void ReadAll(const QByteArray& bytes, uint8_t layoutWithoutHeader) {
   TSondelSampleBuffer* batch[kBatch];
   for (int k = 0; k < kBatch; ++k) batch[k] = (batchBuffers[k] = NewSampleBuffer(stream.ChannelLayout())).get();
   TRFDataStream::TScanRead reads[kBatch];
+  // Records read by ReadChannel alone must be those its fast path reads.
+  TRFDataStream slow;
+  slow.OpenData(bytes);
+  slow.SetChannelLayout(stream.ChannelLayout());
+  slow.SetRecordFastPath(false);
+  const std::unique_ptr<TSondelSampleBuffer> slowBuffer = NewSampleBuffer(stream.ChannelLayout());
   int inBatch = 0, nextInBatch = 0;
   int64_t last = -1;
   while (stream.ReadScan(buf)) {
     if (stream.Position() <= last) __builtin_trap();  // must always move forward
     last = stream.Position();
+    if (!slow.ReadScan(*slowBuffer) || slow.Position() != stream.Position() || slow.ErrorCode() != stream.ErrorCode() ||
+        slowBuffer->CurrentBlock() != buf.CurrentBlock())
+      __builtin_trap();
     if (nextInBatch == inBatch) {
       inBatch = batched.ReadScans(batch, kBatch, reads);
       nextInBatch = 0;

@@ -1,9 +1,7 @@
 #include "drccommands.h"
 
 #include <cmath>
-#include <deque>
 #include <memory>
-#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -12,14 +10,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "common/sondelsettings.h"
 #include "desktop/data/datafilename.h"
+#include "desktop/data/orderedahead.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/rfdatastreamwriter.h"
 #include "desktop/data/samplebuffer.h"
+#include "desktop/data/scanstore.h"
 #include "drcjson.h"
 #include "platform/ansi.h"
 #include "platform/datapath.h"
@@ -208,7 +207,9 @@ QByteArrayList KeptLines(const QString& path) {
 TVerified VerifyFile(const QString& path, const TArgs& a) {
   TVerified v;
   v.kept = KeptLines(path);
+  const TFileReading r = ReadDataFile(path, nullptr, a.options.value("layout", -1), false);
   qint64 lost = 0;
+  for (const TFileReading::TDamage& d : r.damage) lost += d.lostScans;
   auto fail = [&](int code, qint64 offset, const QString& reason) {
     TJsonLine l;
     l.Add("file", path).Add("error_code", code).Add("offset", offset);
@@ -217,37 +218,16 @@ TVerified VerifyFile(const QString& path, const TArgs& a) {
     v.line = l.Text();
     return v;
   };
-  // One stream per thread: its file buffer is reused from file to file.
-  thread_local TRFDataStream s;
-  struct TCloser {
-    ~TCloser() { s.Close(); }
-  } closer;
-  s.ResetHeader();  // each file stands on its own here
-  try {
-    s.Open(path);
-  } catch (const ERfEmptyFile& e) {
-    return fail(TRFDataStream::ecHeader, 0, e.Message());
-  } catch (const ERfError& e) {
-    v.message = path + ": " + e.Message();
+  if (!r.opened) {
+    v.message = path + ": " + r.openError;
     return v;
   }
-  const int layout = Layout(s, a);
-  auto buf = NewSampleBuffer(layout);
-  if (!buf)
-    return fail(TRFDataStream::ecHeader, s.HasHeader() ? qint64(s.ErrorOffset()) : 0,
-                QStringLiteral("channel layout %1 is not 1 to 4").arg(layout));
-  std::optional<std::pair<int, qint64>> first;
-  if (s.HasHeader() && s.ErrorCode() != 0) first = {s.ErrorCode(), qint64(s.ErrorOffset())};
-  qint64 start = s.Position();
-  for (;;) {
-    start = s.Position();
-    const bool ok = s.ReadScan(*buf);
-    lost += s.LostScans();
-    if (s.ErrorCode() != 0 && !first) first = {s.ErrorCode(), qint64(s.ErrorOffset())};
-    if (!ok) break;
-  }
-  if (!first && s.Position() < s.Size()) first = {0, start};  // stopped before the end
-  if (first) return fail(first->first, first->second, QString());
+  if (r.empty) return fail(TRFDataStream::ecHeader, 0, ERfEmptyFile().Message());
+  if (r.needsLayout || LayoutChannelCount(r.layout) == 0)
+    return fail(TRFDataStream::ecHeader, r.hasHeader ? r.openErrorOffset : 0,
+                QStringLiteral("channel layout %1 is not 1 to 4").arg(r.needsLayout ? 0 : r.layout));
+  if (r.headerDamaged) return fail(TRFDataStream::ecHeader, r.openErrorOffset, QString());
+  if (!r.damage.empty()) return fail(r.damage.front().code, r.damage.front().offset, QString());
   return v;
 }
 }  // namespace
@@ -260,12 +240,8 @@ int DrcVerify(const QStringList& args, FILE* out, FILE* err) {
   }
   // Files are checked on all cores, a few ahead; results come out in the
   // order of the arguments.
-  constexpr qsizetype kAhead = 4;
-  std::deque<QFuture<TVerified>> pending;
   bool failed = false, unreadable = false;
-  auto takeOldest = [&] {
-    const TVerified v = pending.front().result();
-    pending.pop_front();
+  TOrderedAhead<TVerified> ahead([&](TVerified& v) {
     for (const QByteArray& kept : v.kept) Line(out, kept);
     if (!v.kept.isEmpty()) failed = true;
     if (!v.message.isEmpty()) {
@@ -276,15 +252,9 @@ int DrcVerify(const QStringList& args, FILE* out, FILE* err) {
       Line(out, v.line);
       failed = true;
     }
-  };
-  for (const QString& path : a.files) {
-    pending.push_back(QtConcurrent::run([path, a] { return VerifyFile(path, a); }));
-    while (qsizetype(pending.size()) > kAhead || pending.front().isFinished()) {
-      takeOldest();
-      if (pending.empty()) break;
-    }
-  }
-  while (!pending.empty()) takeOldest();
+  });
+  for (const QString& path : a.files) ahead.Run([path, a] { return VerifyFile(path, a); });
+  ahead.Finish();
   return unreadable ? 2 : failed ? 1 : 0;
 }
 

@@ -2,6 +2,10 @@
 // samples again when the walk reaches it; files are checked on several
 // threads. These tests hold that to the plain sequential reading.
 
+#include <new>
+#include <stdexcept>
+#include <vector>
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -278,4 +282,51 @@ TEST(CollectorReadAhead, FileReadMidWalkReplacesTheListsBuiltAhead) {
     ++minutes;
   } while (c.Next());
   EXPECT_EQ(minutes, 1440);
+}
+
+namespace {
+// A source whose reader ahead fails on some minutes (as with bad_alloc); the
+// walk's own reader fails on one of them too.
+class TFailingSource final : public TSampleListSource {
+ public:
+  int failAhead = -1, failHere = -1;
+  void FillList(uint32_t first, uint32_t, TSondelSampleList& list) override {
+    if (int(first) == failHere) throw std::runtime_error("cannot read minute");
+    Fill(first, list);
+  }
+  bool CanFillAhead() const override { return true; }
+  void FillListAhead(uint32_t first, uint32_t, TSondelSampleList& list) override {
+    if (int(first) % 100 == failAhead) throw std::bad_alloc();
+    Fill(first, list);
+  }
+  static void Fill(uint32_t first, TSondelSampleList& list) {
+    TTHData rec{};
+    rec.serialNumber = int32_t(first) + 1;
+    list.Add(rec);
+  }
+};
+}  // namespace
+
+// What throws on the read-ahead thread stays there: the walk builds those
+// lists itself, and meets an error of its own reader as an exception.
+TEST(CollectorReadAhead, AFailingBuildAheadLeavesTheListToTheWalk) {
+  TFailingSource source;
+  source.failAhead = 7;
+  source.failHere = 407;
+  TSondelSampleListCollection minutes;
+  std::vector<TSondelSampleListCollection::TScanMinute> scanMinutes;
+  for (uint32_t m = 0; m < 600; ++m) scanMinutes.push_back({200802290000 + m / 60 * 100 + m % 60, m / 1440.0, m, 1});
+  minutes.SetScanMinutes(scanMinutes, &source);
+  minutes.SetReadAhead(true);
+  for (int i = 0; i < 600; ++i) {
+    if (i == 407) {
+      EXPECT_THROW(minutes.GetList(i), std::runtime_error);
+      continue;
+    }
+    const TSondelSampleList* list = minutes.GetList(i);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Count(), 1) << i;
+    EXPECT_EQ(list->GetSample(0)->THData.serialNumber, i + 1);
+  }
+  minutes.StopReadAhead();
 }

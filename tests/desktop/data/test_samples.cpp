@@ -32,7 +32,6 @@ TEST(SampleBuffer, ChannelsAndBlockSizes) {
   for (int i : {0, 9, -1}) {
     EXPECT_EQ(single.Channel(i), nullptr) << i;
     EXPECT_EQ(single.ChannelV2(i), nullptr) << i;
-    EXPECT_EQ(single.ChannelOld(i), nullptr) << i;
   }
   EXPECT_NE(single.Channel(8), nullptr);
   EXPECT_EQ(multi.Channel(33), nullptr);
@@ -41,10 +40,6 @@ TEST(SampleBuffer, ChannelsAndBlockSizes) {
   EXPECT_EQ(single.BlockV2().size(), 400);
   EXPECT_EQ(multi.CurrentBlock().size(), 1808);
   EXPECT_EQ(multi.BlockV2().size(), 1552);
-  EXPECT_EQ(single.SetFlag(5), 5);
-  EXPECT_EQ(single.GetFlag(), 5);
-  EXPECT_EQ(single.SetFlagV2(7), 7);
-  EXPECT_EQ(uint8_t(single.BlockV2()[8]), 7);
 }
 
 TEST(SampleBuffer, ChecksumIsUpperCaseMd5OfTheWholeBlock) {
@@ -124,18 +119,20 @@ TEST(SampleBuffer, Validate) {
   }
 }
 
-TEST(SampleBuffer, CloneCopiesOnlyTheCurrentBlock) {
+// A collection made where a freed one stood starts with no serials; the
+// buffer that filled the old one must enter its serials into the new one.
+TEST(SampleBuffer, SerialsReachEveryNewCollection) {
   TSondelSampleBufferSingle buf;
-  buf.SetTime(At(1, 2));
-  buf.SetTimeV2(At(3, 4));
-  SetRecord(buf.Channel(1), 77, 16, 1, 20);
-  buf.ChannelV2(1)->serialNumber = 88;
-  auto copy = buf.Clone();
-  ASSERT_NE(dynamic_cast<TSondelSampleBufferSingle*>(copy.get()), nullptr);
-  EXPECT_EQ(copy->CurrentBlock(), buf.CurrentBlock());
-  EXPECT_EQ(copy->BlockV2(), QByteArray(400, '\0'));
-  TSondelSampleBufferMulti multi;
-  EXPECT_NE(dynamic_cast<TSondelSampleBufferMulti*>(multi.Clone().get()), nullptr);
+  SetRecord(buf.Channel(1), 77, 16, tmsLive, 20);
+  for (int round = 0; round < 3; ++round) {
+    auto collection = std::make_unique<TSondelSampleListCollection>();
+    TSondelSampleList* list = collection->FindOrAdd(200802291000);
+    buf.AddToList(*collection, *list);
+    EXPECT_EQ(collection->SerialList().IndexOfSerial(77), 0) << round;
+    collection->SerialList().Clear();
+    buf.AddToList(*collection, *list);
+    EXPECT_EQ(collection->SerialList().IndexOfSerial(77), 0) << round;
+  }
 }
 
 TEST(SerialText, OrdersLikeDecimalText) {
