@@ -31,13 +31,15 @@ install(DIRECTORY templates help DESTINATION ${SONDEL_INSTALL_DATADIR})
 install(FILES packaging/redist/sondel.ini DESTINATION ${SONDEL_INSTALL_DATADIR}/redist)
 install(DIRECTORY desktop/ui/resources/icons DESTINATION ${SONDEL_INSTALL_DATADIR} FILES_MATCHING PATTERN "*.svg")
 install(FILES packaging/sondel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES desktop/ui/resources/icons/brand.svg
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME sondel.svg)
+# The application icon: drawn square for small sizes (scripts/render-icons.sh).
+install(DIRECTORY packaging/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons FILES_MATCHING PATTERN "*.png")
+install(FILES packaging/icons/sondel.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES packaging/sondel-autostart.desktop DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart)
 # The state folders (systemd-tmpfiles makes them, also at boot) and the PAM
 # service of the desktop's local account check.
 install(FILES packaging/sondel.tmpfiles DESTINATION lib/tmpfiles.d RENAME sondel.conf)
 install(FILES packaging/pam.d/sondel DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/pam.d)
+include(${CMAKE_CURRENT_LIST_DIR}/SondelManPages.cmake)
 set(SONDEL_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/sondel)
 install(FILES packaging/debian/copyright DESTINATION ${SONDEL_INSTALL_DOCDIR})
 # The archive's scheduled pull: installed, enabled by the administrator.

@@ -150,6 +150,9 @@ class TRfConfiguration {
   void SetReportMktActivation(double value);
   int ReportLogInterval() const;
   void SetReportLogInterval(int value);
+  // The report's paper, "A4" or "Letter"; empty: the locale's.
+  QString ReportPaper() const;
+  void SetReportPaper(const QString& value);
 
   // Per transmitter: section "Tx" + serial number.
   QString SensorAlarmContacts(int serial) const;

@@ -137,6 +137,9 @@ void TRfConfiguration::SetReportMktActivation(double value) { SetFloatValue(K("R
 int TRfConfiguration::ReportLogInterval() const { return GetIntegerValue(K("ReportLogInterval"), 1); }
 void TRfConfiguration::SetReportLogInterval(int value) { SetIntegerValue(K("ReportLogInterval"), value); }
 
+QString TRfConfiguration::ReportPaper() const { return GetStringValue(K("ReportPaper"), QString()); }
+void TRfConfiguration::SetReportPaper(const QString& value) { SetStringValue(K("ReportPaper"), value); }
+
 // --- per transmitter ---
 
 QString TRfConfiguration::TxSection(int serial) { return QStringLiteral("Tx") + QString::number(serial); }

@@ -4,9 +4,9 @@ set -euo pipefail
 PKGS=(build-essential cmake ninja-build clang clang-format libclang-rt-14-dev
       qt6-base-dev qt6-httpserver-dev qt6-websockets-dev libqcustomplot-dev
       libquazip1-qt6-dev qt6-svg-dev libxkbcommon-dev libgtest-dev libgmock-dev libbenchmark-dev
-      libcurl4-openssl-dev libssl-dev xvfb xauth poppler-utils python3
+      libcurl4-openssl-dev libssl-dev xvfb xauth poppler-utils python3 python3-aiosmtpd openssl
       libsmbclient-dev libpam0g-dev samba dpkg-dev lintian desktop-file-utils adduser
-      libpq-dev postgresql libcrypt-dev chromium chromium-driver python3-selenium)
+      libpq-dev postgresql libcrypt-dev chromium chromium-driver python3-selenium help2man)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -35,6 +35,7 @@ echo "$deb"
 step "lintian"
 lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" | tee "$build/packages/lintian.txt" || fail "lintian reports errors"
 ! grep -q recursive-privilege-change "$build/packages/lintian.txt" || fail "lintian: recursive-privilege-change"
+! grep -q 'no-manual-page' "$build/packages/lintian.txt" || fail "a program has no manual page"
 
 user=sondeltest
 work=$(mktemp -d)
@@ -95,6 +96,13 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null || fail 
 dpkg -L sondel | sort >"$build/packages/installed-files.txt"
 desktop-file-validate /usr/share/applications/sondel.desktop /etc/xdg/autostart/sondel-autostart.desktop ||
   fail "desktop entries do not validate"
+for p in $(dpkg -L sondel | grep '^/usr/bin/'); do
+  [ -f "/usr/share/man/man1/$(basename "$p").1.gz" ] || fail "no manual page for $p"
+done
+for size in 16 22 24 32 48 64 128 256; do
+  [ -f "/usr/share/icons/hicolor/${size}x${size}/apps/sondel.png" ] || fail "no ${size}x${size} icon"
+done
+[ -f /usr/share/icons/hicolor/scalable/apps/sondel.svg ] || fail "no scalable icon"
 getent passwd sondel >/dev/null || fail "no system user sondel"
 [ "$(stat -c '%G %a' /var/lib/sondel/registry)" = "sondel 2775" ] || fail "store folder: $(stat -c '%U:%G %a' /var/lib/sondel/registry)"
 [ "$(stat -c '%U:%G %a' /var/lib/sondel-components)" = "root:root 755" ] ||

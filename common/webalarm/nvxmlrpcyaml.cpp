@@ -92,6 +92,8 @@ bool TNvXMLRPCYAML::SubmitRequest(const QString& aHost) {
   fTransportStatus = secure.Response();
   FResponseList.clear();
   FResponseList << secure.Responses(0) << secure.Responses(1);
+  if (secure.HadFault()) fFault = secure.RPCFault();
+  fAnswerProblem = secure.AnswerProblem();
   return false;
 }
 

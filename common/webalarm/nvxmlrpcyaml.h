@@ -1,6 +1,7 @@
 #pragma once
 // Line-based requests of the web alarm service: name/value lines sent
 // enciphered inside the secure "RpcCall", answers read back as named tags.
+#include "nvlib/xmlrpc/nvxmlrpc.h"
 #include "platform/daynumber.h"
 
 #include <QDateTime>
@@ -57,6 +58,10 @@ class TNvXMLRPCYAML {
   // Status of the secure call of the last delivery (also when it failed
   // before sending, e.g. "Inbound parameter validation failed").
   const QString& TransportStatus() const { return fTransportStatus; }
+  // After a failed secure call: the XML-RPC fault the server answered, if
+  // any, and why its answer was not the secure call's (see TNvXMLRPC).
+  const std::optional<TNvXMLRPCFault>& Fault() const { return fFault; }
+  const QString& AnswerProblem() const { return fAnswerProblem; }
 
   // The envelope's subscriber and passcode for this call only, instead of the
   // stored AGSID and AGPass; nothing is stored.
@@ -70,6 +75,8 @@ class TNvXMLRPCYAML {
   QStringList FResponseList;
   QStringList FYAMLTags;
   QString fTransportStatus;
+  std::optional<TNvXMLRPCFault> fFault;
+  QString fAnswerProblem;
   std::optional<QString> fEnvelopeSID, fPasscode;
 };
 

@@ -1,10 +1,12 @@
 #pragma once
 #include <QString>
 
-// Probes the mail server of the "SMTPHost" setting: connects to port 25 with a
-// 10000 ms connect time-out and reads one line, its greeting, into aOutput.
-// True when the connection was made. Never throws.
-bool CheckSMTPServer(QString& aOutput);
+#include "common/mail/smtpsettings.h"
 
-// The same probe against a given host and port (the setting's host uses 25).
-bool ProbeSMTPServer(const QString& aHost, quint16 aPort, QString& aOutput, int aConnectTimeoutMs = 10000);
+// The mail server test of the alarm page: connects to the server of the
+// settings ("SMTPHost", "SMTPPort", "SMTPSecurity", ...), sets up TLS and
+// signs in as they say, each step bounded. True when all of it worked;
+// aOutput then holds the server's greeting (and its answer to the sign-in),
+// otherwise why it failed with the server's answer. Never throws.
+bool CheckSMTPServer(QString& aOutput);
+bool ProbeSMTPServer(const TSmtpSettings& aServer, QString& aOutput, bool* aReached = nullptr);

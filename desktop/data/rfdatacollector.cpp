@@ -331,11 +331,26 @@ bool TRfDataCollector::HasExpectedSize(const TTHData& d) {
 
 bool TRfDataCollector::InRange(const TTHData& d, int channel) {
   bool result = false;
-  if ((channel == csAny || channel == csTemperature) && gBiz->HasTemperature(d.Port))
-    result = gBiz->IsTemperatureValid(d.Port, d.Temperature);
-  if ((channel == csAny || channel == csHumidity) && gBiz->IsTempHumidity(d.Port))
-    result = gBiz->IsHumidityValid(d.Port, d.relativeHumidity);
+  bool temperatureOut = false, humidityOut = false;
+  if (gBiz->HasTemperature(d.Port)) {
+    temperatureOut = !gBiz->IsTemperatureValid(d.Port, d.Temperature);
+    if (channel == csAny || channel == csTemperature) result = !temperatureOut;
+  }
+  if (gBiz->IsTempHumidity(d.Port)) {
+    humidityOut = !gBiz->IsHumidityValid(d.Port, d.relativeHumidity);
+    if (channel == csAny || channel == csHumidity) result = !humidityOut;
+  }
+  // Out of range, with no value that says which: the whole reading is.
+  if (d.LEDstate == tmsInvalidData && !temperatureOut && !humidityOut) return false;
   return result;
+}
+
+bool TRfDataCollector::IsOutOfRange(const TTHData& d, int channel) {
+  if (d.LEDstate != tmsInvalidData) return false;
+  const bool has = (channel == csAny && (gBiz->HasTemperature(d.Port) || gBiz->IsTempHumidity(d.Port))) ||
+                   (channel == csTemperature && gBiz->HasTemperature(d.Port)) ||
+                   (channel == csHumidity && gBiz->IsTempHumidity(d.Port));
+  return has && !InRange(d, channel);
 }
 
 bool TRfDataCollector::IsValidChannel(const TTHData& d, int channel) {

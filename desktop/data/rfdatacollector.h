@@ -97,7 +97,14 @@ class TRfDataCollector {
     return a && (d.Port & a->PortClass.Mask()) == a->PortClass.MostFrequent();
   }
   static bool HasExpectedSize(const TTHData& d);
+  // The channel's value within its sensor's range. A reading out of range
+  // (state 7, tmsInvalidData) keeps the value it came with: its channels
+  // whose values fail their range are not in range, and all of them when
+  // none does (the state alone says the reading is out of range).
   static bool InRange(const TTHData& d, int channel);
+  // A reading out of range for the channel (state 7 and not InRange): kept
+  // in the data, counted, never taken as a value.
+  static bool IsOutOfRange(const TTHData& d, int channel);
   static bool IsValidChannel(const TTHData& d, int channel);
 
   TSondelSampleListCollection* Collection() const { return fCollection.get(); }

@@ -111,28 +111,32 @@ void TRFDataStream::ReadHeader() {
 
 bool TRFDataStream::ReadScan(TSondelSampleBuffer& buffer) {
   fErrorCode = ecNone;
+  fLostScans = 0;
   if (!fOpen) return false;
   const int64_t start = fReader.Position();
   int64_t noted = start;
   fScanStart = start;
+  int64_t candidate = start + 1;
   switch (Attempt(start, buffer, noted, true)) {
     case TAttempt::Scan:
       return true;
     case TAttempt::End:
       return false;
     case TAttempt::Checksum:
+      // The scan is refused, not the rest of the file. Its bytes are
+      // searched too: a damaged length may have made it end too late.
       fErrorCode = ecChecksum;
-      fErrorOffset = start;
-      return false;
+      break;
     case TAttempt::Format:
+      fErrorCode = ecFormat;
+      if (noted > start) candidate = noted;
       break;
   }
   // Damaged stretch: try candidate positions forward until a scan reads
   // completely with a matching checksum, or the file ends. The error code
-  // stays 3 also when a scan is found, so callers can tell data was skipped.
-  fErrorCode = ecFormat;
+  // stays also when a scan is found, so callers can tell data was skipped.
   fErrorOffset = start;
-  int64_t candidate = noted > start ? noted : start + 1;
+  fLostScans = 1;
   const int64_t size = fReader.Size();
   while (candidate < size) {
     int64_t last = candidate;
@@ -141,10 +145,14 @@ bool TRFDataStream::ReadScan(TSondelSampleBuffer& buffer) {
       fScanStart = candidate;
       return true;
     }
-    if (r == TAttempt::Format)
+    if (r == TAttempt::Checksum) {
+      ++fLostScans;  // a whole scan, refused by its checksum
+      candidate += 1;
+    } else if (r == TAttempt::Format) {
       candidate = last > candidate ? last : candidate + 1;
-    else
+    } else {
       candidate = last + 1;
+    }
   }
   fReader.SetPosition(size);
   return false;
@@ -155,7 +163,7 @@ int TRFDataStream::ReadScans(TSondelSampleBuffer* const* buffers, int count, TSc
   const int intact = ReadIntactScans(buffers, count, reads);
   if (intact > 0) return intact;
   if (!ReadScan(*buffers[0])) return 0;
-  reads[0] = {fScanStart, fReader.Position(), fChecksumTag, fErrorCode, fErrorOffset};
+  reads[0] = {fScanStart, fReader.Position(), fChecksumTag, fErrorCode, fErrorOffset, fLostScans};
   return 1;
 }
 
@@ -183,7 +191,7 @@ int TRFDataStream::ReadIntactScans(TSondelSampleBuffer* const* buffers, int coun
     blockSize = size;
     blocks[n] = block;
     texts[n] = fChecksumText;
-    reads[n] = {start, fReader.Position(), fChecksumTag, ecNone, fErrorOffset};
+    reads[n] = {start, fReader.Position(), fChecksumTag, ecNone, fErrorOffset, 0};
   }
   if (n == 0) return 0;
   uint8_t digests[kMost][16];
@@ -197,6 +205,7 @@ int TRFDataStream::ReadIntactScans(TSondelSampleBuffer* const* buffers, int coun
   }
   if (n > 0) {
     fErrorCode = ecNone;
+    fLostScans = 0;
     fScanStart = reads[n - 1].start;
     fChecksumTag = reads[n - 1].checksumTag;
   }

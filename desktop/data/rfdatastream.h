@@ -61,7 +61,10 @@ class TRFDataStream {
   // The same on bytes already in memory.
   bool OpenData(const QByteArray& data);
   // Next scan into the buffer's current block; false when none is delivered
-  // (end of file, unknown scan kind, checksum mismatch, damage up to the end).
+  // (end of file, unknown scan kind, damage up to the end). A scan refused by
+  // its checksum or damaged is skipped: the reader searches forward for the
+  // next one that reads and checks out, and ErrorCode, ErrorOffset and
+  // LostScans tell what was skipped.
   bool ReadScan(TSondelSampleBuffer& buffer);
   // What ReadScan leaves in the stream for the scan it delivered.
   struct TScanRead {
@@ -70,6 +73,7 @@ class TRFDataStream {
     uint64_t checksumTag = 0;
     uint8_t errorCode = ecNone;
     int64_t errorOffset = 0;
+    int lostScans = 0;
   };
   // The same as calling ReadScan with buffers[0], [1], ... up to count times
   // or until it returns false, and the number of scans delivered (0: the
@@ -108,6 +112,9 @@ class TRFDataStream {
   // Where the last error began: the start of the refused or damaged scan, or
   // where header reading stopped.
   int64_t ErrorOffset() const { return fErrorOffset; }
+  // Scans the last ReadScan skipped: the damaged one and every whole scan its
+  // search refused by checksum on the way (0 when nothing was skipped).
+  int LostScans() const { return fLostScans; }
 
  private:
   enum class TAttempt { Scan, End, Checksum, Format };
@@ -133,6 +140,7 @@ class TRFDataStream {
   bool fHasHeader = false;
   bool fOpen = false;
   int64_t fErrorOffset = 0;
+  int fLostScans = 0;
   uint64_t fChecksumTag = 0;
   // What the last Attempt read as the checksum, and of which block.
   const char* fChecksumText = nullptr;

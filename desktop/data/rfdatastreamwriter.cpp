@@ -235,6 +235,8 @@ bool TRFDataStreamWriter::OpenAppend(const QString& path, TDateTime fileTime, ui
   Close();
   fKeptFile.clear();
   fKeptReason.clear();
+  fCarriedScans = 0;
+  fBytesLeftBehind = 0;
   const QFileInfo info(path);
   if (!info.exists() || info.size() == 0) return Create(path, fileTime, channelLayout, scanCount);
   TRFDataStream existing;
@@ -251,16 +253,27 @@ bool TRFDataStreamWriter::OpenAppend(const QString& path, TDateTime fileTime, ui
       fError = QStringLiteral("%1 is not a data file of channel layout %2").arg(path).arg(channelLayout);
       return false;
     case TFileEnd::Damaged: {
-      // Readers stop at the damage: scans appended behind it would be lost
-      // to them. Keep the file as it is and start the day's file afresh.
+      // Nothing is appended behind damage: the day's file starts afresh with
+      // the scans that read cleanly, and the damaged one is kept as it is.
+      const QString fresh = path + QStringLiteral(".carry");
+      int carried = 0;
+      int64_t leftBehind = 0;
+      if (!WriteIntactScans(path, fresh, fileTime, channelLayout, scanCount, carried, leftBehind)) {
+        QFile::remove(fresh);
+        return false;
+      }
       const QString aside = SetAside(path);
-      if (aside.isEmpty()) {
+      if (aside.isEmpty() || !QFile::rename(fresh, path)) {
+        if (!aside.isEmpty()) QFile::rename(aside, path);
+        QFile::remove(fresh);
         fError = QStringLiteral("%1 is damaged (%2) and cannot be set aside").arg(path, end.reason);
         return false;
       }
       fKeptFile = aside;
       fKeptReason = end.reason;
-      return Create(path, fileTime, channelLayout, scanCount);
+      fCarriedScans = carried;
+      fBytesLeftBehind = leftBehind;
+      break;
     }
     case TFileEnd::Clean:
     case TFileEnd::TornScan:
@@ -279,6 +292,40 @@ bool TRFDataStreamWriter::OpenAppend(const QString& path, TDateTime fileTime, ui
   }
   fLayout = channelLayout;
   fEncoder = std::make_unique<TRFDataEncoder>(channelLayout);
+  return true;
+}
+
+bool TRFDataStreamWriter::WriteIntactScans(const QString& from, const QString& to, TDateTime fileTime,
+                                           uint8_t channelLayout, int scanCount, int& carried, int64_t& leftBehind) {
+  TRFDataStream damaged;
+  try {
+    damaged.Open(from);
+  } catch (const ERfError& e) {
+    fError = e.Message();
+    return false;
+  }
+  // Scans are read with the layout of the day's file also where the
+  // header is damaged; a scan of another layout fails its checksum.
+  const bool headerIntact = damaged.HasHeader() && damaged.ErrorCode() == TRFDataStream::ecNone;
+  if (headerIntact) fileTime = damaged.FileTime();
+  damaged.SetChannelLayout(channelLayout);
+  const std::unique_ptr<TSondelSampleBuffer> buffer = NewSampleBuffer(channelLayout);
+  QByteArray scans;
+  carried = 0;
+  while (buffer && damaged.ReadScan(*buffer)) {
+    scans.append(
+        damaged.Bytes().mid(qsizetype(damaged.ScanStart()), qsizetype(damaged.Position() - damaged.ScanStart())));
+    ++carried;
+  }
+  leftBehind = damaged.Size() - scans.size();
+  damaged.Close();
+  if (!Create(to, fileTime, channelLayout, scanCount)) return false;
+  if (headerIntact) leftBehind -= fFile.size();  // the header is written afresh, not left behind
+  if (!Put(scans)) {
+    Close();
+    return false;
+  }
+  Close();
   return true;
 }
 
@@ -306,8 +353,18 @@ bool TRFDataStreamWriter::WriteRaw(const QByteArray& bytes) {
 bool TRFDataStreamWriter::Put(const QByteArray& bytes) {
   // One write per scan, flushed at once: readers see whole scans, and a
   // crash tears at most the last one.
-  if (fFile.write(bytes) != bytes.size() || !fFile.flush()) {
-    fError = fFile.errorString();
+  const qint64 before = fFile.size();
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    // A short write (a disk filling up) says nothing of why; the write of
+    // the rest then fails with the cause.
+    const qint64 n = fFile.write(bytes.constData() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += n;
+  }
+  if (done < bytes.size() || !fFile.flush()) {
+    fError = fFile.error() != QFileDevice::NoError ? fFile.errorString() : QStringLiteral("write failed");
+    fFile.resize(before);  // no torn scan left behind where that is still possible
     return false;
   }
   return true;

@@ -78,12 +78,17 @@ class TRFDataStreamWriter {
   // or empty. A file that does not read cleanly to its end (unreadable
   // header, a scan refused by its checksum, bytes that are no scan) is kept
   // untouched as "<path>.damaged-<time>" and a fresh file takes its place,
-  // so no scan written from now on is hidden behind the damage; a scan torn
-  // by a crash at the very end is cut off instead.
+  // holding every scan of the damaged one that reads cleanly, so no scan is
+  // hidden behind the damage; a scan torn by a crash at the very end is cut
+  // off instead.
   bool OpenAppend(const QString& path, TDateTime fileTime, uint8_t channelLayout, int scanCount = 0);
   // After OpenAppend: where a damaged file was kept, and why; else empty.
   QString KeptFile() const { return fKeptFile; }
   QString KeptReason() const { return fKeptReason; }
+  // And how many of its scans the fresh file took over, and the bytes of it
+  // that hold no scan taken over (the damage, and what the reader skipped).
+  int CarriedScans() const { return fCarriedScans; }
+  int64_t BytesLeftBehind() const { return fBytesLeftBehind; }
   bool WriteScan(const TRFScan& scan, const TRFScanOptions& options = {});
   // Bytes as they stand (tests: hand-made values, damage).
   bool WriteRaw(const QByteArray& bytes);
@@ -94,9 +99,15 @@ class TRFDataStreamWriter {
 
  private:
   bool Put(const QByteArray& bytes);
+  // Writes a fresh data file at to with the file time of from's header (or
+  // fileTime) and every scan of from that reads cleanly.
+  bool WriteIntactScans(const QString& from, const QString& to, TDateTime fileTime, uint8_t channelLayout,
+                        int scanCount, int& carried, int64_t& leftBehind);
   QFile fFile;
   std::unique_ptr<TRFDataEncoder> fEncoder;
   uint8_t fLayout = 0;
   QString fError;
   QString fKeptFile, fKeptReason;
+  int fCarriedScans = 0;
+  int64_t fBytesLeftBehind = 0;
 };

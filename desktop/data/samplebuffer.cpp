@@ -79,15 +79,12 @@ bool TSondelSampleBufferT<N>::Validate() {
     TTHData& rec = fData.channels[i];
     if (!gBiz->HasReading(rec.LEDstate)) continue;
     // Only kinds with a temperature range are range-checked: the first value
-    // of a pressure, voltage or RTD sensor is its reading, kept as read.
-    if (gBiz->HasTemperature(rec.Port) && !gBiz->IsTemperatureValid(rec.Port, rec.Temperature)) {
+    // of a pressure, voltage or RTD sensor is its reading, kept as read. A
+    // value out of range is kept too (a reviewer sees what was reported);
+    // the state tells every reader it is no reading.
+    if ((gBiz->HasTemperature(rec.Port) && !gBiz->IsTemperatureValid(rec.Port, rec.Temperature)) ||
+        !gBiz->IsHumidityValid(rec.Port, rec.relativeHumidity))
       rec.LEDstate = tmsInvalidData;
-      rec.Temperature = 0;
-    }
-    if (!gBiz->IsHumidityValid(rec.Port, rec.relativeHumidity)) {
-      rec.LEDstate = tmsInvalidData;
-      rec.relativeHumidity = 0;
-    }
   }
   return true;
 }

@@ -36,7 +36,8 @@ class TSondelSampleBuffer {
   // 32 upper-case hexadecimal digits of the MD5 of the whole block.
   virtual QString Checksum() const = 0;
   virtual QString ChecksumV2() const = 0;
-  // Range check of the current records (invalid values become 0, state 7).
+  // Range check of the current records: a reading with a value out of its
+  // sensor's range gets state 7 (tmsInvalidData); the value stays as read.
   virtual bool Validate() = 0;
   virtual std::unique_ptr<TSondelSampleBuffer> Clone() const = 0;
   // Copies the channels with a serial above 0 into the list at the index.

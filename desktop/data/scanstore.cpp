@@ -80,16 +80,17 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
       const uint8_t code = stream.ErrorCode();
       const int64_t rest = stream.Size() - start;
       if (code != TRFDataStream::ecNone || rest > 0)
-        r.damage.push_back(
-            {code != TRFDataStream::ecNone ? stream.ErrorOffset() : start, rest, code, true, haveLast, last, 0});
+        r.damage.push_back({code != TRFDataStream::ecNone ? stream.ErrorOffset() : start, rest, code, true, haveLast,
+                            last, 0, stream.LostScans()});
       break;
     }
     for (int k = 0; k < got; ++k) {
       const TSondelSampleBuffer* buffer = batch[k];
       const TRFDataStream::TScanRead& read = reads[k];
       const TDateTime raw = buffer->GetTime();
-      if (read.errorCode == TRFDataStream::ecFormat)
-        r.damage.push_back({read.errorOffset, 0, TRFDataStream::ecFormat, false, haveLast, last, raw});
+      if (read.errorCode != TRFDataStream::ecNone)
+        r.damage.push_back({read.errorOffset, 0, read.errorCode, false, haveLast, last, raw, read.lostScans,
+                            read.start - read.errorOffset});
       haveLast = true;
       last = raw;
       ++r.intactScans;

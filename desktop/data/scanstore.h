@@ -65,6 +65,8 @@ struct TFileReading {
     bool stopped = false;   // the read ended here; else it skipped to the next scan
     bool haveLast = false;  // an intact scan came before it
     TDateTime last = 0, next = 0;
+    int lostScans = 0;    // scans skipped or refused there (at least the damaged one)
+    int64_t skipped = 0;  // bytes skipped to the next intact scan
   };
   std::vector<TDamage> damage;
 };

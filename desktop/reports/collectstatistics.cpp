@@ -39,14 +39,15 @@ void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& s
       const int32_t serial = sample->THData.serialNumber;
       TAt& at = byPosition[size_t(i)];
       if (!at.known || at.serial != serial) at = {serial, dataCollector.TransmitterAttributes().Find(serial), true};
-      // IsValid(i, csAny) for the statistics, and csTemperature too for the
-      // quality figures, sharing their common part.
+      // IsValid per channel, sharing their common part: a temperature/humidity
+      // reading may be out of range in one channel and not the other.
       if (!dataCollector.IsLiveSample(sample->THData, at.attributes)) continue;
-      const bool valid = TRfDataCollector::InRange(sample->THData, csAny);
+      const bool temperature = TRfDataCollector::InRange(sample->THData, csTemperature);
+      const bool humidity = TRfDataCollector::InRange(sample->THData, csHumidity);
       if (quality)
-        quality->AddLiveSample(day, sample->THData, valid, TRfDataCollector::InRange(sample->THData, csTemperature), i);
-      if (!valid) continue;
-      stats.AddSample(day, at.attributes ? at.attributes->Receiver : noReceiver, *sample, i);
+        quality->AddLiveSample(day, sample->THData, TRfDataCollector::InRange(sample->THData, csAny) && temperature,
+                               temperature, i);
+      stats.AddSample(day, at.attributes ? at.attributes->Receiver : noReceiver, *sample, i, temperature, humidity);
     }
     if (progress) progress->SetPosition(++position);
   } while (dataCollector.Next());

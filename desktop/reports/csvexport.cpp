@@ -22,8 +22,11 @@ struct TColumnKind {
   bool phase;
 };
 
-QString Number(double v) {
-  return std::isfinite(v) ? QString::number(v, 'g', QLocale::FloatingPointShortest) : QString();
+QString Number(double v, bool decimalComma) {
+  if (!std::isfinite(v)) return QString();
+  QString text = QString::number(v, 'g', QLocale::FloatingPointShortest);
+  if (decimalComma) text.replace(QLatin1Char('.'), QLatin1Char(','));
+  return text;
 }
 
 // Quantities some transmitter of the collection measures.
@@ -56,8 +59,13 @@ std::vector<TColumnKind> ColumnKinds(const TRfDataCollector& collector, const TC
 
 }  // namespace
 
-QString CsvField(const QString& text) {
-  if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) &&
+void SetCsvFormatForLocale(TCsvExportOptions& options, const QLocale& locale) {
+  options.DecimalComma = locale.decimalPoint() == QLatin1String(",");
+  options.Separator = options.DecimalComma ? QLatin1Char(';') : QLatin1Char(',');
+}
+
+QString CsvField(const QString& text, QChar separator) {
+  if (!text.contains(separator) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) &&
       !text.contains(QLatin1Char('\n')))
     return text;
   QString quoted = text;
@@ -68,6 +76,8 @@ QString CsvField(const QString& text) {
 bool ExportCsv(TRfDataCollector& collector, const TCsvExportOptions& options, const QString& fileName, QString* error,
                TRfProgress* progress) {
   const std::vector<TColumnKind> kinds = ColumnKinds(collector, options);
+  const QChar sep = options.Separator;
+  const bool comma = options.DecimalComma;
   const TSerialList& serials = collector.Collection()->SerialList();
   const int n = serials.Count();
   QStringList titles(n);
@@ -100,24 +110,23 @@ bool ExportCsv(TRfDataCollector& collector, const TCsvExportOptions& options, co
           QString& cell = cells[size_t(col) * kinds.size() + j];
           double value = 0;
           if (kinds[j].isQuantity) {
-            if (ExportReading(collector, k, kinds[j].quantity, value)) cell = Number(value);
+            if (ExportReading(collector, k, kinds[j].quantity, value)) cell = CsvField(Number(value, comma), sep);
           } else if (collector.IsValid(k, 0) && sample->THData.LEDstate != tmsInvalidData) {
-            cell = Number(kinds[j].phase ? sample->CSData.phase : sample->CSData.magnitude);
+            cell = CsvField(Number(kinds[j].phase ? sample->CSData.phase : sample->CSData.magnitude, comma), sep);
           }
         }
       }
       QString line = FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn"), slot->ListTime);
-      for (const QString& cell : cells) line += QLatin1Char(',') + cell;
+      for (const QString& cell : cells) line += sep + cell;
       line += QLatin1String("\r\n");
       body += line.toUtf8();
       if (progress) progress->SetPosition(++position);
     } while (collector.Next());
   }
-  QString header = QStringLiteral("Time");
+  QString header = options.ByteOrderMark ? QStringLiteral("\uFEFFTime") : QStringLiteral("Time");
   for (int p = 0; p < n; ++p) {
     const QString title = titles[p].isEmpty() ? QStringLiteral("Unassigned") : titles[p];
-    for (const TColumnKind& kind : kinds)
-      header += QLatin1Char(',') + CsvField(title + QLatin1Char(' ') + kind.caption);
+    for (const TColumnKind& kind : kinds) header += sep + CsvField(title + QLatin1Char(' ') + kind.caption, sep);
   }
   header += QLatin1String("\r\n");
 

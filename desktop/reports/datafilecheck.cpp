@@ -44,20 +44,27 @@ TDataFileCheck CheckFileReading(const TFileReading& r) {
   c.Scans = r.intactScans;
   for (const TFileReading::TDamage& d : r.damage) {
     const QString lost = Between(d.haveLast, d.last, !d.stopped, d.next);
-    if (!d.stopped)
-      c.Damage.append({d.offset, QStringLiteral("damaged data skipped; ") + lost});
+    const QString scans = d.lostScans == 1 ? QStringLiteral("1 scan") : QStringLiteral("%1 scans").arg(d.lostScans);
+    QString what;
+    if (!d.stopped && d.code == TRFDataStream::ecChecksum)
+      what = QStringLiteral("checksum mismatch: %1 lost, %2 bytes skipped to the next intact scan; %3")
+                 .arg(scans)
+                 .arg(d.skipped)
+                 .arg(lost);
+    else if (!d.stopped)
+      what = QStringLiteral("damaged data skipped: %1 lost, %2 bytes; %3").arg(scans).arg(d.skipped).arg(lost);
     else if (d.code == TRFDataStream::ecChecksum)
-      c.Damage.append(
-          {d.offset, QStringLiteral("checksum mismatch: this scan and the rest of the file (%1 bytes) not read; %2")
-                         .arg(d.rest)
-                         .arg(lost)});
+      what = QStringLiteral(
+                 "checksum mismatch and no intact scan after it: %1 lost, the rest of the file (%2 bytes) "
+                 "not read; %3")
+                 .arg(scans)
+                 .arg(d.rest)
+                 .arg(lost);
     else if (d.code == TRFDataStream::ecFormat)
-      c.Damage.append(
-          {d.offset, QStringLiteral("damaged data to the end of the file (%1 bytes); %2").arg(d.rest).arg(lost)});
+      what = QStringLiteral("damaged data to the end of the file (%1 bytes); %2").arg(d.rest).arg(lost);
     else
-      c.Damage.append(
-          {d.offset,
-           QStringLiteral("unknown data: the rest of the file (%1 bytes) not read; %2").arg(d.rest).arg(lost)});
+      what = QStringLiteral("unknown data: the rest of the file (%1 bytes) not read; %2").arg(d.rest).arg(lost);
+    c.Damage.append({d.offset, what, d.lostScans});
   }
   if (c.Scans == 0 && c.Damage.isEmpty()) c.Damage.append({r.size, QStringLiteral("no scans")});
   return c;

@@ -9,7 +9,8 @@
 
 struct TDataFileDamage {
   qint64 Offset = 0;
-  QString What;  // e.g. "checksum mismatch: this scan and the 1208 bytes after it not read"
+  QString What;       // e.g. "checksum mismatch: 1 scan lost, 1208 bytes skipped to the next intact scan; …"
+  int LostScans = 0;  // scans lost there, where the reader can tell (a scan refused, a damaged one)
 };
 
 struct TDataFileCheck {

@@ -11,8 +11,14 @@ enum class TExportQuantity { eqTemperature, eqHumidity, eqPressure, eqVoltage };
 inline constexpr TExportQuantity kExportQuantities[] = {TExportQuantity::eqTemperature, TExportQuantity::eqHumidity,
                                                         TExportQuantity::eqPressure, TExportQuantity::eqVoltage};
 
+// Whether temperatures go out in degrees Celsius: the site's setting
+// "Metric", as the report uses it (off: degrees Fahrenheit).
+bool ExportMetric();
+
+// Unit of a quantity as the export writes it, e.g. "°C" or "% RH".
+QString QuantityUnit(TExportQuantity q, bool metric = ExportMetric());
 // Column caption of a quantity with its unit, e.g. "Temperature (°C)".
-QString QuantityCaption(TExportQuantity q);
+QString QuantityCaption(TExportQuantity q, bool metric = ExportMetric());
 
 // Whether a sensor type code measures the quantity: temperature for red,
 // blue, temperature/humidity and RTD sensors, humidity for
@@ -22,5 +28,6 @@ bool MeasuresQuantity(uint8_t port, TExportQuantity q);
 // The value of sample i of the collector's current slot for the quantity,
 // when the sample is a usable reading of a sensor that measures it. A sample
 // in the "invalid data" state is never used: reading it has set its value
-// to 0, which is no measurement.
-bool ExportReading(const TRfDataCollector& collector, int i, TExportQuantity q, double& value);
+// to 0, which is no measurement. Temperatures are in the unit of metric.
+bool ExportReading(const TRfDataCollector& collector, int i, TExportQuantity q, double& value,
+                   bool metric = ExportMetric());

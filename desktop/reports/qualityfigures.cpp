@@ -53,10 +53,12 @@ void TQualityFigures::AddSlot(const TRfDataCollector& collector) {
   int y = 0, m = 0, day = 0;
   DecodeDate(list->ListTime, y, m, day);
   for (int i = 0; i < list->Count(); ++i) {
-    // IsValid(i, csAny) and IsValid(i, csTemperature), sharing their common part.
+    // IsValid(i, csAny) and IsValid(i, csTemperature), sharing their common
+    // part; a scan is complete when both hold.
     const TTHData& rec = list->GetSample(i)->THData;
     if (!collector.IsLiveSample(rec)) continue;
-    AddLiveSample(day, rec, TRfDataCollector::InRange(rec, csAny), TRfDataCollector::InRange(rec, csTemperature), i);
+    const bool temperature = TRfDataCollector::InRange(rec, csTemperature);
+    AddLiveSample(day, rec, TRfDataCollector::InRange(rec, csAny) && temperature, temperature, i);
   }
 }
 

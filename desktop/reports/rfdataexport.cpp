@@ -14,12 +14,13 @@ constexpr int kTemplateHelpContext = 601;
 // The value of a sheet's field for sample i of the current slot; false
 // leaves the cell empty. Temperature and humidity follow the sensor's kind
 // (a temperature-only sensor has no humidity, not a humidity of 0).
-bool FieldValue(const TRfDataCollector& c, int i, const TSondelSample& s, TExportField field, double& value) {
+bool FieldValue(const TRfDataCollector& c, int i, const TSondelSample& s, TExportField field, bool metric,
+                double& value) {
   switch (field) {
     case efTemperature:
-      return ExportReading(c, i, TExportQuantity::eqTemperature, value);
+      return ExportReading(c, i, TExportQuantity::eqTemperature, value, metric);
     case efHumidity:
-      return ExportReading(c, i, TExportQuantity::eqHumidity, value);
+      return ExportReading(c, i, TExportQuantity::eqHumidity, value, metric);
     case efMagnitude:
     case efPhase:
       if (!c.IsValid(i, 0) || s.THData.LEDstate == tmsInvalidData) return false;
@@ -27,6 +28,21 @@ bool FieldValue(const TRfDataCollector& c, int i, const TSondelSample& s, TExpor
       return true;
   }
   return false;
+}
+
+// The unit behind a column title, so a sheet never holds numbers of an
+// unnamed unit; magnitude and phase are the receiver's raw figures.
+QString UnitSuffix(TExportField field, bool metric) {
+  switch (field) {
+    case efTemperature:
+      return QStringLiteral(" (") + QuantityUnit(TExportQuantity::eqTemperature, metric) + QLatin1Char(')');
+    case efHumidity:
+      return QStringLiteral(" (") + QuantityUnit(TExportQuantity::eqHumidity, metric) + QLatin1Char(')');
+    case efMagnitude:
+    case efPhase:
+      break;
+  }
+  return QString();
 }
 }  // namespace
 
@@ -68,6 +84,7 @@ void TRFDataExport::SelectSheets() {
 
 void TRFDataExport::ExportRows(TRfProgress* progress) {
   const int n = Collector->Collection()->SerialList().Count();
+  fMetric = ExportMetric();
   SelectSheets();
   for (auto& sheet : fSheets) sheet.values = QVariantList(n);
   fTitles = QStringList(n);
@@ -88,10 +105,11 @@ void TRFDataExport::ExportRows(TRfProgress* progress) {
   const int row = ExcelLink->CurrentRow;
   ExcelLink->CurrentRow = 1;
   ExcelLink->CurrentColumn = QStringLiteral("A");
+  for (const auto& sheet : fSheets) ExcelLink->WriteCell(QStringLiteral("Time"), sheet.name);
   for (int p = 0; p < n; ++p) {
     ExcelLink->NextColumn();
     if (fTitles[p].isEmpty()) fTitles[p] = QStringLiteral("Unassigned");
-    for (const auto& sheet : fSheets) ExcelLink->WriteCell(fTitles[p], sheet.name);
+    for (const auto& sheet : fSheets) ExcelLink->WriteCell(fTitles[p] + UnitSuffix(sheet.field, fMetric), sheet.name);
   }
   ExcelLink->CurrentRow = row;
   ExcelLink->CurrentColumn = QStringLiteral("A");
@@ -131,7 +149,7 @@ void TRFDataExport::WriteSlotRow(const TSondelSampleList& slot) {
     }
     for (auto& sheet : fSheets) {
       double value = 0;
-      if (FieldValue(*Collector, k, *sample, sheet.field, value)) sheet.values[col] = value;
+      if (FieldValue(*Collector, k, *sample, sheet.field, fMetric, value)) sheet.values[col] = value;
     }
   }
   if (fProgress) fProgress->SetPosition(++fProgressPosition);

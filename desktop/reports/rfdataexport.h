@@ -52,7 +52,8 @@ class TRFDataExport {
   static QString SeriesTitle(const TSondelSample& sample, const QString& titleSuffix);
   static double ChannelValue(const TSondelSample& sample, int channel);
 
-  // Column titles as the export writes them into row 1.
+  // Column titles of the transmitters; row 1 holds them with the unit of
+  // the sheet's values, after "Time" in A1.
   const QStringList& Titles() const { return fTitles; }
 
  private:
@@ -66,6 +67,7 @@ class TRFDataExport {
 
   std::vector<TSheetTarget> fSheets;
   QStringList fTitles;
+  bool fMetric = true;  // the site's unit, read once per export
   TRfProgress* fProgress = nullptr;
   int fProgressPosition = 0;
   TChart* fChart = nullptr;

@@ -106,6 +106,9 @@ class TRfMonthlyStats : public TRfDataReporter {
 
  private:
   void DrawPage(TReportPage* page, int pageIndex, int sectionsOnPage, int pageTotal);
+  // The filled-in "Problems found" entries of sections first..first+count-1
+  // with readings out of range (sensor, days, details), at most most of them.
+  QList<QStringList> OutOfRangeEntries(int first, int count, int most) const;
   // A statistic in its day cell, smaller when it would not fit between the rules.
   void AddCellText(TReportPage* page, const QString& text, double left, double top);
   int fProgressPosition = 0;

@@ -15,6 +15,8 @@ class TRFDataStats {
   // Start values are +-(2^31 - 1), not the first value or infinity.
   long double High = -2147483647.0L;
   long double Low = 2147483647.0L;
+  // Readings out of their sensor's range: no value, counted for reviewers.
+  qint32 OutOfRange = 0;
 
   // In line: a month's walk adds tens of millions of values.
   void AddValue(long double x) {
@@ -43,6 +45,11 @@ class TRfDataSection {
     if (day != fPendingDay || fPendingCount == kPending) Flush();
     fPendingDay = day;
     fPending[size_t(fPendingCount++)] = x;
+  }
+  // Counts a reading out of range, as AddValue adds a value.
+  void AddOutOfRange(int day) {
+    if (day >= 1 && day < kDays) ++fDays[size_t(day)].OutOfRange;
+    ++fDays[0].OutOfRange;
   }
   // Null for a day outside 0..31.
   const TRFDataStats* Day(int day) const;

@@ -41,7 +41,8 @@ TRfDataStatsCollector::TEntry& TRfDataStatsCollector::SectionFor(const QString& 
   return it->second;
 }
 
-void TRfDataStatsCollector::AddSample(int day, const QString& receiverId, const TSondelSample& sample, int position) {
+void TRfDataStatsCollector::AddSample(int day, const QString& receiverId, const TSondelSample& sample, int position,
+                                      bool temperatureInRange, bool humidityInRange) {
   const TTHData& rec = sample.THData;
   auto titledByThis = [&](const TEntry* e) {
     return e->serial == rec.serialNumber && e->port == rec.Port &&
@@ -65,6 +66,10 @@ void TRfDataStatsCollector::AddSample(int day, const QString& receiverId, const 
       (cached->count < 2 || titledByThis(cached->entries[1]))) {
     for (int i = 0; i < cached->count; ++i) {
       const bool humidity = i == 1;
+      if (!(humidity ? humidityInRange : temperatureInRange)) {
+        cached->entries[i]->section->AddOutOfRange(day);
+        continue;
+      }
       long double value;
       if (humidity)
         value = rec.relativeHumidity;
@@ -103,6 +108,10 @@ void TRfDataStatsCollector::AddSample(int day, const QString& receiverId, const 
                              QStringLiteral("), ") + gBiz->SensorName(rec.Port) + QStringLiteral(" on receiver ID: ") +
                              receiverId + TitleSuffix(*l, Metric);
     }
+    if (!(*l == 'Z' ? humidityInRange : temperatureInRange)) {
+      entry.section->AddOutOfRange(day);
+      continue;
+    }
     long double value;
     if (*l == 'Z')
       value = rec.relativeHumidity;
@@ -134,6 +143,11 @@ QString TRfDataStatsCollector::SectionTitle(int index) const {
 QString TRfDataStatsCollector::SectionKey(int index) const {
   if (!EntryAt(index)) return {};
   return *fOrder[size_t(index)].first;
+}
+
+qint32 TRfDataStatsCollector::SectionSerial(int index) const {
+  const TEntry* e = EntryAt(index);
+  return e ? e->serial : 0;
 }
 
 const TRFDataStats* TRfDataStatsCollector::StatsFor(int index, int day) const {

@@ -30,13 +30,16 @@ class TRfDataStatsCollector {
   bool Metric = true;
 
   // position, when not -1, is the sample's place in its slot: slots list
-  // their transmitters in the same order, which spares a lookup.
-  void AddSample(int day, const QString& receiverId, const TSondelSample& sample, int position = -1);
+  // their transmitters in the same order, which spares a lookup. A channel
+  // whose reading is out of range adds no value; it is counted as such.
+  void AddSample(int day, const QString& receiverId, const TSondelSample& sample, int position = -1,
+                 bool temperatureInRange = true, bool humidityInRange = true);
 
   int SectionCount() const { return int(fSections.size()); }
   QString SectionTitle(int index) const;                   // empty past the end
   const TRFDataStats* StatsFor(int index, int day) const;  // null when absent
   QString SectionKey(int index) const;                     // empty past the end
+  qint32 SectionSerial(int index) const;                   // of its title; 0 past the end
 
  private:
   struct TKeyLess {
@@ -74,8 +77,9 @@ class TRfDataStatsCollector {
   mutable bool fOrderDirty = false;
 };
 
-// Walks the collector's time slots and adds every valid sample to stats, by
-// the day of the month of its slot and the receiver it was first seen on;
+// Walks the collector's time slots and adds every valid reading to stats, by
+// the day of the month of its slot and the receiver it was first seen on,
+// and counts the readings out of range (state 7) per section and day;
 // quality, when given, takes the same slots (one walk for both).
 struct TQualityFigures;
 void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& stats, TRfProgress* progress,

@@ -148,17 +148,58 @@ void TRfMonthlyStats::DrawPage(TReportPage* page, int p, int c, int pageTotal) {
   };
   static const TEntryPart kEntry[] = {
       {"Sensor ID/sn:", 0.6, 1.0}, {"day:", 0.2, 0.5}, {"details:", 0.3, 2.5}, {"Resolution:", 0.5, 4.5}};
+  // Readings out of range are problems the data already shows: their
+  // entries come filled in (sensor, days, counts), the resolution is left
+  // to the reviewer.
+  const QList<QStringList> found = OutOfRangeEntries(kSectionsPerPage * p, c, 5);
   double y = double(problems.Bottom);
   for (int i = 0; i < 5; ++i) {
     double left = 0.2;
     TRfReportRect rule{};
-    for (const TEntryPart& part : kEntry) {
+    for (size_t k = 0; k < std::size(kEntry); ++k) {
+      const TEntryPart& part = kEntry[k];
       const TRfReportRect text = AddText(page, QString::fromLatin1(part.text), J::pjRight, 6, left, y, part.textWidth);
       rule = AddHLine(page, clBlack, double(text.Right), double(text.Bottom), part.ruleWidth, 0.5);
+      if (i < found.size() && qsizetype(k) < found[i].size())
+        AddText(page, found[i][qsizetype(k)], J::pjLeft, 6, double(rule.Left) + 0.03, y, part.ruleWidth);
       left = double(rule.Right) + 0.05;
     }
     y = double(rule.Bottom) + 0.11;
   }
+}
+
+QList<QStringList> TRfMonthlyStats::OutOfRangeEntries(int first, int count, int most) const {
+  QList<QStringList> entries;
+  int more = 0;
+  for (int i = first; i < first + count && i < Stats->SectionCount(); ++i) {
+    const TRFDataStats* month = Stats->StatsFor(i, 0);
+    if (!month || month->OutOfRange <= 0) continue;
+    if (entries.size() == most) {
+      ++more;
+      continue;
+    }
+    QStringList days, counts;
+    for (int d = 1; d < TRfDataSection::kDays; ++d) {
+      const TRFDataStats* a = Stats->StatsFor(i, d);
+      if (!a || a->OutOfRange <= 0) continue;
+      days << QString::number(d);
+      counts << QStringLiteral("%1 on day %2").arg(a->OutOfRange).arg(d);
+    }
+    const QString channel = Stats->SectionKey(i).endsWith(QLatin1Char('Z'), Qt::CaseInsensitive)
+                                ? QStringLiteral("humidity")
+                                : QStringLiteral("temperature");
+    // The fields are short: a long run of days is given by its ends.
+    const bool few = days.size() <= 3;
+    entries.append(
+        {QString::number(Stats->SectionSerial(i)),
+         few ? days.join(QStringLiteral(", ")) : days.first() + QLatin1Char('-') + days.last(),
+         QStringLiteral("%1 %2 readings out of range (%3)")
+             .arg(month->OutOfRange)
+             .arg(channel, few ? counts.join(QStringLiteral(", ")) : QStringLiteral("on %1 days").arg(days.size()))});
+  }
+  if (more > 0 && !entries.isEmpty())
+    entries.last()[2] += QStringLiteral("; %1 more sensor(s) on this page with readings out of range").arg(more);
+  return entries;
 }
 
 void TRfMonthlyStats::DrawSection(TReportPage* page, int i, double left, double top, double width, double height,

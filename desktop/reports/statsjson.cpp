@@ -12,12 +12,15 @@ QByteArray StatsToJson(const TRfDataStatsCollector& stats) {
     QJsonObject days;
     for (int d = 0; d < TRfDataSection::kDays; ++d) {
       const TRFDataStats* a = stats.StatsFor(i, d);
-      if (!a || a->Count <= 0) continue;
-      days.insert(QString::number(d), QJsonObject{{"count", a->Count},
-                                                  {"high", double(a->High)},
-                                                  {"low", double(a->Low)},
-                                                  {"ave", double(a->Average())},
-                                                  {"stdv", double(a->StdDev())}});
+      if (!a || (a->Count <= 0 && a->OutOfRange <= 0)) continue;
+      QJsonObject day{{"count", a->Count}, {"out_of_range", a->OutOfRange}};
+      if (a->Count > 0) {
+        day.insert("high", double(a->High));
+        day.insert("low", double(a->Low));
+        day.insert("ave", double(a->Average()));
+        day.insert("stdv", double(a->StdDev()));
+      }
+      days.insert(QString::number(d), day);
     }
     sections.append(QJsonObject{{"key", stats.SectionKey(i)}, {"title", stats.SectionTitle(i)}, {"days", days}});
   }

@@ -15,6 +15,7 @@ QList<TTemplateEntry> LoadTemplates(const QString& folder) {
     TTemplateEntry e;
     e.FileName = f.fileName();
     e.Path = f.absoluteFilePath();
+    e.Modified = f.lastModified();
     e.Writable = f.suffix().compare(QLatin1String("xls"), Qt::CaseInsensitive) != 0;
     if (!e.Writable) e.Note = QStringLiteral("legacy .xls workbook: save it as .xlsx to use it as a template");
     out.append(e);

@@ -3,6 +3,7 @@
 // (.xlsx, .xlsm) can be filled; legacy .xls files are listed so the user sees
 // them, marked as not writable here.
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -10,7 +11,8 @@ struct TTemplateEntry {
   QString FileName;  // as listed, e.g. "Sondel Data.xlsx"
   QString Path;
   bool Writable = false;
-  QString Note;  // why a listed template cannot be used; empty when it can
+  QString Note;        // why a listed template cannot be used; empty when it can
+  QDateTime Modified;  // last change of the file, shown in the list's "Date" column
 };
 
 // GetApplicationPath() + "templates".

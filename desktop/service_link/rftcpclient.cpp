@@ -421,9 +421,10 @@ bool TRfTCPClientConnection::SwitchLogging(const TRfServiceCommand& command, boo
   return IsStatus(command, LastState);
 }
 
-bool TRfTCPClientConnection::SendTestAlarm(const QString& addresses) {
+bool TRfTCPClientConnection::SendTestAlarm(const QString& addresses, QStringList* lines) {
   if (!Begin(kAlarmTest, OneLine(addresses))) return false;
-  const bool closed = ReadUntil(kAlarmTest, Ignore) == TReplyEnd::Closed;
+  QStringList ignored;
+  const bool closed = ReadUntil(kAlarmTest, Into(lines ? *lines : ignored)) == TReplyEnd::Closed;
   Finish();
   return closed;
 }

@@ -44,7 +44,9 @@ class TRfTCPClientConnection {
   bool GetVersion(QStringList& versionParts, const QString& host);
   bool StopLogging();
   bool StartLogging();
-  bool SendTestAlarm(const QString& addresses);
+  // The reply's lines (without the closing one) into `lines` when given: the
+  // service says there how the test mail went.
+  bool SendTestAlarm(const QString& addresses, QStringList* lines = nullptr);
   void SendTransmitterCommand(const QString& receiver, const QString& operation, const TTxMod& tx, int channel,
                               int& replyNumber);
 

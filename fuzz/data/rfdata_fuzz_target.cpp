@@ -53,8 +53,8 @@ void ReadAll(const QByteArray& bytes, uint8_t layoutWithoutHeader) {
     const TSondelSampleBuffer& other = *batch[nextInBatch];
     const TRFDataStream::TScanRead& read = reads[nextInBatch++];
     if (read.start != stream.ScanStart() || read.end != stream.Position() || read.errorCode != stream.ErrorCode() ||
-        read.errorOffset != stream.ErrorOffset() || read.checksumTag != stream.ChecksumTag() ||
-        other.CurrentBlock() != buf.CurrentBlock())
+        read.errorOffset != stream.ErrorOffset() || read.lostScans != stream.LostScans() ||
+        read.checksumTag != stream.ChecksumTag() || other.CurrentBlock() != buf.CurrentBlock())
       __builtin_trap();
     buf.Validate();
   }

@@ -3,6 +3,7 @@
 #include "nvdelimited.h"
 #include "nvhttppost.h"
 #include "textpos.h"
+#include "xmltext.h"
 
 #include "platform/ansi.h"
 
@@ -27,6 +28,25 @@ QString RawValueAfter(const QString& aText, int aFrom, int* aStart = nullptr) {
 }
 }  // namespace
 
+QString DescribeNonXmlRpc(const QString& aAnswer) {
+  const QString text = aAnswer.trimmed();
+  if (text.isEmpty()) return QStringLiteral("the server's answer is empty, not XML-RPC");
+  if (text.contains(QLatin1String("<methodResponse"))) {
+    if (!text.contains(QLatin1String("<fault>")) && !text.contains(QLatin1String("<params>")))
+      return QStringLiteral("the server's XML-RPC answer holds neither values nor a fault");
+    return QString();
+  }
+  if (text.contains(QLatin1String("<html"), Qt::CaseInsensitive) ||
+      text.contains(QLatin1String("<!DOCTYPE html"), Qt::CaseInsensitive)) {
+    const qsizetype t = text.indexOf(QLatin1String("<title>"), 0, Qt::CaseInsensitive);
+    const qsizetype e = text.indexOf(QLatin1String("</title>"), 0, Qt::CaseInsensitive);
+    const QString title = t >= 0 && e > t ? text.mid(t + 7, e - t - 7).simplified().left(80) : QString();
+    return title.isEmpty() ? QStringLiteral("the server answered with an HTML page, not XML-RPC")
+                           : QStringLiteral("the server answered with an HTML page (\"%1\"), not XML-RPC").arg(title);
+  }
+  return QStringLiteral("the server's answer is not XML-RPC (it begins \"%1\")").arg(text.left(40).simplified());
+}
+
 TNvXMLRPC::TNvXMLRPC(const QString& aURI) : fURI(aURI.isEmpty() ? NvXMLRPC::kDefaultURI : aURI) {}
 
 TNvXMLRPC::~TNvXMLRPC() = default;
@@ -39,7 +59,8 @@ bool TNvXMLRPC::Params() {
 void TNvXMLRPC::ParamsClear() { Fparams.clear(); }
 
 bool TNvXMLRPC::AddParam(const QString& aValue) {
-  Fparams << QStringLiteral("<string>") + aValue + QStringLiteral("</string>");
+  // Escaped, so a subscriber such as "A&B" or "A<B" stays one well-formed value.
+  Fparams << QStringLiteral("<string>") + XmlEscapeText(aValue) + QStringLiteral("</string>");
   return true;
 }
 
@@ -101,21 +122,28 @@ bool TNvXMLRPC::Deliver(const QString& aHost) {
 
 bool TNvXMLRPC::ProcessResponse(const QString& aResponse) {
   const QString& s = aResponse;
+  fAnswerProblem = DescribeNonXmlRpc(s);
   const int fault = PosEx(QStringLiteral("<fault>"), s);
   if (fault > 0) {
     const int v = PosEx(QStringLiteral("<value>"), s, fault);
     if (v == 0) return false;
     const int st = PosEx(QStringLiteral("<struct>"), s, v);
-    const int m = PosEx(QStringLiteral("<member>"), s, st);
+    // Members by name where they have one (servers write them in any
+    // order), else the first is the code and the second the string.
+    int codeAt = PosEx(QStringLiteral("<name>faultCode</name>"), s, st);
+    int stringAt = PosEx(QStringLiteral("<name>faultString</name>"), s, st);
     int codeStart = 0;
-    const QString rawCode = RawValueAfter(s, m, &codeStart);
-    const int m2 = PosEx(QStringLiteral("<member>"), s, codeStart);
-    const QString rawString = RawValueAfter(s, m2);
+    if (codeAt == 0) codeAt = PosEx(QStringLiteral("<member>"), s, st);
+    const QString rawCode = RawValueAfter(s, codeAt, &codeStart);
+    if (stringAt == 0) stringAt = PosEx(QStringLiteral("<member>"), s, codeStart);
+    const QString rawString = RawValueAfter(s, stringAt);
     int code = 0;
     TagToValue(rawCode, code);
     fRPCFault.faultCode = code;
     TagToValue(rawString, fRPCFault.faultString);
     fResponse = QStringLiteral("ERROR");
+    fHadFault = true;
+    fAnswerProblem.clear();
     return false;
   }
 
@@ -183,7 +211,12 @@ bool TNvXMLRPC::TagToValueEx(const QString& aTagIn, const QString& aTagOut, QStr
 
 bool TNvXMLRPC::TagToValue(const QString& aTag, int& aValue) {
   QString text;
-  TagToValueEx(QStringLiteral("<i4>"), QStringLiteral("</i4>"), text, aTag);
+  // "<int>" is the other spelling of the same type; standard servers use it.
+  if (PosEx(QStringLiteral("<int>"), aTag) > 0)
+    TagToValueEx(QStringLiteral("<int>"), QStringLiteral("</int>"), text, aTag);
+  else
+    TagToValueEx(QStringLiteral("<i4>"), QStringLiteral("</i4>"), text, aTag);
+  text = text.trimmed();
   bool ok = false;
   aValue = text.toInt(&ok, 10);
   if (!ok) aValue = 0;
@@ -191,7 +224,9 @@ bool TNvXMLRPC::TagToValue(const QString& aTag, int& aValue) {
 }
 
 bool TNvXMLRPC::TagToValue(const QString& aTag, QString& aValue) {
-  return TagToValueEx(QStringLiteral("<string>"), QStringLiteral("</string>"), aValue, aTag);
+  const bool found = TagToValueEx(QStringLiteral("<string>"), QStringLiteral("</string>"), aValue, aTag);
+  aValue = XmlDecodeText(aValue);
+  return found;
 }
 
 QString TNvXMLRPC::GetResponses(int aIndex) const {

@@ -22,6 +22,10 @@ inline const QString kValidationFailed = QStringLiteral("Inbound parameter valid
 inline const QString kIndexError = QStringLiteral("XML_RPC::Response List Index Error");
 }  // namespace NvXMLRPC
 
+// Why an answer is no XML-RPC method response (empty, an HTML page, other
+// text, or one without values and fault); empty when it is one.
+QString DescribeNonXmlRpc(const QString& aAnswer);
+
 class TNvXMLRPC {
  public:
   explicit TNvXMLRPC(const QString& aURI = QString());
@@ -61,6 +65,11 @@ class TNvXMLRPC {
   const QString& Response() const { return fResponse; }
   const QString& ErrorCode() const { return fErrorCode; }
   const TNvXMLRPCFault& RPCFault() const { return fRPCFault; }
+  // The last answer was an XML-RPC fault (RPCFault holds its code and text).
+  bool HadFault() const { return fHadFault; }
+  // Why the last answer was not what the call reads (not XML-RPC at all, or
+  // a different shape); empty when it was.
+  const QString& AnswerProblem() const { return fAnswerProblem; }
   const QStringList& RequestLines() const { return fRequest; }
   const QStringList& HeaderLines() const { return fHeader; }
   const QStringList& ParamLines() const { return Fparams; }
@@ -75,6 +84,8 @@ class TNvXMLRPC {
   QStringList FResponseList;
   QStringList fHeader;
   TNvXMLRPCFault fRPCFault;
+  bool fHadFault = false;
+  QString fAnswerProblem;
   QString fURI;
   QString fServers;
   TNvHttpOptions fHttpOptions;

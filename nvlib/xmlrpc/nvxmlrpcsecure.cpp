@@ -88,6 +88,13 @@ void TXMLRPCSecure::SetRPC(const QString& aText) {
 
 bool TXMLRPCSecure::ProcessResponse(const QString& aResponse) {
   TNvXMLRPC::ProcessResponse(aResponse);
+  // The service answers an array of status and payload; say so when it did not.
+  if (!fHadFault && fAnswerProblem.isEmpty() && FResponseList.size() < 2)
+    fAnswerProblem =
+        aResponse.contains(QLatin1String("<array>"))
+            ? QStringLiteral("the server's XML-RPC answer is an array of %1 value(s), not of status and answer")
+                  .arg(FResponseList.size())
+            : QStringLiteral("the server's XML-RPC answer is a single value, not the array of status and answer");
   const QString data = GetResponses(1);
   fRes = NvXMLRPCSecure::gCrypto().Decode(FromAnsi(NvXMLRPCSecure::UnescapeRPC(data)));
   fResponse = GetResponses(0);

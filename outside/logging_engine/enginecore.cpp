@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QPromise>
 #include <QTemporaryFile>
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 
+#include "common/mail/smtpclient.h"
 #include "enginefiles.h"
 #include "enginelog.h"
 #include "enginemail.h"
@@ -19,6 +21,8 @@
 
 namespace {
 constexpr int kBase64LineChars = 76;
+// A test mail's whole exchange: below the clients' wait for a reply line.
+constexpr int kTestMailSeconds = 12;
 
 QByteArray Join(const QStringList& lines) {
   QByteArray out;
@@ -88,6 +92,10 @@ TEngineCore::TEngineCore(TEngineEnvironment env, TEngineConfig config)
     : fEnv(std::move(env)), fConfig(std::move(config)), fMail(std::make_unique<QThreadPool>()) {
   fMail->setMaxThreadCount(1);
   fStarted = Now();
+  if (!fEnv.mailFolder.isEmpty()) {
+    fMailer = std::make_unique<TEngineMailer>(fEnv.mailFolder, fEnv.logsFolder);
+    if (fEnv.smtp) fMailer->SetServer(fEnv.smtp());
+  }
 }
 
 TEngineCore::~TEngineCore() { WaitForMail(); }
@@ -104,7 +112,15 @@ bool TEngineCore::IsQuit(const QString& line) {
   return line.section(QLatin1Char(' '), 0, 0).compare(QLatin1String("QUIT"), Qt::CaseInsensitive) == 0;
 }
 
-QByteArray TEngineCore::Execute(const QString& line) {
+QFuture<QByteArray> TEngineCore::Reply(const QString& line) {
+  if (line.section(QLatin1Char(' '), 0, 0).compare(QLatin1String("ALARM_TEST"), Qt::CaseInsensitive) == 0)
+    return AlarmTest(line.section(QLatin1Char(' '), 1).trimmed());
+  return QtFuture::makeReadyFuture(Answer(line));
+}
+
+QByteArray TEngineCore::Execute(const QString& line) { return Reply(line).result(); }
+
+QByteArray TEngineCore::Answer(const QString& line) {
   const qsizetype space = line.indexOf(QLatin1Char(' '));
   const QString word = (space < 0 ? line : line.left(space)).toUpper();
   const QString args = space < 0 ? QString() : line.mid(space + 1);
@@ -172,7 +188,6 @@ QByteArray TEngineCore::Execute(const QString& line) {
     const QStringList detail = ArchiveTest(args.trimmed(), pass);
     return Join(QStringList{pass ? QStringLiteral("PASS") : QStringLiteral("FAIL")} + detail);
   }
-  if (word == QLatin1String("ALARM_TEST")) return Join(AlarmTest(args.trimmed()) << QStringLiteral("294 Ok"));
   if (word == QLatin1String("TX")) {
     int number = 0;
     bool numbered = false;
@@ -283,6 +298,7 @@ QStringList TEngineCore::Status(TDateTime now) const {
   for (const TSimReceiver& rx : fConfig.receivers)
     if (fCurrentFile.contains(rx.name)) s << QStringLiteral("  writing %1").arg(Relative(fCurrentFile.value(rx.name)));
   s << QStringLiteral("Alarms: %1").arg(CurrentAlarms(now).size());
+  if (fMailer) s << fMailer->StatusLines();
   return s;
 }
 
@@ -305,8 +321,13 @@ QStringList TEngineCore::ConfigTest() const {
                                           .arg(rx.name)
                                           .arg(rx.transmitters.size())
                                           .arg(rx.SlotCount()));
-  check(true, fEnv.smtpHost.isEmpty() ? QStringLiteral("no SMTP host configured: alarm mails are not sent")
-                                      : QStringLiteral("SMTP host %1").arg(fEnv.smtpHost));
+  const TSmtpSettings smtp = fEnv.smtp ? fEnv.smtp() : TSmtpSettings();
+  static const char* const kSecurity[] = {"no TLS", "STARTTLS", "TLS"};
+  check(true, smtp.host.isEmpty() ? QStringLiteral("no SMTP host configured: alarm mails are not sent")
+                                  : QStringLiteral("SMTP host %1 (%2, %3)")
+                                        .arg(smtp.Server(), QLatin1String(kSecurity[smtp.security]),
+                                             smtp.user.isEmpty() ? QStringLiteral("no sign-in")
+                                                                 : QStringLiteral("signing in as ") + smtp.user));
   check(fEnv.alarmIntervalMinutes >= 0, QStringLiteral("alarm interval %1 min").arg(fEnv.alarmIntervalMinutes));
   return s;
 }
@@ -337,38 +358,74 @@ void LogAlarmTest(const QString& folder, const QString& line) {
 }
 }  // namespace
 
-QStringList TEngineCore::AlarmTest(const QString& addresses) {
+QString TEngineCore::SenderAddress() const {
+  return MailAddresses(fEnv.senderAddress).value(0, QStringLiteral("sondel@localhost"));
+}
+
+QFuture<QByteArray> TEngineCore::AlarmTest(const QString& addresses) {
   ++fAlarmTests;
   QStringList out;
   out << QStringLiteral("Test alarm %1 recorded for %2")
              .arg(fAlarmTests)
              .arg(addresses.isEmpty() ? QStringLiteral("(no address)") : Escaped(addresses));
   LogAlarmTest(fEnv.logsFolder, When(Now()) + QStringLiteral(" test alarm to ") + Escaped(addresses));
-  if (fEnv.smtpHost.isEmpty()) {
-    out << QStringLiteral("No SMTP host configured: no mail was sent");
-    return out;
-  }
+  TSmtpSettings server = fEnv.smtp ? fEnv.smtp() : TSmtpSettings();
   TMailMessage mail;
   mail.to = MailAddresses(addresses);
-  if (mail.to.isEmpty()) {
-    out << QStringLiteral("No valid address: no mail was sent");
-    return out;
-  }
-  mail.from = fEnv.senderAddress.isEmpty() ? QStringLiteral("sondel@localhost") : fEnv.senderAddress;
+  if (server.host.isEmpty())
+    out << QStringLiteral("FAIL  No SMTP host configured: no mail was sent");
+  else if (mail.to.isEmpty())
+    out << QStringLiteral("FAIL  No valid address: no mail was sent");
+  if (out.size() > 1) return QtFuture::makeReadyFuture(Join(out << QStringLiteral("294 Ok")));
+  mail.from = SenderAddress();
   mail.subject = QStringLiteral("Sondel test alarm");
   mail.body = QStringLiteral("This is a test alarm of the Sondel logging service, sent at %1.\n").arg(When(Now()));
-  const QString server = fEnv.smtpHost, logs = fEnv.logsFolder;
+  // The answer must reach the client before its wait for a line ends.
+  server.stepSeconds = qMin(server.stepSeconds, kTestMailSeconds);
+  server.totalSeconds = kTestMailSeconds;
+  const QString logs = fEnv.logsFolder;
+  auto promise = std::make_shared<QPromise<QByteArray>>();
+  QFuture<QByteArray> reply = promise->future();
+  promise->start();
   // A slow mail server must not hold up the protocol: send on the worker.
-  fMail->start([mail, server, logs] {
+  fMail->start([mail, server, logs, out, promise]() mutable {
+    const QString to = mail.to.join(QStringLiteral(", "));
+    TSmtpAnswer answer;
     QString error;
-    const bool sent = SendMail(server, mail, error);
-    LogAlarmTest(logs,
-                 sent ? QStringLiteral("  mail to %1 accepted by %2").arg(mail.to.join(QStringLiteral(", ")), server)
-                      : QStringLiteral("  mail to %1 failed: %2").arg(mail.to.join(QStringLiteral(", ")), error));
+    const bool sent = SendSmtpMail(
+        server, {mail.from, mail.to, MailText(mail, QDateTime::currentDateTime(), NewMessageId(mail.from))}, &answer,
+        &error);
+    LogAlarmTest(logs, sent ? QStringLiteral("  mail to %1 accepted by %2: %3").arg(to, server.Server(), answer.last)
+                            : QStringLiteral("  mail to %1 failed: %2").arg(to, error));
+    out << (sent ? QStringLiteral("OK    mail to %1 accepted by %2: %3").arg(to, server.Server(), answer.last)
+                 : QStringLiteral("FAIL  mail to %1 not sent: %2").arg(to, error));
+    promise->addResult(Join(out << QStringLiteral("294 Ok")));
+    promise->finish();
   });
-  out << QStringLiteral("Sending the test mail to %1 via %2; the outcome goes to alarmtests.log")
-             .arg(mail.to.join(QStringLiteral(", ")), server);
-  return out;
+  return reply;
+}
+
+void TEngineCore::MailAlarm(const TSimReceiver& rx, const TSimTransmitter& tx, const QString& what, TDateTime since) {
+  TMailMessage mail;
+  mail.to = MailAddresses(fEnv.alarmContacts ? fEnv.alarmContacts(tx.serial) : QString());
+  if (mail.to.isEmpty()) return;
+  const TSmtpSettings server = fEnv.smtp ? fEnv.smtp() : TSmtpSettings();
+  if (server.host.isEmpty()) {
+    Log(QStringLiteral("Alarm of %1 on %2: no SMTP host configured, no mail sent").arg(tx.name, rx.name));
+    return;
+  }
+  mail.from = SenderAddress();
+  mail.subject = QStringLiteral("Sondel alarm: %1: %2").arg(tx.name, what);
+  mail.body = QStringLiteral(
+                  "Alarm of transmitter %1 (serial %2) on receiver %3, channel %4:\n%5 since %6.\n\n"
+                  "Sent by the Sondel logging service.\n")
+                  .arg(tx.name)
+                  .arg(tx.serial)
+                  .arg(rx.name)
+                  .arg(tx.channel)
+                  .arg(what, When(since));
+  fMailer->SetServer(server);
+  fMailer->Queue(mail);
 }
 
 QStringList TEngineCore::TxCommand(const QString& args, int& number, bool& numbered) {
@@ -461,6 +518,7 @@ bool TEngineCore::WriteScans(const TSimReceiver& rx, const QList<TDateTime>& tim
       return false;
     }
     SetNotLogging(rx.name, QString());
+    if (fNotLogging.isEmpty()) fLastError.clear();  // writing works again
     fScansWritten += to - from;
     fCurrentFile.insert(rx.name, path);
     from = to;
@@ -469,6 +527,8 @@ bool TEngineCore::WriteScans(const TSimReceiver& rx, const QList<TDateTime>& tim
 }
 
 void TEngineCore::ScanAll(TDateTime when) {
+  // Waiting mails go out with the settings as they are now (a password put right, say).
+  if (fMailer && fEnv.smtp && fMailer->Waiting() > 0) fMailer->SetServer(fEnv.smtp());
   for (const TSimReceiver& rx : fConfig.receivers) {
     TrackAlarms(rx, when);
     if (fLogging) WriteScans(rx, {when});
@@ -547,6 +607,7 @@ int TEngineCore::FillHistory(TDateTime until) {
 
 void TEngineCore::TrackAlarms(const TSimReceiver& rx, TDateTime when) {
   if (!fEnv.limits) return;
+  const double interval = double(qMax(0, fEnv.alarmIntervalMinutes)) / 1440.0;
   for (const TSimTransmitter& tx : rx.transmitters) {
     const TSimReading r = SimulateReading(tx, when);
     if (!r.HasReading()) continue;
@@ -572,9 +633,14 @@ void TEngineCore::TrackAlarms(const TSimReceiver& rx, TDateTime when) {
         QStringLiteral("%1 %2 %3 %4: %5").arg(rx.name).arg(tx.channel).arg(tx.serial).arg(tx.name, what);
     auto it = fOutOfRange.find(tx.serial);
     if (it == fOutOfRange.end())
-      fOutOfRange.insert(tx.serial, {when, text});
+      it = fOutOfRange.insert(tx.serial, {when, text});
     else
       it->what = text;  // the alarm keeps its start, the text follows the reading
+    // One mail when the alarm counts (the same moment ALARM lists it).
+    if (fMailer && !it->mailed && when - it->since + 1e-9 >= interval) {
+      it->mailed = true;
+      MailAlarm(rx, tx, what, it->since);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // protocol. Plain class: the network server and the component shell sit
 // around it, and tests drive it directly.
 #include <QByteArray>
+#include <QFuture>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -10,7 +11,9 @@
 #include <memory>
 
 class QThreadPool;
+class TEngineMailer;
 
+#include "common/mail/smtpsettings.h"
 #include "engineconfig.h"
 #include "enginesim.h"
 
@@ -23,8 +26,13 @@ struct TEngineEnvironment {
   QString logsFolder;  // alarm test records
   QString configPath;  // the simulated receivers; TX changes persist here
   int alarmIntervalMinutes = 0;
-  QString smtpHost;  // host or host:port; empty: no mail
   QString senderAddress;
+  // The mail server as the settings give it now (no host: no mail).
+  std::function<TSmtpSettings()> smtp;
+  // Who gets a transmitter's alarm mails; empty: nobody.
+  std::function<QString(quint32 serial)> alarmContacts;
+  // Alarm mails the server has not taken yet; empty: no alarm mails.
+  QString mailFolder;
   std::function<TTxLimits(quint32 serial)> limits;
   // Full path of the data file of a receiver for a scan time (naming rule).
   std::function<QString(const QString& receiver, TDateTime when)> fileName;
@@ -37,14 +45,17 @@ class TEngineCore {
 
   TEngineCore(TEngineEnvironment env, TEngineConfig config);
   ~TEngineCore();  // waits for mails still being sent
-  // Mails go out on a worker; tests wait for them.
+  // Test mails go out on a worker; tests wait for them.
   void WaitForMail();
 
   void SetServiceVersion(const QString& v) { fServiceVersion = v; }
   void SetEngineVersion(const QString& v) { fEngineVersion = v; }
 
   QByteArray Greeting() const;
-  // The whole reply to one command line, CR LF terminated lines.
+  // The whole reply to one command line, CR LF terminated lines. A test
+  // mail's reply waits for the mail server: Reply's future finishes then
+  // (on the mail worker), Execute blocks until then.
+  QFuture<QByteArray> Reply(const QString& commandLine);
   QByteArray Execute(const QString& commandLine);
   static bool IsQuit(const QString& commandLine);
 
@@ -71,10 +82,13 @@ class TEngineCore {
   QStringList TransmitterLines(TDateTime now) const;
 
  private:
+  QByteArray Answer(const QString& commandLine);
   QStringList Status(TDateTime now) const;
   QStringList ConfigTest() const;
   QStringList ArchiveTest(const QString& folder, bool& pass) const;
-  QStringList AlarmTest(const QString& addresses);
+  QFuture<QByteArray> AlarmTest(const QString& addresses);
+  void MailAlarm(const TSimReceiver& rx, const TSimTransmitter& tx, const QString& what, TDateTime since);
+  QString SenderAddress() const;
   QStringList TxCommand(const QString& args, int& number, bool& numbered);
   QString Relative(const QString& absolutePath) const;
   bool StartLogging(QString& error);
@@ -98,8 +112,10 @@ class TEngineCore {
   struct TOutOfRange {
     TDateTime since;
     QString what;
+    bool mailed = false;
   };
   QHash<quint32, TOutOfRange> fOutOfRange;
   int fAlarmTests = 0;
   std::unique_ptr<QThreadPool> fMail;
+  std::unique_ptr<TEngineMailer> fMailer;
 };

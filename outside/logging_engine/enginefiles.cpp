@@ -21,8 +21,12 @@ bool Open(TRFDataStreamWriter& writer, const QString& path, const TSimReceiver& 
     return false;
   }
   if (kept && !writer.KeptFile().isEmpty())
-    *kept = QStringLiteral("%1 could not be appended to (%2): kept as %3, a fresh file started")
-                .arg(path, writer.KeptReason(), writer.KeptFile());
+    *kept = QStringLiteral(
+                "%1 could not be appended to (%2): kept as %3, a fresh file started with its %4 intact "
+                "scan(s) carried over, %5 bytes left behind")
+                .arg(path, writer.KeptReason(), writer.KeptFile())
+                .arg(writer.CarriedScans())
+                .arg(writer.BytesLeftBehind());
   return true;
 }
 }  // namespace

@@ -1,98 +1,146 @@
 #include "enginemail.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
-#include <QTcpSocket>
+#include <algorithm>
+#include <chrono>
+
+#include "common/mail/smtpclient.h"
+#include "enginelog.h"
 
 namespace {
-// One reply, continuation lines ("250-...") included; its code or 0.
-int Reply(QTcpSocket& s, int timeoutMs, QString& text) {
-  for (;;) {
-    while (!s.canReadLine()) {
-      if (!s.waitForReadyRead(timeoutMs)) return 0;
-    }
-    const QByteArray line = s.readLine(4096).trimmed();
-    text = QString::fromLatin1(line);
-    if (line.size() < 3) return 0;
-    if (line.size() == 3 || line[3] != '-') return line.left(3).toInt();
-  }
-}
+QString When(const QDateTime& t) { return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
 
-bool Step(QTcpSocket& s, const QByteArray& command, int expected, int timeoutMs, QString& error) {
-  if (!command.isEmpty()) {
-    s.write(command + "\r\n");
-    if (!s.waitForBytesWritten(timeoutMs)) {
-      error = QStringLiteral("cannot send %1").arg(QString::fromLatin1(command.left(10)));
-      return false;
-    }
-  }
-  QString text;
-  const int code = Reply(s, timeoutMs, text);
-  if (code / 100 == expected / 100) return true;
-  error = QStringLiteral("%1 answered \"%2\"")
-              .arg(command.isEmpty() ? QStringLiteral("greeting")
-                                     : QString::fromLatin1(command.left(
-                                           command.indexOf(' ') < 0 ? command.size() : command.indexOf(' '))),
-                   text.isEmpty() ? QStringLiteral("nothing") : text);
-  return false;
+QString Describe(const TSpooledMail& m) {
+  return QStringLiteral("Alarm mail \"%1\" to %2").arg(m.subject, m.to.join(QStringLiteral(", ")));
 }
-
-// Dot-stuffed body with CR LF line ends.
-QByteArray Body(const QString& text) {
-  QByteArray out;
-  for (QString line : text.split(QLatin1Char('\n'))) {
-    line.remove(QLatin1Char('\r'));
-    if (line.startsWith(QLatin1Char('.'))) line.prepend(QLatin1Char('.'));
-    out += line.toUtf8() + "\r\n";
-  }
-  return out;
-}
-
-QString OneLine(QString s) { return s.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' ')); }
 }  // namespace
 
-QStringList MailAddresses(const QString& list) {
-  static const QRegularExpression kSplit(QStringLiteral("[;,\\s]+"));
-  static const QRegularExpression kAddress(QStringLiteral("^[^@<>()\\[\\]\\\\\",;:\\s]+@[A-Za-z0-9.-]+$"));
-  QStringList out;
-  for (const QString& a : list.split(kSplit, Qt::SkipEmptyParts))
-    if (kAddress.match(a).hasMatch()) out << a;
-  return out;
+TEngineMailer::TEngineMailer(const QString& spoolFolder, QString logsFolder, TRetryPlan plan)
+    : fSpool(spoolFolder), fLogs(std::move(logsFolder)), fPlan(plan) {
+  QStringList damaged;
+  fWaiting = fSpool.Load(&damaged);
+  for (const QString& f : damaged) Log(QStringLiteral("Mail spool: %1 does not read; it stays as it is").arg(f));
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  for (TSpooledMail& m : fWaiting) m.next = now;
+  if (!fWaiting.isEmpty())
+    Log(QStringLiteral("%1 alarm mail(s) waiting in %2 from before the start").arg(fWaiting.size()).arg(spoolFolder));
+  fThread = std::thread([this] { Run(); });
 }
 
-bool SendMail(const QString& server, const TMailMessage& m, QString& error, int timeoutMs) {
-  const QString host = server.section(QLatin1Char(':'), 0, 0).trimmed();
-  bool ok = true;
-  const int port = server.contains(QLatin1Char(':')) ? server.section(QLatin1Char(':'), 1).toInt(&ok) : 25;
-  if (host.isEmpty() || !ok || port <= 0 || port > 65535) {
-    error = QStringLiteral("bad mail server \"%1\"").arg(server);
-    return false;
+TEngineMailer::~TEngineMailer() {
+  {
+    std::lock_guard lock(fMutex);
+    fStop = true;
   }
-  if (m.to.isEmpty()) {
-    error = QStringLiteral("no valid address");
-    return false;
+  fWake.notify_all();
+  fThread.join();
+}
+
+void TEngineMailer::Log(const QString& text) const { EngineLog(fLogs, text); }
+
+void TEngineMailer::SetServer(const TSmtpSettings& server) {
+  std::lock_guard lock(fMutex);
+  fServer = server;
+}
+
+bool TEngineMailer::Queue(const TMailMessage& message, QString* error) {
+  TSpooledMail m;
+  m.from = message.from;
+  m.to = message.to;
+  m.subject = message.subject;
+  m.created = QDateTime::currentDateTimeUtc();
+  m.next = m.created;
+  m.text = MailText(message, QDateTime::currentDateTime(), NewMessageId(message.from));
+  {
+    std::lock_guard lock(fMutex);
+    QString why;
+    if (!fSpool.Add(m, &why)) {
+      Log(QStringLiteral("%1 is lost: %2").arg(Describe(m), why));
+      if (error) *error = why;
+      return false;
+    }
+    fWaiting << m;
   }
-  QTcpSocket s;
-  s.connectToHost(host, quint16(port));
-  if (!s.waitForConnected(timeoutMs)) {
-    error = QStringLiteral("cannot reach %1: %2").arg(server, s.errorString());
-    return false;
-  }
-  if (!Step(s, {}, 220, timeoutMs, error) || !Step(s, "EHLO sondel", 250, timeoutMs, error) ||
-      !Step(s, "MAIL FROM:<" + m.from.toLatin1() + ">", 250, timeoutMs, error))
-    return false;
-  for (const QString& to : m.to)
-    if (!Step(s, "RCPT TO:<" + to.toLatin1() + ">", 250, timeoutMs, error)) return false;
-  if (!Step(s, "DATA", 354, timeoutMs, error)) return false;
-  QByteArray data;
-  data += "From: " + m.from.toLatin1() + "\r\n";
-  data += "To: " + m.to.join(QStringLiteral(", ")).toLatin1() + "\r\n";
-  data += "Subject: " + OneLine(m.subject).toUtf8() + "\r\n";
-  data += "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1() + "\r\n";
-  data += "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
-  data += Body(m.body) + ".";
-  if (!Step(s, data, 250, timeoutMs, error)) return false;
-  Step(s, "QUIT", 221, timeoutMs, error);  // the mail is accepted either way
-  error.clear();
+  fWake.notify_all();
   return true;
+}
+
+int TEngineMailer::Waiting() const {
+  std::lock_guard lock(fMutex);
+  return int(fWaiting.size());
+}
+
+QStringList TEngineMailer::StatusLines() const {
+  std::lock_guard lock(fMutex);
+  QStringList s;
+  s << (fWaiting.isEmpty() ? QStringLiteral("Alarm mails: none waiting")
+                           : QStringLiteral("Alarm mails: %1 waiting in %2").arg(fWaiting.size()).arg(fSpool.Folder()));
+  for (const TSpooledMail& m : fWaiting) {
+    QString line = QStringLiteral("  \"%1\" to %2 since %3, %4 tries")
+                       .arg(m.subject, m.to.join(QStringLiteral(", ")), When(m.created))
+                       .arg(m.attempts);
+    if (m.attempts > 0) line += QStringLiteral(", next at %1: %2").arg(When(m.next), m.answer);
+    s << line;
+  }
+  if (!fLastAnswer.isEmpty()) s << QStringLiteral("Mail server's last answer: %1").arg(fLastAnswer);
+  return s;
+}
+
+void TEngineMailer::Run() {
+  std::unique_lock lock(fMutex);
+  while (!fStop) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const TSpooledMail* due = nullptr;
+    QDateTime soonest;
+    for (const TSpooledMail& m : fWaiting) {
+      if (m.next <= now) {
+        due = &m;
+        break;
+      }
+      if (!soonest.isValid() || m.next < soonest) soonest = m.next;
+    }
+    if (!due) {
+      if (soonest.isValid())
+        fWake.wait_for(lock, std::chrono::milliseconds(qMax<qint64>(1, now.msecsTo(soonest))));
+      else
+        fWake.wait(lock);
+      continue;
+    }
+    TSpooledMail m = *due;
+    const TSmtpSettings server = fServer;
+    lock.unlock();
+    TSmtpAnswer answer;
+    QString error;
+    const bool sent = SendSmtpMail(server, {m.from, m.to, m.text}, &answer, &error);
+    lock.lock();
+    if (!answer.last.isEmpty()) fLastAnswer = answer.last;
+    ++m.attempts;
+    const qsizetype at =
+        std::find_if(fWaiting.begin(), fWaiting.end(), [&](const TSpooledMail& w) { return w.id == m.id; }) -
+        fWaiting.begin();
+    if (sent) {
+      fWaiting.removeAt(at);
+      fSpool.Remove(m.id);
+      Log(QStringLiteral("%1 delivered (try %2): %3").arg(Describe(m)).arg(m.attempts).arg(answer.last));
+      continue;
+    }
+    m.answer = error;
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    m.next = fPlan.Next(m.created, m.attempts, after);
+    if (!m.next.isValid()) {
+      fWaiting.removeAt(at);
+      fSpool.GiveUp(m.id);
+      Log(QStringLiteral("%1 given up after %2 tries since %3: %4; kept as %5.failed in %6")
+              .arg(Describe(m))
+              .arg(m.attempts)
+              .arg(When(m.created), error, m.id, fSpool.Folder()));
+      continue;
+    }
+    fWaiting[at] = m;
+    QString kept;
+    if (!fSpool.Update(m, &kept)) kept = QStringLiteral(" (%1)").arg(kept);
+    Log(QStringLiteral("%1 waits for the mail server (try %2 failed: %3); next try at %4%5")
+            .arg(Describe(m))
+            .arg(m.attempts)
+            .arg(error, When(m.next), kept));
+  }
 }

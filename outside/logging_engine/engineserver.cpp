@@ -1,5 +1,6 @@
 #include "engineserver.h"
 
+#include <QFutureWatcher>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -140,8 +141,19 @@ void TEngineServer::Serve(QTcpSocket* s, const QHostAddress& peer) {
       }
       *phase = TPhase::AfterReply;
       deadline->stop();
-      s->write(fCore.Execute(line));
-      idle->start();
+      // A test mail's reply comes when the mail server has answered.
+      const QFuture<QByteArray> reply = fCore.Reply(line);
+      if (reply.isFinished()) {
+        s->write(reply.result());
+        idle->start();
+      } else {
+        auto* watcher = new QFutureWatcher<QByteArray>(s);
+        connect(watcher, &QFutureWatcherBase::finished, s, [s, watcher, idle] {
+          s->write(watcher->result());
+          idle->start();
+        });
+        watcher->setFuture(reply);
+      }
     }
   });
   s->write(fCore.Greeting());

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <future>
 
+#include "common/mail/smtpsettings.h"
 #include "common/sondelsettings.h"
+#include "platform/storefolder.h"
 #include "enginecore.h"
 #include "engineserver.h"
 
@@ -42,8 +44,16 @@ TEngineEnvironment Environment(const TEngineOptions& o, TRfConfiguration& cfg, i
                                             cfg.GetApplicationPath() + QStringLiteral("sondelengine.conf"))
                        : o.configPath;
   env.alarmIntervalMinutes = cfg.AlarmInterval();
-  env.smtpHost = cfg.AlarmSMTPHost();
   env.senderAddress = cfg.AlarmSenderAddress();
+  env.smtp = [&cfg] { return ReadSmtpSettings(cfg); };
+  env.alarmContacts = [&cfg](quint32 serial) {
+    const TAlarmMode mode = cfg.AlarmMode();
+    if (!cfg.AlarmMaster() || (mode != amSMTP && mode != amBoth)) return QString();
+    const QString own = cfg.SensorAlarmContacts(int(serial));
+    return own.trimmed().isEmpty() ? cfg.AlarmAddresses() : own;
+  };
+  env.mailFolder =
+      o.mailFolder.isEmpty() ? QFileInfo(MachineStoreFolder()).absolutePath() + QStringLiteral("/mail") : o.mailFolder;
   env.now = o.now;
   port = o.port >= 0 ? o.port : cfg.SystemPort();
   listen = o.listenAddress.isEmpty()

@@ -15,6 +15,9 @@ struct TEngineOptions {
   QString dataFolder;
   QString logsFolder;
   QString configPath;
+  // Alarm mails waiting for the mail server. Empty: "mail" beside the
+  // machine store's folder (/var/lib/sondel/mail when installed).
+  QString mailFolder;
   // Empty: the setting kListenKey. "0.0.0.0" or "::" listens on every interface.
   QString listenAddress;
   int commandTimeoutMs = 10000;

@@ -2,6 +2,7 @@
 // Velquist object by its class identifier, calls Start on the main thread
 // (which runs the event loop the bridge's timer needs), and on SIGTERM or
 // SIGINT calls Stop and releases the object.
+#include "common/programinfo.h"
 #include "engine/velquistengine_tlb.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,15 @@
 #include <unistd.h>
 
 namespace {
+
+const char kUsage[] =
+    "usage: velquist-host\n"
+    "       velquist-host --help | --version\n"
+    "Creates the registered engine library (Velquist, registered with sondel-regsvr),\n"
+    "starts it and runs it until SIGTERM or SIGINT, then stops and releases it.\n"
+    "The engine sends beacons to the web alarm service of the settings (AGServers)\n"
+    "when the alarm mode is the web alarm mode; its log is alarmgate.log in LogsPath.\n"
+    "exit status: 0 stopped by a signal, 1 the engine could not be created, 2 bad arguments\n";
 
 int gSignalPipe[2] = {-1, -1};
 
@@ -27,11 +37,10 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTextStream err(stderr);
   QTextStream out(stdout);
-  if (app.arguments().size() > 1) {
-    err << "usage: velquist-host\n"
-           "Runs the registered engine library until SIGTERM or SIGINT.\n";
-    return 2;
-  }
+  const QStringList args = app.arguments().mid(1);
+  if (AnswerHelpOrVersion(args, QStringLiteral("velquist-host"), QString::fromLatin1(kUsage))) return 0;
+  if (!args.isEmpty())
+    return UsageError(QStringLiteral("velquist-host"), QStringLiteral("unexpected argument: ") + args.first());
 
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) {
     err << "velquist-host: cannot set up signal handling\n";

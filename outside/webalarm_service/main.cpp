@@ -1,6 +1,8 @@
 // sondel-webalarm-service --listen ADDRESS:PORT --subscribers FILE --store DIR [--request-timeout SECONDS]
 #include "webalarmservice.h"
 
+#include "common/programinfo.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -40,12 +42,18 @@ bool SplitAddress(const QString& aText, QHostAddress& aAddress, quint16& aPort) 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("sondel-webalarm-service"));
+  QCoreApplication::setApplicationVersion(SuiteVersion());
   QTextStream err(stderr);
   QTextStream out(stdout);
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Web alarm service for beacons and alarms of Sondel systems."));
+  parser.setApplicationDescription(
+      QStringLiteral("Web alarm service for beacons and alarms of Sondel systems: answers the RpcCall\n"
+                     "requests of the web alarm calls over plain HTTP at /system_sondel/api.\n"
+                     "Exit status: 0 stopped by SIGTERM or SIGINT, 1 cannot open the store or listen,\n"
+                     "2 bad arguments."));
   parser.addHelpOption();
+  parser.addVersionOption();
   parser.addOption({QStringLiteral("listen"), QStringLiteral("Address and port to listen on (port 0: any free port)."),
                     QStringLiteral("ADDRESS:PORT"), QStringLiteral("127.0.0.1:8080")});
   parser.addOption({QStringLiteral("subscribers"),
@@ -59,7 +67,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (parser.isSet(QStringLiteral("help"))) {
-    out << parser.helpText();
+    // The program's name, not the path it was started by (the manual page shows this text).
+    out << parser.helpText().replace(app.arguments().constFirst(), QStringLiteral("sondel-webalarm-service"));
+    return 0;
+  }
+  if (parser.isSet(QStringLiteral("version"))) {
+    out << "sondel-webalarm-service " << SuiteVersion() << "\n";
     return 0;
   }
   QHostAddress address;

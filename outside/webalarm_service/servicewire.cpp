@@ -2,6 +2,11 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstring>
+
+#include "nvlib/xmlrpc/xmltext.h"
+
 namespace {
 
 int HexValue(QChar c) {
@@ -12,7 +17,7 @@ int HexValue(QChar c) {
   return -1;
 }
 
-QString XmlEscape(const QString& aText) { return aText.toHtmlEscaped(); }
+QString XmlEscape(const QString& aText) { return XmlEscapeText(aText); }
 
 QString Unquote(const QString& aText) {
   if (aText.size() >= 2 && aText.startsWith(u'"') && aText.endsWith(u'"')) return aText.mid(1, aText.size() - 2);
@@ -50,10 +55,61 @@ QString EscapePayload(const QString& aBase64) {
   return out + QStringLiteral("%0A");
 }
 
+namespace {
+
+// The body's lines, split at every "&" that does not begin an entity
+// reference: an escaped value ("A&amp;B") holds "&" of its own.
+bool StartsReference(const QByteArray& aBody, qsizetype aAt) {
+  qsizetype j = aAt + 1;
+  const qsizetype end = std::min(aBody.size(), aAt + 12);
+  auto in = [&](const char* set) { return j < end && std::strchr(set, aBody.at(j)) && aBody.at(j) != '\0'; };
+  const char* digits = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  if (in("#")) {
+    ++j;
+    digits = "0123456789";
+    if (in("xX")) {
+      ++j;
+      digits = "0123456789abcdefABCDEF";
+    }
+  } else if (!in("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
+    return false;
+  }
+  const qsizetype first = j;
+  while (in(digits)) ++j;
+  return j > first && j < end && aBody.at(j) == ';';
+}
+
+QList<QByteArray> SplitBodyLines(const QByteArray& aBody) {
+  QList<QByteArray> parts;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < aBody.size(); ++i) {
+    if (aBody.at(i) != '&' || StartsReference(aBody, i)) continue;
+    parts << aBody.mid(start, i - start);
+    start = i + 1;
+  }
+  parts << aBody.mid(start);
+  return parts;
+}
+
+// Where a value's character data ends: the next "<" outside CDATA sections.
+qsizetype ValueEnd(const QString& aDoc, qsizetype aFrom) {
+  static const QLatin1StringView kOpen("<![CDATA[");
+  qsizetype i = aFrom;
+  for (;;) {
+    const qsizetype lt = aDoc.indexOf(u'<', i);
+    if (lt < 0 || !QStringView(aDoc).mid(lt).startsWith(kOpen)) return lt;
+    const qsizetype close = aDoc.indexOf(QLatin1StringView("]]>"), lt + kOpen.size());
+    if (close < 0) return -1;
+    i = close + 3;
+  }
+}
+
+}  // namespace
+
 bool ParseRpcCall(const QByteArray& aBody, TRpcCallRequest& aOut, QString& aError) {
   aOut = TRpcCallRequest();
   QStringList lines;
-  for (const QByteArray& part : aBody.split('&')) {
+  for (const QByteArray& part : SplitBodyLines(aBody)) {
     QByteArray line = part;
     const qsizetype eq = line.indexOf('=');
     if (eq >= 0) line = line.left(eq + 1) + UnescapePayload(QString::fromLatin1(line.mid(eq + 1)));
@@ -85,9 +141,9 @@ bool ParseRpcCall(const QByteArray& aBody, TRpcCallRequest& aOut, QString& aErro
     if (!take(i, QLatin1StringView("<value>"))) continue;
     i = skipSpace(i);
     const bool typed = take(i, QLatin1StringView("<string>"));
-    const qsizetype lt = doc.indexOf(u'<', i);
+    const qsizetype lt = ValueEnd(doc, i);
     if (lt < 0) break;
-    const QString value = doc.mid(i, lt - i);
+    const QString value = XmlDecodeText(doc.mid(i, lt - i));
     i = lt;
     if (typed && !take(i, QLatin1StringView("</string>"))) continue;
     i = skipSpace(i);

@@ -157,7 +157,9 @@ TCsv ReadCsv(const QString& path) {
   TCsv csv;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return csv;
-  const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  QString text = QString::fromUtf8(f.readAll());
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);  // the byte-order mark
+  const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   for (int i = 0; i < lines.size(); ++i) {
     const QStringList fields = lines[i].split(QLatin1Char(','));
     if (i == 0)

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "archivesecrets.h"
+#include "platform/secretmemory.h"
 
 TArchiveDb::~TArchiveDb() {
   if (fConn) PQfinish(fConn);
@@ -16,7 +16,7 @@ bool TArchiveDb::Connect(const QString& url, QString* error) {
   if (fConn) PQfinish(fConn);
   QByteArray conninfo = url.toUtf8();
   fConn = PQconnectdb(conninfo.constData());
-  Wipe(conninfo);  // it may hold a password
+  WipeBytes(conninfo);  // it may hold a password
   if (PQstatus(fConn) != CONNECTION_OK) {
     if (error) *error = QStringLiteral("cannot connect to the archive database: ") + LastError();
     return false;

@@ -110,7 +110,7 @@ TVerified Verify(const QByteArray& bytes) {
   };
   TDateTime previous = -1e9;
   while (stream.ReadScan(*buffer)) {
-    if (stream.ErrorCode() == TRFDataStream::ecFormat)  // a stretch skipped before this scan
+    if (stream.ErrorCode() != TRFDataStream::ecNone)  // a stretch skipped before this scan
       v.damage << TDamage{stream.ErrorOffset(), lost(stream.ScanStart() - stream.ErrorOffset())};
     if (buffer->GetTime() < previous) v.passStarts << stream.ScanStart();
     previous = buffer->GetTime();

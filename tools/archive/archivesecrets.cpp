@@ -1,11 +1,8 @@
 #include "archivesecrets.h"
 
 #include <libpq-fe.h>
-#include <sys/prctl.h>
 
 #include <cstring>
-
-void MakeUndumpable() { prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }
 
 bool ConnectionHasPassword(const QString& conninfo) {
   const QByteArray utf8 = conninfo.toUtf8();
@@ -28,16 +25,4 @@ bool BlankPasswordArguments(int argc, char** argv) {
       found = true;
     }
   return found;
-}
-
-void Wipe(QString& text) {
-  // Only heap text can be written; literals live in read-only memory.
-  if (text.data_ptr().isMutable())
-    std::memset(static_cast<void*>(const_cast<QChar*>(text.constData())), 0, size_t(text.size()) * sizeof(QChar));
-  text.clear();
-}
-
-void Wipe(QByteArray& bytes) {
-  if (bytes.data_ptr().isMutable()) std::memset(const_cast<char*>(bytes.constData()), 0, size_t(bytes.size()));
-  bytes.clear();
 }

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "archiveconfig.h"
 #include "archivedb.h"
@@ -19,6 +20,7 @@
 #include "desktop/reports/qualitysummary.h"
 #include "desktop/service_link/rfservicefetcher.h"
 #include "desktop/service_link/rftcpclient.h"
+#include "platform/secretmemory.h"
 
 namespace {
 
@@ -71,13 +73,14 @@ int PullSite(TArchiveDb& db, const QString& site, const QString& zone, const QSt
 
 // Every site of the configuration, one after another: a site that does not
 // answer is named and the others are still pulled.
-int PullAll(const TArchiveArgs& a) {
+int PullAll(TArchiveArgs& a) {
   TArchiveConfig config;
   QString error;
   if (!ReadArchiveConfig(a.Value("--config", QString::fromLatin1(kArchiveConfigPath)), config, &error))
     return Fail(error);
-  QString url = a.Has("--db") ? a.Value("--db") : config.db;
-  if (ConnectionHasPassword(config.db))
+  const bool fromConfig = !a.Has("--db");
+  QString url = fromConfig ? std::exchange(config.db, QString()) : a.options.take("--db");
+  if (fromConfig && ConnectionHasPassword(url))
     Print(stderr, QStringLiteral("sondel-archive: warning: the configuration's db line carries a password; keep it "
                                  "in a password file (passfile=) instead"));
   if (config.sites.isEmpty()) {
@@ -86,8 +89,7 @@ int PullAll(const TArchiveArgs& a) {
   }
   TArchiveDb db;
   const bool connected = db.Connect(url, &error);
-  Wipe(url);
-  Wipe(config.db);
+  WipeText(url);
   if (!connected) return Fail(error);
   QStringList failed;
   bool losses = false;
@@ -107,7 +109,7 @@ int PullAll(const TArchiveArgs& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  MakeUndumpable();
+  MarkProcessNonDumpable();
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments();
   args.removeFirst();
@@ -121,6 +123,7 @@ int main(int argc, char** argv) {
   TArchiveArgs a;
   QString error;
   if (!ParseArchiveArgs(args, a, error)) return Usage(error);
+  args.clear();  // the options hold the only copy of the URL, to be wiped after use
 
   // Check the arguments before touching the database.
   int serial = 0, year = 0, month = 0;
@@ -167,10 +170,9 @@ int main(int argc, char** argv) {
     return Usage(QStringLiteral("--service is HOST:PORT"));
 
   TArchiveDb db;
-  QString url = a.Value("--db");
-  a.options.remove("--db");
+  QString url = a.options.take("--db");
   const bool connected = db.Connect(url, &error);
-  Wipe(url);
+  WipeText(url);
   if (!connected) return Fail(error);
 
   if (a.command == "init") {

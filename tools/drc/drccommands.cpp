@@ -167,14 +167,18 @@ int DrcDump(const QStringList& args, FILE* out, FILE* err) {
                      .arg(layout));
     return 2;
   }
-  qint64 scans = 0;
-  while (s.ReadScan(*buf)) {
+  qint64 scans = 0, lost = 0;
+  for (;;) {
+    const bool read = s.ReadScan(*buf);
+    lost += s.LostScans();
+    if (!read) break;
     Line(out, ScanJson(*buf));
     ++scans;
   }
-  Line(
-      out,
-      TJsonLine().Add("scans", scans).Add("error_code", int(s.ErrorCode())).Add("offset", qint64(s.Position())).Text());
+  TJsonLine closing;
+  closing.Add("scans", scans).Add("error_code", int(s.ErrorCode())).Add("offset", qint64(s.Position()));
+  if (lost > 0) closing.Add("lost_scans", lost);
+  Line(out, closing.Text());
   return 0;
 }
 
@@ -204,9 +208,11 @@ QByteArrayList KeptLines(const QString& path) {
 TVerified VerifyFile(const QString& path, const TArgs& a) {
   TVerified v;
   v.kept = KeptLines(path);
+  qint64 lost = 0;
   auto fail = [&](int code, qint64 offset, const QString& reason) {
     TJsonLine l;
     l.Add("file", path).Add("error_code", code).Add("offset", offset);
+    if (lost > 0) l.Add("lost_scans", lost);
     if (!reason.isEmpty()) l.Add("reason", reason);
     v.line = l.Text();
     return v;
@@ -236,6 +242,7 @@ TVerified VerifyFile(const QString& path, const TArgs& a) {
   for (;;) {
     start = s.Position();
     const bool ok = s.ReadScan(*buf);
+    lost += s.LostScans();
     if (s.ErrorCode() != 0 && !first) first = {s.ErrorCode(), qint64(s.ErrorOffset())};
     if (!ok) break;
   }

@@ -12,7 +12,9 @@ const std::pair<QLatin1String, bool TExportOptions::*> kFlags[] = {
     {QLatin1String("--humidity"), &TExportOptions::Humidity},
     {QLatin1String("--pressure"), &TExportOptions::Pressure},
     {QLatin1String("--voltage"), &TExportOptions::Voltage},
-    {QLatin1String("--strict"), &TExportOptions::Strict}};
+    {QLatin1String("--strict"), &TExportOptions::Strict},
+    {QLatin1String("--decimal-comma"), &TExportOptions::DecimalComma},
+    {QLatin1String("--no-bom"), &TExportOptions::NoBom}};
 
 bool ParseTime(const QString& text, int& hour, int& minute) {
   const auto parts = text.split(QLatin1Char(':'));
@@ -57,6 +59,13 @@ bool ParseExportOptions(const QStringList& args, TExportOptions& o, QString* err
       bool ok = false;
       o.Interval = value.toInt(&ok);
       if (!ok || o.Interval < 0 || o.Interval > 1440) return fail(QStringLiteral("bad interval: %1").arg(value));
+    } else if (a == QLatin1String("--separator")) {
+      if (value == QLatin1String(",") || value == QLatin1String(";"))
+        o.Separator = value.front();
+      else if (value == QLatin1String("tab") || value == QLatin1String("\t"))
+        o.Separator = QLatin1Char('\t');
+      else
+        return fail(QStringLiteral("bad --separator: %1 (',', ';' or tab)").arg(value));
     } else if (a == QLatin1String("--start")) {
       if (!ParseTime(value, o.StartHour, o.StartMinute)) return fail(QStringLiteral("bad --start time: %1").arg(value));
     } else if (a == QLatin1String("--end")) {
@@ -71,6 +80,10 @@ bool ParseExportOptions(const QStringList& args, TExportOptions& o, QString* err
     return fail(QStringLiteral("--pressure and --voltage are for csv; the templates have no such sheets"));
   if (o.Kind == TExportOptions::ekXlsx && !o.Temperature && !o.Humidity)
     return fail(QStringLiteral("choose --temperature and/or --humidity"));
+  if (o.Kind == TExportOptions::ekXlsx && (o.DecimalComma || o.NoBom || o.Separator != QLatin1Char(',')))
+    return fail(QStringLiteral("--separator, --decimal-comma and --no-bom are for csv"));
+  if (o.DecimalComma && o.Separator == QLatin1Char(','))
+    return fail(QStringLiteral("--decimal-comma needs another --separator (';' or tab)"));
   if (o.DataFiles.isEmpty()) return fail(QStringLiteral("no data files given"));
   // A filled copy keeps its template's kind: a macro-enabled package under an
   // .xlsx name is refused by spreadsheet programs, and the other way round.

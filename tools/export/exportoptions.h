@@ -1,4 +1,5 @@
 #pragma once
+#include <QChar>
 #include <QString>
 #include <QStringList>
 
@@ -8,9 +9,12 @@ struct TExportOptions {
   QString Out;
   bool Temperature = false;
   bool Humidity = false;
-  bool Pressure = false;  // CSV only
-  bool Voltage = false;   // CSV only
-  bool Strict = false;    // a damaged or missing input writes nothing
+  bool Pressure = false;               // CSV only
+  bool Voltage = false;                // CSV only
+  bool Strict = false;                 // a damaged or missing input writes nothing
+  QChar Separator = QLatin1Char(',');  // CSV only, like the two below
+  bool DecimalComma = false;
+  bool NoBom = false;
   int Interval = 0;
   int StartHour = -1, StartMinute = -1, EndHour = -1, EndMinute = -1;  // -1: the first or last scan's
   QStringList DataFiles;
@@ -32,4 +36,6 @@ inline constexpr char kExportUsage[] =
     "         --help  --version\n"
     "A missing, unreadable or damaged data file is named on stderr with what was\n"
     "lost; the export still writes what could be read and exits 1.\n"
+    "CSV files are UTF-8 with a byte-order mark, so spreadsheets read names and\n"
+    "units right; with a German-style spreadsheet use --separator ';' --decimal-comma.\n"
     "exit status: 0 all data exported, 1 an input or the output failed, 2 bad arguments\n";

@@ -90,6 +90,9 @@ int main(int argc, char** argv) {
       csv.Humidity = o.Humidity;
       csv.Pressure = o.Pressure;
       csv.Voltage = o.Voltage;
+      csv.Separator = o.Separator;
+      csv.DecimalComma = o.DecimalComma;
+      csv.ByteOrderMark = !o.NoBom;
       if (!ExportCsv(collector, csv, o.Out, &error)) {
         Print(stderr, kProgram + QStringLiteral(": ") + error);
         return 1;

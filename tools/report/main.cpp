@@ -125,6 +125,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     bool rendered = true;
+    TReportPdfOptions pdf;
+    pdf.Title = QStringLiteral("Monthly Stats ") + period;
+    pdf.Author = ReportSiteName();
+    pdf.Subject = period + QStringLiteral(", receiver(s) ") + options.Receivers.join(QLatin1String(", "));
+    pdf.Creator = kProgram + QLatin1Char(' ') + SuiteVersion();
+    pdf.Paper = options.Paper.value_or(CurrentReportPaper());
+    pdf.PdfA = options.PdfA;
     if (!options.StatsFile.isEmpty() || report.QualitySummary) report.Quality = &quality;
     report.Executor = [&](const TReportProject& project) {
       // The figures are final once the pages are laid out: their JSON is
@@ -132,8 +139,7 @@ int main(int argc, char** argv) {
       if (!options.StatsFile.isEmpty())
         statsJson =
             std::async(std::launch::async, [&] { return AddQualityToStatsJson(StatsToJson(*report.Stats), quality); });
-      if (!options.PdfFile.isEmpty())
-        rendered = RenderReportToPdf(project, options.PdfFile, QStringLiteral("Monthly Stats ") + period, &error);
+      if (!options.PdfFile.isEmpty()) rendered = RenderReportToPdf(project, options.PdfFile, pdf, &error);
     };
     report.Generate(false);
     if (!rendered) {

@@ -15,6 +15,10 @@ bool ParseReportOptions(const QStringList& args, TReportOptions& o, QString* err
       o.Summary = a == QLatin1String("--summary");
       continue;
     }
+    if (a == QLatin1String("--pdfa")) {
+      o.PdfA = true;
+      continue;
+    }
     QString value;
     if (a.startsWith(QLatin1String("--")) && a.contains(QLatin1Char('='))) {
       value = a.mid(a.indexOf(QLatin1Char('=')) + 1);
@@ -49,6 +53,10 @@ bool ParseReportOptions(const QStringList& args, TReportOptions& o, QString* err
       o.IntervalMinutes = value.toInt(&ok);
       if (!ok || *o.IntervalMinutes < 1 || *o.IntervalMinutes > 1440)
         return fail(QStringLiteral("bad --interval: %1").arg(value));
+    } else if (name == QLatin1String("--paper")) {
+      TReportPaper paper;
+      if (!ParseReportPaper(value, paper)) return fail(QStringLiteral("bad --paper: %1 (A4 or Letter)").arg(value));
+      o.Paper = paper;
     } else {
       return fail(QStringLiteral("unknown option: %1").arg(a));
     }

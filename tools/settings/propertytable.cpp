@@ -84,6 +84,7 @@ const std::vector<TPropertyEntry>& Table() {
       SONDEL_BOOL(ReportQualitySummary),
       SONDEL_FLOAT(ReportMktActivation),
       SONDEL_INT(ReportLogInterval),
+      SONDEL_TEXT(ReportPaper),
       SONDEL_TX(SensorAlarmContacts, Text, toString),
       SONDEL_TX(SensorAlarmInterval, Integer, toInt),
       SONDEL_TX(LowLimitTemp, Float, toDouble),

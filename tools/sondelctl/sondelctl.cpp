@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
+#include <algorithm>
 #include <cstring>
 
 #include "common/sondelsettings.h"
@@ -292,7 +293,14 @@ int RunCommand(TRfTCPClientConnection& c, const TArgs& a, const QString& cmd, QT
     out << (c.IsLogging() ? "logging" : "not logging") << '\n';
     return result(ok);
   }
-  if (cmd == QLatin1String("testalarm")) return result(c.SendTestAlarm(a.words[1]));
+  if (cmd == QLatin1String("testalarm")) {
+    // The service says how the mail went; a "FAIL" line is a failed test.
+    const bool ok = c.SendTestAlarm(a.words[1], &lines);
+    Print(out, lines);
+    const bool failed =
+        std::any_of(lines.cbegin(), lines.cend(), [](const QString& l) { return l.startsWith(QLatin1String("FAIL")); });
+    return result(ok && !failed);
+  }
   return Tx(c, a, out, err);
 }
 }  // namespace

@@ -1,12 +1,13 @@
 // sondel-webalarm: the web alarm calls from the shell.
 //   sondel-webalarm [--server URL] COMMAND [options]
-// Prints the answer's tags as name=value (or the failure) and exits 0 when
-// the call was delivered, 1 when not, 2 on bad arguments.
+// Prints the answer's tags as name=value (or the failure); the exit codes are
+// in kExitCodes below (and --help).
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
 #include "common/webalarm/smtpprobe.h"
 #include "common/webalarm/xmlrpccalls.h"
 #include "nvlib/xmlrpc/nvhttppost.h"
+#include "nvlib/xmlrpc/nvxmlrpc.h"
 #include "platform/daynumber.h"
 #include "platform/textformat.h"
 
@@ -21,8 +22,17 @@
 namespace {
 
 constexpr int kDelivered = 0;
-constexpr int kNotDelivered = 1;
+constexpr int kNotDelivered = 1;  // nothing sent: no server, passcode or field
 constexpr int kBadArguments = 2;
+constexpr int kTransportFailed = 3;  // no connection, HTTP error, or an answer that is not the service's
+constexpr int kServerRefused = 4;    // the server answered: a fault, an error code, or res_code not AG_RPC_OK
+
+const char* const kExitCodes =
+    "Exit status: 0 the call was delivered and accepted; 1 nothing was sent (no\n"
+    "server, passcode or required field); 2 bad arguments; 3 the transport failed\n"
+    "(no connection, HTTP error, time-out, or an answer that is not the service's\n"
+    "XML-RPC); 4 the server refused the call (an XML-RPC fault, an AG_RPC_ERROR code,\n"
+    "or res_code other than AG_RPC_OK).";
 
 const QStringList kCommands = {QStringLiteral("verify"),      QStringLiteral("beacon"),
                                QStringLiteral("alarm-set"),   QStringLiteral("alarm-clear"),
@@ -80,6 +90,9 @@ std::unique_ptr<TNvXMLRPCYAML> BuildCall(const QString& aCommand, const QCommand
     call->FCurrent = NumberOption(aParser, QStringLiteral("current"));
     call->FElapsedMinutes = IntegerOption(aParser, QStringLiteral("elapsed"), 0, INT32_MIN, INT32_MAX);
     call->fAlertType = uint8_t(alertType);
+    // Without --event-time the alarm happened now (local time); never the
+    // day number 0 of 30 December 1899.
+    call->fEventTime = Now();
     if (aParser.isSet(QStringLiteral("event-time"))) {
       const QDateTime t = QDateTime::fromString(aParser.value(QStringLiteral("event-time")), Qt::ISODate);
       if (!t.isValid()) throw TArgError{QStringLiteral("--event-time needs a date and time like 2024-03-01T14:30:00")};
@@ -132,9 +145,11 @@ int main(int argc, char** argv) {
   QTextStream err(stderr);
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "Calls the web alarm service.\nCommands: verify, beacon, alarm-set, alarm-clear, alarm-query, smtp-probe.\n"
-      "Options not given come from the settings (AGSID, AGBeaconName, AGServers, AGPass, SMTPHost)."));
+  parser.setApplicationDescription(
+      QStringLiteral(
+          "Calls the web alarm service.\nCommands: verify, beacon, alarm-set, alarm-clear, alarm-query, smtp-probe.\n"
+          "Options not given come from the settings (AGSID, AGBeaconName, AGServers, AGPass, SMTPHost).\n") +
+      QString::fromLatin1(kExitCodes));
   parser.addHelpOption();
   parser.addVersionOption();
   QCoreApplication::setApplicationVersion(SuiteVersion());
@@ -161,13 +176,14 @@ int main(int argc, char** argv) {
       {QStringLiteral("hi"), QStringLiteral("Upper limit of the range."), QStringLiteral("Y")},
       {QStringLiteral("current"), QStringLiteral("Current value."), QStringLiteral("V")},
       {QStringLiteral("elapsed"), QStringLiteral("Minutes the condition has lasted."), QStringLiteral("M")},
-      {QStringLiteral("event-time"), QStringLiteral("Event time of an alarm (ISO date and time)."),
+      {QStringLiteral("event-time"), QStringLiteral("Event time of an alarm (ISO date and time, local; default: now)."),
        QStringLiteral("T")},
   });
   const QString program = QStringLiteral("sondel-webalarm");
   if (!parser.parse(app.arguments())) return UsageError(program, parser.errorText());
   if (parser.isSet(QStringLiteral("help"))) {
-    out << parser.helpText();
+    // The program's name, not the path it was started by (the manual page shows this text).
+    out << parser.helpText().replace(app.arguments().constFirst(), QStringLiteral("sondel-webalarm"));
     return kDelivered;
   }
   if (parser.isSet(QStringLiteral("version"))) {
@@ -181,12 +197,17 @@ int main(int argc, char** argv) {
   TSondelSettingsScope settings;
 
   if (command == QStringLiteral("smtp-probe")) {
-    QString greeting;
-    const bool ok = CheckSMTPServer(greeting);
+    const TSmtpSettings server = ReadSmtpSettings(*gSondelSettings);
+    QString text;
+    bool reached = false;
+    const bool ok = ProbeSMTPServer(server, text, &reached);
     if (ok)
-      out << "greeting=" << greeting << "\n";
+      out << "greeting=" << text.replace(QStringLiteral("\r\n"), QStringLiteral(" / ")) << "\n";
+    else if (!reached)
+      out << "failure=no connection to the SMTP server \"" << server.host << "\" on port " << server.port << ": "
+          << text << "\n";
     else
-      out << "failure=no connection to the SMTP server \"" << gSondelSettings->AlarmSMTPHost() << "\" on port 25\n";
+      out << "failure=" << text << "\n";
     return ok ? kDelivered : kNotDelivered;
   }
 
@@ -208,9 +229,20 @@ int main(int argc, char** argv) {
     delivered = call->Deliver(parser.value(QStringLiteral("server")));
   } catch (const std::exception& e) {
     out << "transport error=" << QString::fromLocal8Bit(e.what()) << "\n";
-    return kNotDelivered;
+    return kTransportFailed;
   }
   for (const QString& tag : call->Tags()) out << tag << "\n";
+  if (!delivered && call->Fault()) {
+    out << "fault_code=" << call->Fault()->faultCode << "\n";
+    out << "fault_string=" << call->Fault()->faultString << "\n";
+    out << "failure=the server refused the call with XML-RPC fault " << call->Fault()->faultCode << ": "
+        << call->Fault()->faultString << "\n";
+    return kServerRefused;
+  }
+  if (!delivered && !call->AnswerProblem().isEmpty()) {
+    out << "failure=" << call->AnswerProblem() << "\n";
+    return kTransportFailed;
+  }
   if (!delivered) {
     const bool refused = !call->Validate();  // the call's own check, before any sending
     if (call->Tags().isEmpty() && call->TransportStatus().isEmpty() && call->ResponseList().isEmpty())
@@ -224,5 +256,9 @@ int main(int argc, char** argv) {
     for (int i = 0; i < call->ResponseList().size(); ++i)
       out << "response" << i << "=" << call->ResponseList().at(i) << "\n";
   }
-  return delivered ? kDelivered : kNotDelivered;
+  if (delivered) return kDelivered;
+  // Answered, but not with success: an application error or a res_code.
+  const bool answered = !call->Tags().isEmpty() ||
+                        (!call->ResponseList().isEmpty() && call->ResponseList().first() != NvXMLRPC::kIndexError);
+  return answered ? kServerRefused : kNotDelivered;
 }

@@ -24,6 +24,9 @@ QFont ReportFont(double pointSize) {
   QFont font(QStringLiteral("Arial"));
   font.setStyleHint(QFont::SansSerif);
   font.setPointSizeF(pointSize);
+  // No ligatures: "fi" stays two letters, so a search of the PDF finds
+  // every word as written ("Data files").
+  font.setStyleStrategy(QFont::PreferNoShaping);
   return font;
 }
 

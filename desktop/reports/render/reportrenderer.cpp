@@ -1,20 +1,44 @@
 #include "reportrenderer.h"
 
+#include <algorithm>
+
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
+#include <QSysInfo>
 
+#include "common/programinfo.h"
+#include "common/sondelsettings.h"
+#include "pdfdocumentinfo.h"
 #include "qttextmeasurer.h"
 
 namespace {
 
 QColor ToColor(TReportColor c) { return QColor::fromRgb((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
-QPageLayout LayoutFor(const TReportPage& page) {
-  return QPageLayout(QPageSize(QPageSize::Letter),
+QPageSize::PageSizeId PageSizeOf(TReportPaper paper) {
+  return paper == TReportPaper::rpA4 ? QPageSize::A4 : QPageSize::Letter;
+}
+
+QPageLayout LayoutFor(const TReportPage& page, TReportPaper paper) {
+  return QPageLayout(QPageSize(PageSizeOf(paper)),
                      page.Orientation == TPageOrientation::poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                      QMarginsF(0, 0, 0, 0));
+}
+
+// Pages are laid out on Letter; another paper gets the page scaled to fit
+// and centred, so nothing falls off its edges (A4 is narrower in one way).
+void PlacePage(QPainter& painter, const TReportPage& page, TReportPaper paper, double dpiX, double dpiY) {
+  if (paper == TReportPaper::rpLetter) return;
+  const QSizeF letter = LayoutFor(page, TReportPaper::rpLetter).fullRect(QPageLayout::Inch).size();
+  const QSizeF target = LayoutFor(page, paper).fullRect(QPageLayout::Inch).size();
+  const double scale = std::min(target.width() / letter.width(), target.height() / letter.height());
+  painter.translate((target.width() - letter.width() * scale) / 2 * dpiX,
+                    (target.height() - letter.height() * scale) / 2 * dpiY);
+  painter.scale(scale, scale);
 }
 
 }  // namespace
@@ -78,13 +102,13 @@ void RenderReportPage(QPainter& painter, const TReportPage& page, double dpiX, d
   painter.restore();
 }
 
-bool RenderReport(const TReportProject& project, QPagedPaintDevice& device, QString* error) {
+bool RenderReport(const TReportProject& project, QPagedPaintDevice& device, TReportPaper paper, QString* error) {
   const auto pages = project.PageSequence();
   if (pages.isEmpty()) {
     if (error) *error = QStringLiteral("the report has no pages");
     return false;
   }
-  device.setPageLayout(LayoutFor(*pages.front()));
+  device.setPageLayout(LayoutFor(*pages.front(), paper));
   QPainter painter;
   if (!painter.begin(&device)) {
     if (error) *error = QStringLiteral("cannot start painting the report");
@@ -92,20 +116,66 @@ bool RenderReport(const TReportProject& project, QPagedPaintDevice& device, QStr
   }
   for (int i = 0; i < pages.size(); ++i) {
     if (i > 0) {
-      device.setPageLayout(LayoutFor(*pages[i]));
+      device.setPageLayout(LayoutFor(*pages[i], paper));
       device.newPage();
     }
+    painter.save();
+    PlacePage(painter, *pages[i], paper, device.logicalDpiX(), device.logicalDpiY());
     RenderReportPage(painter, *pages[i], device.logicalDpiX(), device.logicalDpiY());
+    painter.restore();
   }
   painter.end();
   return true;
 }
 
-bool RenderReportToPdf(const TReportProject& project, const QString& fileName, const QString& title, QString* error) {
-  QPdfWriter writer(fileName);
-  writer.setResolution(1200);
-  writer.setTitle(title);
-  writer.setCreator(QStringLiteral("Sondel"));
-  if (!RenderReport(project, writer, error)) return false;
+bool RenderReport(const TReportProject& project, QPagedPaintDevice& device, QString* error) {
+  return RenderReport(project, device, CurrentReportPaper(), error);
+}
+
+bool RenderReportToPdf(const TReportProject& project, const QString& fileName, const TReportPdfOptions& options,
+                       QString* error) {
+  TPdfDocumentInfo info;
+  info.Title = options.Title;
+  info.Author = options.Author;
+  info.Subject = options.Subject;
+  info.Creator = options.Creator;
+  info.Producer = QStringLiteral("Qt ") + QString::fromLatin1(qVersion());
+  // Whole seconds: the information dictionary and the XMP packet say the same.
+  info.Created = QDateTime::currentDateTime();
+  info.Created.setTime(QTime(info.Created.time().hour(), info.Created.time().minute(), info.Created.time().second()));
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    writer.setResolution(1200);
+    if (options.PdfA) {
+      writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+      writer.setDocumentXmpMetadata(PdfAXmpMetadata(info));
+    }
+    writer.setTitle(options.Title);
+    writer.setCreator(options.Creator);
+    if (!RenderReport(project, writer, options.Paper, error)) return false;
+  }
+  QByteArray pdf = buffer.data();
+  if (!AppendPdfDocumentInfo(pdf, info, error)) return false;
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+    if (error) *error = QStringLiteral("cannot write %1: %2").arg(fileName, file.errorString());
+    return false;
+  }
   return true;
+}
+
+bool RenderReportToPdf(const TReportProject& project, const QString& fileName, const QString& title, QString* error) {
+  TReportPdfOptions options;
+  options.Title = title;
+  options.Author = ReportSiteName();
+  options.Creator = QStringLiteral("Sondel ") + SuiteVersion();
+  options.Paper = CurrentReportPaper();
+  return RenderReportToPdf(project, fileName, options, error);
+}
+
+QString ReportSiteName() {
+  const QString site = gSondelSettings ? gSondelSettings->AlarmgateBeaconName() : QString();
+  return site.isEmpty() ? QSysInfo::machineHostName() : site;
 }

@@ -1,10 +1,10 @@
 #include "framealarms.h"
 
+#include "smtpsigninpanel.h"
 #include "timelimits.h"
 #include "webalarmcall.h"
 
 #include "common/sondelsettings.h"
-#include "common/webalarm/smtpprobe.h"
 #include "common/webalarm/xmlrpccalls.h"
 #include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/messagedlg.h"
@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -58,18 +57,6 @@ const QString kAddressPrompt = QStringLiteral(
 const QString kServerPrompt = QStringLiteral(
     "Enter an IP or URL that provides the SondelWeb Service\r\n\r\n"
     "for example: 192.168.1.30 or https://alarms.sondelweb.com");
-
-// "host" or "host:port": the logging service reads the setting the same way.
-void SplitHostPort(const QString& text, QString& host, quint16& port) {
-  static const QRegularExpression kPort(QStringLiteral("^(.*):(\\d{1,5})$"));
-  const auto m = kPort.match(text.trimmed());
-  host = text.trimmed();
-  port = 25;
-  if (m.hasMatch() && !m.captured(1).contains(QLatin1Char(':')) && m.captured(2).toUInt() <= 65535) {
-    host = m.captured(1);
-    port = quint16(m.captured(2).toUInt());
-  }
-}
 }  // namespace
 
 QString JoinDelimitedList(const QStringList& entries) {
@@ -103,6 +90,7 @@ TframeAlarms::TframeAlarms(QWidget* owner) : TframeBase(owner) {
   pnlInternalAlarms = new QWidget(this);
   pnlInternalAlarms->setObjectName(QStringLiteral("pnlInternalAlarms"));
   fldSMTPServerAddress = Edit("fldSMTPServerAddress", pnlInternalAlarms);
+  pnlServerSignIn = new TSmtpSignInPanel(pnlInternalAlarms);
   btnServerTest = Button("btnServerTest", QStringLiteral("Test"), pnlInternalAlarms);
   fldAlarmSenderAddress = Edit("fldAlarmSenderAddress", pnlInternalAlarms);
   lbAlarmAddresses = new QListWidget(pnlInternalAlarms);
@@ -121,8 +109,11 @@ TframeAlarms::TframeAlarms(QWidget* owner) : TframeBase(owner) {
                    pnlInternalAlarms);
     label->setWordWrap(true);
     grid->addWidget(label, 0, 0, 1, 2);
-    grid->addWidget(fldSMTPServerAddress, 1, 0);
-    grid->addWidget(btnServerTest, 1, 1);
+    auto* server = new QVBoxLayout;
+    server->addWidget(fldSMTPServerAddress);
+    server->addWidget(pnlServerSignIn);
+    grid->addLayout(server, 1, 0);
+    grid->addWidget(btnServerTest, 1, 1, Qt::AlignTop);
     grid->addWidget(
         new QLabel(QStringLiteral("Alarm messages appear to be from address (sondel@example.com)"), pnlInternalAlarms),
         2, 0, 1, 2);
@@ -228,6 +219,7 @@ TframeAlarms::TframeAlarms(QWidget* owner) : TframeBase(owner) {
   for (QLineEdit* e : {fldSMTPServerAddress, fldAlarmSenderAddress})
     connect(e, &QLineEdit::textChanged, this, &TframeAlarms::Touch);
   connect(seBeaconInterval, &QSpinBox::valueChanged, this, &TframeAlarms::Touch);
+  connect(pnlServerSignIn, &TSmtpSignInPanel::Edited, this, &TframeAlarms::Touch);
   connect(btnAddAddress, &QPushButton::clicked, this, &TframeAlarms::AddAddress);
   connect(btnEditAddress, &QPushButton::clicked, this, &TframeAlarms::EditAddress);
   connect(btnRemoveAddress, &QPushButton::clicked, this, &TframeAlarms::RemoveAddress);
@@ -278,6 +270,7 @@ void TframeAlarms::Refresh(bool full) {
       cbAlarmSystems->setCurrentIndex(0);
       fldSMTPServerAddress->setText(gSondelSettings->AlarmSMTPHost());
       fldAlarmSenderAddress->setText(gSondelSettings->AlarmSenderAddress());
+      pnlServerSignIn->Load(*gSondelSettings);
       lbAlarmAddresses->clear();
       lbAlarmAddresses->addItems(gSondelSettings->AlarmAddresses().split(QLatin1Char(';'), Qt::SkipEmptyParts));
       ShowPanel(pnlInternalAlarms);
@@ -393,18 +386,7 @@ void TframeAlarms::RemoveServer() {
   WebFieldsTouched();
 }
 
-void TframeAlarms::ServerTest() {
-  QString host, greeting;
-  quint16 port = 25;
-  SplitHostPort(gSondelSettings->AlarmSMTPHost(), host, port);
-  if (ProbeSMTPServer(host, port, greeting))
-    MessageDlg(greeting + QStringLiteral("\r\nWas the response from the configured mail server"), mtInformation,
-               QMessageBox::Ok);
-  else
-    MessageDlg(QStringLiteral("Unable to establish communication with the configured SMTP server.\r\nPlease check "
-                              "the settings on the Alarm Configuration page"),
-               mtError, QMessageBox::Ok);
-}
+void TframeAlarms::ServerTest() { pnlServerSignIn->StartServerTest(btnServerTest); }
 
 void TframeAlarms::TestAlarms() {
   if (MessageDlg(QStringLiteral("Send test alert to all users on the contact list?"), mtConfirmation,
@@ -451,7 +433,7 @@ bool TframeAlarms::SubmitChanges() {
       gSondelSettings->SetAlarmSMTPHost(fldSMTPServerAddress->text());
       gSondelSettings->SetAlarmSenderAddress(fldAlarmSenderAddress->text());
       gSondelSettings->SetAlarmAddresses(Entries(lbAlarmAddresses).join(QLatin1Char(';')));
-      result = true;
+      result = pnlServerSignIn->Save(*gSondelSettings);
       break;
     case amAlarmGate:
       if (fldSondelWebSID->text().isEmpty() || fldSondelWebPassword->text().isEmpty()) {

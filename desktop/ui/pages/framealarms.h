@@ -13,6 +13,7 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class QWidget;
+class TSmtpSignInPanel;
 
 class TframeAlarms : public TframeBase {
   Q_OBJECT
@@ -35,7 +36,7 @@ class TframeAlarms : public TframeBase {
   void AddServer();
   void EditServer();
   void RemoveServer();
-  void ServerTest();
+  void ServerTest();  // off the window's thread; its box comes when the server answered
   void TestAlarms();
   void VerifyCredentials();
   void BeaconTest();
@@ -44,6 +45,7 @@ class TframeAlarms : public TframeBase {
   QCheckBox* cbAlarmMaster;
   QWidget* pnlInternalAlarms;
   QLineEdit* fldSMTPServerAddress;
+  TSmtpSignInPanel* pnlServerSignIn;  // under the server address
   QPushButton* btnServerTest;
   QLineEdit* fldAlarmSenderAddress;
   QListWidget* lbAlarmAddresses;

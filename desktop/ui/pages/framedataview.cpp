@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -121,6 +122,22 @@ TfrmDataView::TfrmDataView(QWidget* owner) : TframeBase(owner) {
       UpdateViewButton();
     });
   }
+  // CSV mode only: how the file writes fields and numbers, first as this
+  // locale's spreadsheets read them.
+  TCsvExportOptions csvFormat;
+  SetCsvFormatForLocale(csvFormat, QLocale());
+  cbCsvSeparator = new QComboBox(gbDataSelection);
+  cbCsvSeparator->setObjectName(QStringLiteral("cbCsvSeparator"));
+  cbCsvSeparator->addItem(QStringLiteral("Comma separated"), QVariant(QChar(QLatin1Char(','))));
+  cbCsvSeparator->addItem(QStringLiteral("Semicolon separated"), QVariant(QChar(QLatin1Char(';'))));
+  cbCsvSeparator->setCurrentIndex(csvFormat.Separator == QLatin1Char(';') ? 1 : 0);
+  chkbxDecimalComma = new QCheckBox(QStringLiteral("Decimal comma"), gbDataSelection);
+  chkbxDecimalComma->setObjectName(QStringLiteral("chkbxDecimalComma"));
+  chkbxDecimalComma->setChecked(csvFormat.DecimalComma);
+  kinds->addWidget(cbCsvSeparator);
+  kinds->addWidget(chkbxDecimalComma);
+  cbCsvSeparator->hide();
+  chkbxDecimalComma->hide();
   kinds->addStretch(1);
 
   auto* GroupBox1 = new QGroupBox(QStringLiteral("Data Availability:"), this);
@@ -308,6 +325,8 @@ void TfrmDataView::Refresh(bool full) {
 
 void TfrmDataView::SetMode(int mode) {
   fMode = mode;
+  cbCsvSeparator->setVisible(mode == 3);
+  chkbxDecimalComma->setVisible(mode == 3);
   if (mode == 1) {
     btnViewData->setText(QStringLiteral("View Data"));
     pbProgress->show();
@@ -579,6 +598,10 @@ void TfrmDataView::ExportToCsv(const QStringList& files) {
   TCsvExportOptions options;
   options.Temperature = chkbxTemperature->isChecked();
   options.Humidity = chkbxRH->isChecked();
+  options.Separator = cbCsvSeparator->currentData().toChar();
+  options.DecimalComma = chkbxDecimalComma->isChecked();
+  // A decimal comma in comma-separated fields would have every number quoted.
+  if (options.DecimalComma && options.Separator == QLatin1Char(',')) options.Separator = QLatin1Char(';');
   QString error;
   const bool ok = ExportCsv(collector, options, fileName, &error, &progress);
   collector.SetProgress(nullptr);

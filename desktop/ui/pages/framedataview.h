@@ -58,6 +58,8 @@ class TfrmDataView : public TframeBase {
   QCheckBox* chkbxRH;
   QCheckBox* chkbxSystem;
   QCheckBox* chkbxConductivity;
+  QComboBox* cbCsvSeparator;     // CSV mode only
+  QCheckBox* chkbxDecimalComma;  // CSV mode only
   QLabel* lblMonthYear;
   QPushButton* btnLastMonth;
   QPushButton* btnNextMonth;

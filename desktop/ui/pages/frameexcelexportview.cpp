@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -74,7 +75,8 @@ void TframeExcelExportView::LoadTemplates() {
   lvTemplates->clear();
   TemplateFolder = ::TemplateFolder();
   for (const TTemplateEntry& entry : ::LoadTemplates(TemplateFolder)) {
-    auto* item = new QTreeWidgetItem(lvTemplates, {entry.FileName, QString()});
+    auto* item = new QTreeWidgetItem(lvTemplates,
+                                     {entry.FileName, QLocale().toString(entry.Modified.date(), QLocale::ShortFormat)});
     if (!entry.Writable) {
       // Listed so the user sees it, but it cannot be filled here.
       item->setFlags(item->flags() & ~Qt::ItemIsSelectable);

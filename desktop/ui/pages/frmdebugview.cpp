@@ -468,7 +468,8 @@ void TfrmDebugView::Refresh(bool full) {
       text += QStringLiteral("SN: ") + QString::number(d.serialNumber) + QLatin1Char('\n');
       text += QStringLiteral("Name: ") + QString::fromLatin1(d.NameBytes()) + QLatin1Char('\n');
       text += QStringLiteral("Port: $") + Hex2(d.Port) + QLatin1Char('\n');
-      text += QStringLiteral("LED: ") + QString::number(d.LEDstate) + QLatin1Char('\n');
+      text += QStringLiteral("LED: ") + QString::number(d.LEDstate) +
+              (d.LEDstate == tmsInvalidData ? QStringLiteral(" (out of range)") : QString()) + QLatin1Char('\n');
       text += QStringLiteral("SNR: ") + QString::number(d.SNR) + QLatin1Char('\n');
       text += QStringLiteral("Noise: ") + QString::number(int(d.Noise) - 256) + QLatin1Char('\n');
       text += QStringLiteral("Size: ") + QString::number(d.size) + QLatin1Char('\n');

@@ -1,33 +1,40 @@
-// The mail server probe: connect, read the greeting, never throw.
+// The mail server probe of the alarm page: the settings' server, greeting
+// and sign-in; a failure says why and never throws.
 #include "common/webalarm/smtpprobe.h"
 
 #include "isolatedenvironment.h"
 #include "scriptedserver.h"
+#include "smtptestserver.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(SmtpProbe, ReadsTheGreetingLine) {
-  TScriptedServer server(
-      [](QTcpSocket& s) { TScriptedServer::Send(s, "220 mail.example ESMTP ready\r\n250 more\r\n"); });
+TEST(SmtpProbe, ReadsTheGreetingOfTheSettingsServer) {
+  TIsolatedEnvironment settings;
+  TSmtpTestServer server({TSmtpTestServerSetup::kPlain, 0, QString(), QString()});
+  QString error;
+  ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+  gSondelSettings->SetAlarmSMTPHost(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
   QString greeting = QStringLiteral("stale");
-  EXPECT_TRUE(ProbeSMTPServer(QStringLiteral("127.0.0.1"), server.Port(), greeting));
-  EXPECT_EQ(greeting, QStringLiteral("220 mail.example ESMTP ready"));
+  EXPECT_TRUE(CheckSMTPServer(greeting));
+  EXPECT_TRUE(greeting.startsWith(QStringLiteral("220 "))) << greeting.toStdString();
 }
 
-TEST(SmtpProbe, RefusedConnectionIsFalseWithEmptyText) {
-  QString greeting = QStringLiteral("stale");
-  EXPECT_FALSE(ProbeSMTPServer(QStringLiteral("127.0.0.1"), ClosedPort(), greeting));
-  EXPECT_TRUE(greeting.isEmpty());
-}
-
-TEST(SmtpProbe, EmptyHostSettingIsFalse) {
+TEST(SmtpProbe, FailuresSayWhy) {
   TIsolatedEnvironment settings;
   gSondelSettings->SetAlarmSMTPHost(QString());
-  QString greeting = QStringLiteral("stale");
-  EXPECT_FALSE(CheckSMTPServer(greeting));
-  EXPECT_TRUE(greeting.isEmpty());
+  QString text = QStringLiteral("stale");
+  EXPECT_FALSE(CheckSMTPServer(text));
+  EXPECT_EQ(text, QStringLiteral("no mail server is set (setting SMTPHost)"));
+
+  TSmtpSettings closed;
+  closed.host = QStringLiteral("127.0.0.1");
+  closed.port = ClosedPort();
+  bool reached = true;
+  EXPECT_FALSE(ProbeSMTPServer(closed, text, &reached));
+  EXPECT_FALSE(reached);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("cannot reach 127.0.0.1:"))) << text.toStdString();
 }
 
 }  // namespace

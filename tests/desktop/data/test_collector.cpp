@@ -9,6 +9,7 @@
 #include "desktop/data/rfdatafetcher.h"
 #include "desktop/data/rfnotifier.h"
 #include "desktop/data/rfprogress.h"
+#include "desktop/data/samplebuffer.h"
 #include "platform/datetimeformat.h"
 
 namespace {
@@ -189,7 +190,7 @@ TEST_F(CollectorTest, ValidityOfSamples) {
   } cases[] = {
       {"9", {true, true, false, false, false, true, true}},
       {"16", {false, false, false, false, false, false, false}},  // size 0, tables ask 2
-      {"17", {true, true, false, false, false, true, true}},      // 130 became state 7 with 0
+      {"17", {false, false, false, false, false, true, true}},    // 130: out of range, no reading
       {"597", {true, true, false, false, false, true, true}},     // live whatever its state
       {"40", {true, true, true, false, false, true, true}},
       {"41", {true, true, true, false, false, true, true}},       // second size table
@@ -204,7 +205,7 @@ TEST_F(CollectorTest, ValidityOfSamples) {
   }
   const TSondelSample* s17 = list->GetSample(idx("17"));
   EXPECT_EQ(s17->THData.LEDstate, tmsInvalidData);
-  EXPECT_EQ(s17->THData.Temperature, 0);
+  EXPECT_EQ(s17->THData.Temperature, 130);  // kept, for whoever shows what was reported
   EXPECT_FALSE(c.HasExpectedSize(idx("16")));
   EXPECT_TRUE(c.HasLiveReading(idx("16")));
   EXPECT_FALSE(c.IsValid(list->Count(), 0));
@@ -215,6 +216,49 @@ TEST_F(CollectorTest, ValidityOfSamples) {
     if (i >= 0 && !c.HasDominantPort(i)) ++invalid;
   } while (c.Next());
   EXPECT_EQ(invalid, 10);
+}
+
+// Which channels of a reading are out of range, by sensor kind: a value
+// out of its range is no reading of that channel, and a reading the file
+// marks out of range (state 7) with no value out is none of any channel.
+TEST(OutOfRange, ChannelsByKind) {
+  const struct {
+    const char* what;
+    uint8_t port, state;
+    double t, rh;
+    bool inRange[3];  // csAny, csTemperature, csHumidity
+    bool out[3];
+  } cases[] = {
+      {"red in range", 16, tmsLive, 20, 0, {true, true, false}, {false, false, false}},
+      {"red too hot", 16, tmsLive, 200, 0, {false, false, false}, {true, true, false}},
+      {"blue in range", 48, tmsLive, -40, 0, {true, true, false}, {false, false, false}},
+      {"blue too warm", 48, tmsLive, 21, 0, {false, false, false}, {true, true, false}},
+      {"T/H temperature out", 40, tmsLive, 200, 50, {true, false, true}, {false, true, false}},
+      {"T/H humidity out", 40, tmsLive, 20, 120, {false, true, false}, {true, false, true}},
+      {"T/H both out", 40, tmsLive, 200, 120, {false, false, false}, {true, true, true}},
+      {"T/H marked out in the file", 40, tmsInvalidData, 0, 0, {false, false, false}, {true, true, true}},
+      {"red marked out in the file", 16, tmsInvalidData, 0, 0, {false, false, false}, {true, true, false}},
+      {"RTD", 36, tmsLive, 185, 0, {false, false, false}, {false, false, false}},
+      {"RTD marked out in the file", 36, tmsInvalidData, 185, 0, {false, false, false}, {false, false, false}},
+      {"pressure", 64, tmsLive, 14.7, 0, {false, false, false}, {false, false, false}},
+      {"pressure marked out in the file", 64, tmsInvalidData, 14.7, 0, {false, false, false}, {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSondelSampleBufferSingle buf;
+    TTHData& d = *buf.Channel(1);
+    d.serialNumber = 5;
+    d.Port = c.port;
+    d.LEDstate = c.state;
+    d.size = 2;
+    d.Temperature = c.t;
+    d.relativeHumidity = c.rh;
+    buf.Validate();
+    for (int ch = 0; ch < 3; ++ch) {
+      EXPECT_EQ(TRfDataCollector::InRange(d, ch), c.inRange[ch]) << "channel " << ch;
+      EXPECT_EQ(TRfDataCollector::IsOutOfRange(d, ch), c.out[ch]) << "channel " << ch;
+    }
+  }
 }
 
 TEST(FuzzyValueByte, VotesAreCountedWithoutWrapping) {

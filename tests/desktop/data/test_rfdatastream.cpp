@@ -310,19 +310,55 @@ TEST_F(StreamTest, ChannelCountEdges) {
   (void)nine;
 }
 
-TEST_F(StreamTest, ChecksumMismatchStopsAfterTheScan) {
+TEST_F(StreamTest, ChecksumMismatchLosesOnlyThatScan) {
   TRFDataEncoder enc(1);
-  const QByteArray a = enc.Scan(Scan(At(1, 0), {Ch(1, 1, 16, 20)}));
-  QByteArray b = enc.Scan(Scan(At(1, 1), {Ch(1, 1, 16, 20)}));
-  b[b.size() - 1] = b.at(b.size() - 1) == 'A' ? 'B' : 'A';
-  const QByteArray c = enc.Scan(Scan(At(1, 2), {Ch(1, 1, 16, 20)}));
-  const QByteArray header = TRFDataEncoder::Header(0, 3, 1);
-  stream.OpenData(header + a + b + c);
-  EXPECT_TRUE(stream.ReadScan(single));
-  EXPECT_FALSE(stream.ReadScan(single));
-  EXPECT_EQ(stream.ErrorCode(), 2);
-  EXPECT_EQ(stream.ErrorOffset(), header.size() + a.size());
-  EXPECT_EQ(stream.Position(), header.size() + a.size() + b.size());
+  QList<QByteArray> scans;
+  for (int m = 0; m < 4; ++m) scans << enc.Scan(Scan(At(1, m), {Ch(1, 1, 16, 20 + m)}));
+  const QByteArray header = TRFDataEncoder::Header(0, 4, 1);
+  auto flip = [](QByteArray& b, qsizetype at) { b[at] = char(b.at(at) ^ 0x01); };
+  const struct {
+    const char* what;
+    std::function<void(QList<QByteArray>&)> damage;
+    QList<int> minutes;  // scans delivered
+    int lost;            // scans the reader says it skipped
+    int refused;         // the first of them
+  } cases[] = {
+      {"a checksum character", [&](QList<QByteArray>& s) { flip(s[1], s[1].size() - 1); }, {0, 2, 3}, 1, 1},
+      {"a reading's byte", [&](QList<QByteArray>& s) { flip(s[1], s[1].size() - 40); }, {0, 2, 3}, 1, 1},
+      {"two scans in a row",
+       [&](QList<QByteArray>& s) {
+         flip(s[1], s[1].size() - 1);
+         flip(s[2], s[2].size() - 1);
+       },
+       {0, 3},
+       2,
+       1},
+      {"the last scan", [&](QList<QByteArray>& s) { flip(s[3], s[3].size() - 1); }, {0, 1, 2}, 1, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QList<QByteArray> damaged = scans;
+    c.damage(damaged);
+    stream.OpenData(header + damaged.join());
+    QList<int> minutes;
+    int lost = 0;
+    qint64 offset = -1;
+    for (;;) {
+      const bool read = stream.ReadScan(single);
+      lost += stream.LostScans();
+      if (stream.ErrorCode() != 0 && offset < 0) {
+        EXPECT_EQ(stream.ErrorCode(), 2);
+        offset = stream.ErrorOffset();
+      }
+      if (!read) break;
+      minutes << int(std::lround((single.GetTime() - At(1, 0)) * 1440));
+    }
+    EXPECT_EQ(minutes, c.minutes);
+    EXPECT_EQ(lost, c.lost);
+    qint64 at = header.size();
+    for (int k = 0; k < c.refused; ++k) at += scans[k].size();
+    EXPECT_EQ(offset, at);  // where the refused scan starts
+  }
 }
 
 TEST_F(StreamTest, DamageLosesOnlyTheDamagedScan) {

@@ -98,13 +98,16 @@ TEST(SampleBuffer, Validate) {
     uint8_t state2;
     double t2, rh2;
   } cases[] = {
+      // Out of range: state 7, the value kept as reported.
       {16, tmsLive, 25, 0, tmsLive, 25, 0},
-      {16, tmsLive, 130, 0, tmsInvalidData, 0, 0},
+      {16, tmsLive, 130, 0, tmsInvalidData, 130, 0},
       {16, tmsNoSignal, 130, 0, tmsNoSignal, 130, 0},  // no reading: untouched
-      {16, tmsError, -31, 0, tmsInvalidData, 0, 0},
-      {40, tmsUpdating, 25, 101, tmsInvalidData, 25, 0},
+      {16, tmsError, -31, 0, tmsInvalidData, -31, 0},
+      {40, tmsUpdating, 25, 101, tmsInvalidData, 25, 101},
+      {40, tmsLive, 200, 55, tmsInvalidData, 200, 55},
+      {40, tmsLive, 200, 120, tmsInvalidData, 200, 120},
       {40, tmsLive, 25, 55, tmsLive, 25, 55},
-      {48, tmsLive, 21, 0, tmsInvalidData, 0, 0},
+      {48, tmsLive, 21, 0, tmsInvalidData, 21, 0},
       {64, tmsLive, 14.7, 0, tmsLive, 14.7, 0},  // pressure: its reading, kept
       {56, tmsLive, 12, 3, tmsLive, 12, 3},      // voltage likewise
       {36, tmsLive, 185, 0, tmsLive, 185, 0},    // and RTD: no temperature range of its own

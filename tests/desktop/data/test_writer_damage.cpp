@@ -1,9 +1,14 @@
 // Appending to data files the writer made and that were then damaged: the
-// damaged file is kept as it is, and every scan written afterwards reads.
+// damaged file is kept as it is, its intact scans go on in the fresh file,
+// and every scan written afterwards reads.
+#include <csignal>
 #include <functional>
+
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -74,7 +79,8 @@ TEST(WriterDamage, DamagedFilesAreKeptAndNewScansAlwaysRead) {
   const struct {
     const char* what;
     std::function<QByteArray(const QByteArray& file, qsizetype lastScanAt)> damage;
-    bool kept;  // false: a torn last scan, cut off in place
+    bool kept;           // false: a torn last scan, cut off in place
+    QList<int> carried;  // minutes of the damaged file's intact scans
   } cases[] = {
       {"checksum of the last scan does not match",
        [](const QByteArray& f, qsizetype) {
@@ -82,10 +88,19 @@ TEST(WriterDamage, DamagedFilesAreKeptAndNewScansAlwaysRead) {
          d[d.size() - 5] = d[d.size() - 5] == 'A' ? 'B' : 'A';
          return d;
        },
-       true},
-      {"header torn: file cut to 10 bytes", [](const QByteArray& f, qsizetype) { return f.left(10); }, true},
-      {"whole file zero-filled", [](const QByteArray& f, qsizetype) { return QByteArray(f.size(), '\0'); }, true},
-      {"zero-filled tail", [](const QByteArray& f, qsizetype) { return f + QByteArray(700, '\0'); }, true},
+       true,
+       {0, 1}},
+      {"checksum of the middle scan does not match",
+       [](const QByteArray& f, qsizetype last) {
+         QByteArray d = f;
+         d[last - 5] = d[last - 5] == 'A' ? 'B' : 'A';
+         return d;
+       },
+       true,
+       {0, 2}},
+      {"header torn: file cut to 10 bytes", [](const QByteArray& f, qsizetype) { return f.left(10); }, true, {}},
+      {"whole file zero-filled", [](const QByteArray& f, qsizetype) { return QByteArray(f.size(), '\0'); }, true, {}},
+      {"zero-filled tail", [](const QByteArray& f, qsizetype) { return f + QByteArray(700, '\0'); }, true, {0, 1, 2}},
       {"leftover bytes that start like no scan (02 07)",
        [](const QByteArray& f, qsizetype) {
          return f + QByteArray(
@@ -93,10 +108,17 @@ TEST(WriterDamage, DamagedFilesAreKeptAndNewScansAlwaysRead) {
                         "abc",
                         7);
        },
-       true},
+       true,
+       {0, 1, 2}},
+      // An unknown scan kind ends what a reader reads of a file.
       {"leftover bytes after an unknown kind hide a whole scan",
-       [](const QByteArray& f, qsizetype last) { return f + QByteArray("\x02\x07", 2) + f.mid(last); }, true},
-      {"last scan torn by a crash", [](const QByteArray& f, qsizetype last) { return f.left(last + 40); }, false},
+       [](const QByteArray& f, qsizetype last) { return f + QByteArray("\x02\x07", 2) + f.mid(last); },
+       true,
+       {0, 1, 2}},
+      {"last scan torn by a crash",
+       [](const QByteArray& f, qsizetype last) { return f.left(last + 40); },
+       false,
+       {0, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,6 +139,9 @@ TEST(WriterDamage, DamagedFilesAreKeptAndNewScansAlwaysRead) {
       EXPECT_EQ(w.KeptFile(), dir.filePath(kept.first()));
       EXPECT_FALSE(w.KeptReason().isEmpty());
       EXPECT_EQ(Bytes(w.KeptFile()), damaged);  // untouched
+      EXPECT_EQ(w.CarriedScans(), c.carried.size());
+      EXPECT_GT(w.BytesLeftBehind(), 0);
+      EXPECT_LE(w.BytesLeftBehind(), damaged.size());
     } else {
       EXPECT_TRUE(kept.isEmpty());
       EXPECT_TRUE(w.KeptFile().isEmpty());
@@ -126,9 +151,43 @@ TEST(WriterDamage, DamagedFilesAreKeptAndNewScansAlwaysRead) {
     EXPECT_TRUE(w.KeptFile().isEmpty());
     const TReadBack back = ReadBack(path);
     EXPECT_TRUE(back.clean);
-    EXPECT_EQ(back.minutes, c.kept ? (QList<int>{10, 11, 12}) : (QList<int>{0, 1, 10, 11, 12}));
+    EXPECT_EQ(back.minutes, c.carried + QList<int>({10, 11, 12}));
     EXPECT_EQ(QDir(dir.path()).entryList({"*.damaged-*"}).size(), c.kept ? 1 : 0);
   }
+}
+
+TEST(WriterDamage, FullDiskIsNamedAndLeavesNoTornScan) {
+  if (!QFileInfo("/dev/full").exists()) GTEST_SKIP() << "no /dev/full";
+  QTemporaryDir dir;
+  TRFDataStreamWriter w;
+  // /dev/full answers every write with ENOSPC, as a full data disk does.
+  const QString path = dir.filePath("2008-Feb-29_R1.drc");
+  ASSERT_TRUE(QFile::link("/dev/full", path));
+  EXPECT_FALSE(w.OpenAppend(path, 39507.0, kLayout, 1440));
+  EXPECT_EQ(w.ErrorString(), "No space left on device");
+
+  // A scan that only partly fits (a short write, then the cause) is taken
+  // back rather than left torn: here the file size limit runs out mid-scan.
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(Append(path, {0}, w));
+  const QByteArray before = Bytes(path);
+  ASSERT_TRUE(w.OpenAppend(path, 39507.0, kLayout, 1440));
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = rlim_t(before.size() + 100);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  TRFScanOptions o;
+  o.Count = 32;
+  const bool written = w.WriteScan(ScanAt(1), o);
+  const QString error = w.ErrorString();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  w.Close();
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, "File too large");
+  EXPECT_EQ(Bytes(path), before);
 }
 
 TEST(WriterDamage, FileThatCannotBeWrittenIsReported) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 #include "csvexport.h"
@@ -56,11 +57,15 @@ TEST_F(Export, FillsTemperatureAndHumiditySheets) {
 
   const auto t = ReadSheetCells(Out(), "Temperature_Data");
   const auto h = ReadSheetCells(Out(), "Humidity_Data");
-  EXPECT_EQ(t.value("A1").text, "Sondel Temperature Data");
+  const QString deg = QStringLiteral("\u00B0");
+  EXPECT_EQ(t.value("B1").text, "Tx 1234 (" + deg + "C)");
+  EXPECT_EQ(t.value("C1").text, "Cold Room (" + deg + "C)");
+  EXPECT_EQ(t.value("D1").text, "Unassigned (" + deg + "C)");
+  EXPECT_EQ(h.value("B1").text, "Tx 1234 (% RH)");
+  EXPECT_EQ(h.value("C1").text, "Cold Room (% RH)");
+  EXPECT_EQ(h.value("D1").text, "Unassigned (% RH)");
   for (const auto* sheet : {&t, &h}) {
-    EXPECT_EQ(sheet->value("B1").text, "Tx 1234");
-    EXPECT_EQ(sheet->value("C1").text, "Cold Room");
-    EXPECT_EQ(sheet->value("D1").text, "Unassigned");
+    EXPECT_EQ(sheet->value("A1").text, "Time");
     // Time cells are day numbers shown with the date-time format.
     EXPECT_TRUE(sheet->value("A2").isNumber);
     EXPECT_NEAR(sheet->value("A2").text.toDouble(), EncodeDateTime(2008, 3, 7, 14, 30, 0, 0), 1e-9);
@@ -86,6 +91,20 @@ TEST_F(Export, FillsTemperatureAndHumiditySheets) {
   // Sheets that were not chosen are left as they were.
   EXPECT_EQ(ReadCellOrder(Out(), "Phase_Data"), QStringList({"A1"}));
   EXPECT_EQ(fExport.Titles(), QStringList({"Tx 1234", "Cold Room", "Unassigned"}));
+}
+
+TEST_F(Export, FahrenheitSiteGetsDegreesFahrenheitNamedInTheHeadings) {
+  gSondelSettings->SetMetric(false);
+  fExport.ExportTemperature = true;
+  fExport.ExportHumidity = true;
+  ASSERT_TRUE(fExport.ExportToTemplate(ShippedTemplate(), nullptr));
+  const auto t = ReadSheetCells(Out(), "Temperature_Data");
+  const auto h = ReadSheetCells(Out(), "Humidity_Data");
+  EXPECT_EQ(t.value("C1").text, QStringLiteral("Cold Room (\u00B0F)"));
+  EXPECT_EQ(t.value("B2").text, "68");    // 20 degC
+  EXPECT_EQ(t.value("C2").text, "39.2");  // 4 degC
+  EXPECT_EQ(h.value("C1").text, "Cold Room (% RH)");
+  EXPECT_EQ(h.value("C2").text, "50") << "humidity is no temperature";
 }
 
 TEST_F(Export, TemplateWithoutTheNeededSheet) {
@@ -131,7 +150,10 @@ TEST_F(Export, ConductivityFillsItsThreeSheets) {
   ASSERT_TRUE(fExport.ExportToTemplate(ShippedTemplate(), nullptr));
   for (const char* sheet : {"Temperature_Data", "Magnitude_Data", "Phase_Data"}) {
     const auto cells = ReadSheetCells(Out(), sheet);
-    EXPECT_EQ(cells.value("C1").text, "Cold Room") << sheet;
+    // Magnitude and phase are the receiver's figures, without a unit.
+    EXPECT_EQ(cells.value("C1").text, QString(sheet) == "Temperature_Data" ? QStringLiteral("Cold Room (\u00B0C)")
+                                                                           : QStringLiteral("Cold Room"))
+        << sheet;
     EXPECT_NEAR(cells.value("A3").text.toDouble(), EncodeDateTime(2008, 3, 7, 14, 31, 0, 0), 1e-9) << sheet;
   }
   EXPECT_EQ(ReadSheetCells(Out(), "Magnitude_Data").value("C2").text, "0");
@@ -149,8 +171,9 @@ TEST_F(Export, CsvHasTheSameRows) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(f.readAll());
   const QString deg = QStringLiteral("\u00B0");
-  const QString expected = "Time,Tx 1234 Temperature (" + deg + "C),Tx 1234 Humidity (% RH),Cold Room Temperature (" +
-                           deg + "C),Cold Room Humidity (% RH),Unassigned Temperature (" + deg +
+  const QString expected = "\uFEFFTime,Tx 1234 Temperature (" + deg +
+                           "C),Tx 1234 Humidity (% RH),Cold Room Temperature (" + deg +
+                           "C),Cold Room Humidity (% RH),Unassigned Temperature (" + deg +
                            "C),Unassigned Humidity (% RH)\r\n"
                            "2008-03-07 14:30,20,,4,50,,\r\n"
                            "2008-03-07 14:31,,,4,51,,\r\n"
@@ -166,6 +189,33 @@ TEST_F(Export, CsvHasTheSameRows) {
   EXPECT_EQ(QString::fromUtf8(g.readAll()), expected);
 }
 
+TEST_F(Export, CsvForADecimalCommaLocaleInFahrenheit) {
+  gSondelSettings->SetMetric(false);
+  const QString csv = fSettings.Path("de.csv");
+  TCsvExportOptions options;
+  options.Temperature = true;
+  SetCsvFormatForLocale(options, QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(options.Separator, QLatin1Char(';'));
+  EXPECT_TRUE(options.DecimalComma);
+  options.ByteOrderMark = false;
+  QString error;
+  ASSERT_TRUE(ExportCsv(*fExport.Collector, options, csv, &error)) << error.toStdString();
+  QFile f(csv);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString deg = QStringLiteral("\u00B0");
+  EXPECT_EQ(QString::fromUtf8(f.readAll()), "Time;Tx 1234 Temperature (" + deg + "F);Cold Room Temperature (" + deg +
+                                                "F);Unassigned Temperature (" + deg +
+                                                "F)\r\n"
+                                                "2008-03-07 14:30;68;39,2;\r\n"
+                                                "2008-03-07 14:31;;39,2;\r\n"
+                                                "2008-03-07 14:32;;39,2;\r\n"
+                                                "2008-03-07 14:33;73,4;39,2;\r\n");
+  TCsvExportOptions english;
+  SetCsvFormatForLocale(english, QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(english.Separator, QLatin1Char(','));
+  EXPECT_FALSE(english.DecimalComma);
+}
+
 TEST(Csv, FieldQuoting) {
   struct Case {
     const char* in;
@@ -177,4 +227,6 @@ TEST(Csv, FieldQuoting) {
                        {"two\nlines", "\"two\nlines\""},
                        {"", ""}})
     EXPECT_EQ(CsvField(c.in), QString::fromLatin1(c.out)) << c.in;
+  EXPECT_EQ(CsvField("20,5", QLatin1Char(';')), "20,5");
+  EXPECT_EQ(CsvField("a;b", QLatin1Char(';')), "\"a;b\"");
 }

@@ -4,16 +4,23 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "datafixtures.h"
 #include "datafiledigest.h"
+#include "desktop/data/rfdatacollector.h"
 #include "desktop/data/samplelist.h"
 #include "isolatedenvironment.h"
 #include "platform/daynumber.h"
 #include "reportstestsupport.h"
 #include "rfdatareporter.h"
+#include "statsjson.h"
 
 namespace {
 
@@ -311,3 +318,68 @@ TEST(DataFileDigest, HashesInTheOrderGivenWhateverThreadHashes) {
 }
 
 }  // namespace
+
+// Readings out of their sensor's range (state 7) are no values: a day's
+// figures are those of the readings in range alone, and the report counts
+// the others where the reviewer signs.
+TEST(MonthlyReport, ReadingsOutOfRangeAreCountedNotAveraged) {
+  TIsolatedEnvironment settings;
+  gSondelSettings->SetMetric(true);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("2008-feb-03_R1.drc");
+  auto hot = [](int i) { return i >= 20 && i < 30; };
+  auto red = [](int i) { return 22.0 + (i % 3) * 0.1; };
+  ASSERT_TRUE(WriteFixture(path, EncodeDateTime(2008, 2, 3, 10, 0, 0, 0), 60, 1, [&](int i, TRFScan& s) {
+    s.Channels = {
+        Channel(1, "Cold Room", 2001, kPortRed, hot(i) ? 200.0 : red(i)),
+        Channel(2, "Store", 3001, kPortTempHum, i >= 50 && i < 53 ? 200.0 : 20.0, i >= 40 && i < 45 ? 120.0 : 50.0)};
+  }));
+  TRfMonthlyStats r;
+  r.Year = 2008;
+  r.Month = 2;
+  TQualityFigures quality;
+  r.Quality = &quality;
+  ASSERT_EQ(r.Collector->ReadFile(path), 60);
+  r.Generate(true);
+
+  // The figures of the readings in range, worked out apart.
+  std::vector<double> in;
+  for (int i = 0; i < 60; ++i)
+    if (!hot(i)) in.push_back(red(i));
+  double sum = 0, squares = 0, mktSum = 0;
+  for (double v : in) sum += v, squares += v * v, mktSum += std::exp(-10000 / (v + 273.15));
+  const double n = double(in.size()), mean = sum / n;
+  const struct {
+    const char* key;
+    int count, outOfRange;
+  } sections[] = {{"Cold RoomR", 50, 10}, {"StoreR", 57, 3}, {"StoreZ", 55, 5}};
+  ASSERT_EQ(r.Stats->SectionCount(), 3);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(sections[k].key);
+    EXPECT_EQ(r.Stats->SectionKey(k), sections[k].key);
+    for (int day : {3, 0}) {
+      const TRFDataStats* a = r.Stats->StatsFor(k, day);
+      EXPECT_EQ(a->Count, sections[k].count);
+      EXPECT_EQ(a->OutOfRange, sections[k].outOfRange);
+    }
+  }
+  const TRFDataStats* day = r.Stats->StatsFor(0, 3);
+  EXPECT_NEAR(double(day->Low), 22.0, 1e-9);
+  EXPECT_NEAR(double(day->High), 22.2, 1e-9);
+  EXPECT_NEAR(double(day->Average()), mean, 1e-9);
+  EXPECT_NEAR(double(day->StdDev()), std::sqrt(squares / n - mean * mean), 1e-9);
+  EXPECT_NEAR(quality.Transmitters.at(2001).Mkt.at(3).Value(10000), 10000 / -std::log(mktSum / n) - 273.15, 1e-9);
+  EXPECT_EQ(quality.Transmitters.at(2001).Valid.at(3), 50);
+  EXPECT_EQ(quality.Transmitters.at(3001).Valid.at(3), 52);  // both channels in range
+
+  const QJsonObject json = QJsonDocument::fromJson(StatsToJson(*r.Stats)).object();
+  const QJsonObject day3 = json["sections"].toArray()[0].toObject()["days"].toObject()["3"].toObject();
+  EXPECT_EQ(day3["out_of_range"].toInt(), 10);
+  EXPECT_EQ(day3["count"].toInt(), 50);
+
+  // Filled in under "Problems found": sensor, day, what.
+  const auto& page = *r.Project()->PageSequence().front();
+  EXPECT_EQ(TextsNamed(page, "2001").size(), 1);
+  EXPECT_EQ(TextsNamed(page, "10 temperature readings out of range (10 on day 3)").size(), 1);
+  EXPECT_EQ(TextsNamed(page, "5 humidity readings out of range (5 on day 3)").size(), 1);
+}

@@ -98,7 +98,10 @@ TEST_F(ReportRender, PdfPagesShowTheRulesAndShading) {
   QTemporaryDir dir;
   const QString pdf = dir.filePath("report.pdf");
   QString error;
-  ASSERT_TRUE(RenderReportToPdf(*r->Project(), pdf, "Monthly Stats", &error)) << error.toStdString();
+  TReportPdfOptions options;
+  options.Title = "Monthly Stats";
+  options.Paper = TReportPaper::rpLetter;
+  ASSERT_TRUE(RenderReportToPdf(*r->Project(), pdf, options, &error)) << error.toStdString();
   constexpr int dpi = 50;
   QProcess p;
   p.start(pdftoppm, {"-r", QString::number(dpi), "-png", pdf, dir.filePath("page")});

@@ -1,6 +1,7 @@
 // "Alarm Configuration" in both delivery modes, and the transmitter page's
 // test alarms, against the logging engine and web alarm service stand-ins.
 #include "enginefixture.h"
+#include "smtptestserver.h"
 #include "uitestsupport.h"
 #include "webalarmfixture.h"
 
@@ -10,6 +11,7 @@
 #include "desktop/ui/pages/collapsepanel.h"
 #include "desktop/ui/pages/framealarms.h"
 #include "desktop/ui/pages/framereceiverset.h"
+#include "desktop/ui/pages/smtpsigninpanel.h"
 #include "desktop/ui/pages/frametxconfig.h"
 #include "desktop/ui/statuspanels.h"
 
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QtTest>
 #include <arpa/inet.h>
@@ -32,41 +35,6 @@
 namespace {
 const QString kSID = QStringLiteral("S-1001");
 const QString kPass = QStringLiteral("pass-42");
-
-// A mail server that greets one client and closes.
-class TGreeter {
- public:
-  TGreeter() {
-    fSocket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(fSocket, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fSocket, 1) != 0) return;
-    ::getsockname(fSocket, reinterpret_cast<sockaddr*>(&a), &len);
-    fPort = ntohs(a.sin_port);
-    fThread = std::thread([this] {
-      const int client = ::accept(fSocket, nullptr, nullptr);
-      if (client < 0) return;
-      const char greeting[] = "220 mail.test ESMTP ready\r\n";
-      (void)!::write(client, greeting, sizeof greeting - 1);
-      char buffer[64];
-      (void)!::read(client, buffer, sizeof buffer);  // until the probe hangs up
-      ::close(client);
-    });
-  }
-  ~TGreeter() {
-    ::shutdown(fSocket, SHUT_RDWR);
-    if (fThread.joinable()) fThread.join();
-    ::close(fSocket);
-  }
-  quint16 Port() const { return fPort; }
-
- private:
-  int fSocket = -1;
-  quint16 fPort = 0;
-  std::thread fThread;
-};
 
 void Type(QLineEdit* edit, const QString& text) {
   edit->setText(text);
@@ -125,18 +93,25 @@ class TestAlarmPages : public TWindowOnEngineTest {
     gSondelSettings->SetAlarmMode(amSMTP);
     gSondelSettings->SetAlarmAddresses(QStringLiteral("ops@x.org"));
     TframeAlarms* page = Open();
-    TGreeter greeter;
-    QVERIFY(greeter.Port());
+    TSmtpTestServer greeter({TSmtpTestServerSetup::kPlain, 0, QString(), QString()});
+    QString error;
+    QVERIFY2(greeter.Start(&error), qPrintable(error));
     gSondelSettings->SetAlarmSMTPHost(QStringLiteral("127.0.0.1:%1").arg(greeter.Port()));
     TMessageDlgRecorder boxes;
+    // The test runs off the window's thread; its box comes when the server has answered.
+    QSignalSpy tested(page->pnlServerSignIn, &TSmtpSignInPanel::ServerTestDone);
     page->btnServerTest->click();
-    QCOMPARE(boxes.Texts().value(0),
-             QStringLiteral("220 mail.test ESMTP ready\r\nWas the response from the configured mail server"));
+    QVERIFY(tested.wait(30000));
+    QVERIFY2(boxes.Texts().value(0).startsWith(QStringLiteral("220 ")), qPrintable(boxes.Texts().value(0)));
+    QVERIFY(boxes.Texts().value(0).endsWith(QStringLiteral("\r\nWas the response from the configured mail server")));
     gSondelSettings->SetAlarmSMTPHost(QStringLiteral("127.0.0.1:1"));
     page->btnServerTest->click();
-    QCOMPARE(boxes.Texts().value(1), QStringLiteral("Unable to establish communication with the configured SMTP "
-                                                    "server.\r\nPlease check the settings on the Alarm "
-                                                    "Configuration page"));
+    QVERIFY(tested.wait(30000));
+    QVERIFY2(
+        boxes.Texts().value(1).startsWith(QStringLiteral("Unable to establish communication with the configured SMTP "
+                                                         "server.\r\nPlease check the settings on the Alarm "
+                                                         "Configuration page\r\n\r\ncannot reach 127.0.0.1:1")),
+        qPrintable(boxes.Texts().value(1)));
     // "Test Alarms": asked, then the logging service records the test for the stored list.
     boxes.Answer(QMessageBox::Yes);
     page->btnTestAlarms->click();

@@ -36,19 +36,19 @@ TEST(XmlRpcRequest, CallWithoutParametersHasNoParamsBlockAndCountsThreeLines) {
   EXPECT_EQ(lines, expected);
 }
 
-TEST(XmlRpcRequest, ParametersAreWrappedUnescapedInOrder) {
+TEST(XmlRpcRequest, ParametersAreWrappedXmlEscapedInOrder) {
   TPlainCall call({QStringLiteral("a<b"), QStringLiteral("second")});
   QStringList lines;
   ASSERT_TRUE(call.PrepareRequest(QStringLiteral("http://h:1"), lines));
   const QStringList expected = {"User-Agent: KVX V2.2",
                                 "Host: http://h:1",
                                 "Content-Type: text/xml",
-                                "Content-length: 203",
+                                "Content-length: 206",
                                 "<methodCall>",
                                 "<methodName>test.method</methodName>",
                                 "<params>",
                                 "<param><value>",
-                                "<string>a<b</string>",
+                                "<string>a&lt;b</string>",
                                 "</value></param>",
                                 "<param><value>",
                                 "<string>second</string>",
@@ -58,7 +58,7 @@ TEST(XmlRpcRequest, ParametersAreWrappedUnescapedInOrder) {
   EXPECT_EQ(lines, expected);
   qsizetype length = 0;
   for (const QString& l : call.RequestLines()) length += l.toLatin1().size() + 2;
-  EXPECT_EQ(length, 203);
+  EXPECT_EQ(length, 206);
 }
 
 TEST(XmlRpcRequest, ContentLengthCountsBytesOfAnsiText) {

@@ -89,14 +89,35 @@ TEST(XmlRpcResponse, ParsesArraysScalarsFaultsAndApplicationErrors) {
        "::E9",
        0,
        ""},
-      {"no entity decoding",
-       "<params><param><value><array><data><value><string>a&amp;b</string></value></data></array>",
+      {"entities and CDATA decoded",
+       "<params><param><value><array><data><value><string>a&amp;b</string></value>"
+       "<value><string><![CDATA[<c>]]></string></value></data></array>",
        true,
-       "a&amp;b",
-       {"a&amp;b"},
+       "a&b",
+       {"a&b", "<c>"},
        "",
        0,
        ""},
+      {"fault with an int code, as standard servers write it",
+       "<?xml version='1.0'?>\n<methodResponse>\n<fault>\n<value><struct>\n<member>\n<name>faultCode</name>\n"
+       "<value><int>4</int></value>\n</member>\n<member>\n<name>faultString</name>\n"
+       "<value><string>Too many &lt;parameters&gt; &amp; more</string></value>\n</member>\n</struct></value>\n"
+       "</fault>\n</methodResponse>\n",
+       false,
+       "ERROR",
+       {},
+       "",
+       4,
+       "Too many <parameters> & more"},
+      {"fault members by name in any order",
+       "<fault><value><struct><member><name>faultString</name><value><string>busy</string></value></member>"
+       "<member><name>faultCode</name><value><i4>503</i4></value></member></struct></value></fault>",
+       false,
+       "ERROR",
+       {},
+       "",
+       503,
+       "busy"},
   };
   for (const TResponseCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -108,6 +129,36 @@ TEST(XmlRpcResponse, ParsesArraysScalarsFaultsAndApplicationErrors) {
     EXPECT_EQ(call.ErrorCode(), c.ErrorCode);
     EXPECT_EQ(call.RPCFault().faultCode, c.FaultCode);
     EXPECT_EQ(call.RPCFault().faultString, c.FaultString);
+  }
+}
+
+TEST(XmlRpcResponse, AnswersThatAreNoXmlRpcAreNamed) {
+  struct TCase {
+    const char* Name;
+    QString Text;
+    const char* Says;  // empty: it is XML-RPC
+  };
+  const TCase cases[] = {
+      {"array", kArray, ""},
+      {"fault", kFault, ""},
+      {"empty", "", "the server's answer is empty"},
+      {"blank", " \r\n", "the server's answer is empty"},
+      {"HTML page", "<!DOCTYPE html><html><head><title>502 Bad Gateway</title></head><body>x</body></html>",
+       "HTML page (\"502 Bad Gateway\")"},
+      {"HTML without title", "<html><body>Oops</body></html>", "HTML page, not XML-RPC"},
+      {"other text", "OK thanks", "not XML-RPC (it begins \"OK thanks\")"},
+      {"method response without values", "<methodResponse></methodResponse>", "neither values nor a fault"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString said = DescribeNonXmlRpc(c.Text);
+    if (QString::fromLatin1(c.Says).isEmpty())
+      EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+    else
+      EXPECT_TRUE(said.contains(QString::fromLatin1(c.Says))) << said.toStdString();
+    TAnyCall call;
+    call.ProcessResponse(c.Text);
+    EXPECT_EQ(call.AnswerProblem(), said);
   }
 }
 

@@ -3,8 +3,11 @@
 // goes on at the next start.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
+#include "desktop/data/rfdatastream.h"
+#include "desktop/data/samplebuffer.h"
 #include "enginefixture.h"
 #include "outside/logging_engine/enginelog.h"
 
@@ -28,13 +31,64 @@ TEST_F(EngineTest, DamagedFileIsKeptAsideLoggedAndTheDayGoesOn) {
   core->ScanAll(clock + 1 / 1440.0);
   const QStringList kept = QDir(Data() + "/2026-12").entryList({"*USB8-0417.drc.damaged-*"});
   ASSERT_EQ(kept.size(), 1);
-  EXPECT_EQ(ScansInFile(path, 8), 1);
+  EXPECT_EQ(ScansInFile(path, 8), 2);  // the intact scan carried over, and the new one
   EXPECT_EQ(ScansInFile(Data() + kDay + "USB32-2290.drc", 32), 2);
   const QString log = LogText(dir.path() + "/logs");
-  EXPECT_TRUE(log.contains("USB8-0417") && log.contains(kept.first()) && log.contains("not a scan"))
+  EXPECT_TRUE(log.contains("USB8-0417") && log.contains(kept.first()) && log.contains("not a scan") &&
+              log.contains("1 intact scan(s) carried over, 4 bytes left behind"))
       << log.toStdString();
   EXPECT_EQ(Ask("STATE ").first(), "OK");
   EXPECT_FALSE(Ask("FILES ").join(" ").contains("damaged"));
+}
+
+TEST_F(EngineTest, StartOnAFileWithAZeroedTailKeepsEveryScanBeforeIt) {
+  for (int m = 0; m < 40; ++m) core->ScanAll(clock + m / 1440.0);
+  const QString path = Data() + kDay + "USB32-2290.drc";
+  ASSERT_EQ(ScansInFile(path, 32), 40);
+  // A power cut: the last 4 KiB of the file are zeros.
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  const qint64 cut = f.size() - 4096;
+  ASSERT_TRUE(f.seek(cut));
+  ASSERT_EQ(f.write(QByteArray(4096, '\0')), 4096);
+  f.close();
+  int before = 0;  // scans that end before the zeros
+  {
+    TRFDataStream s;
+    s.Open(path);
+    TSondelSampleBufferMulti buffer;
+    while (s.ReadScan(buffer) && s.Position() <= cut) ++before;
+  }
+  ASSERT_GT(before, 30);
+
+  core = std::make_unique<TEngineCore>(env, config);
+  core->ScanAll(clock + 40 / 1440.0);
+  EXPECT_EQ(ScansInFile(path, 32), before + 1);
+  const QString log = LogText(dir.path() + "/logs");
+  EXPECT_TRUE(log.contains(QStringLiteral("%1 intact scan(s) carried over").arg(before))) << log.toStdString();
+}
+
+TEST_F(EngineTest, FullDiskIsNamedAndClearsWhenSpaceReturns) {
+  if (!QFileInfo("/dev/full").exists()) GTEST_SKIP() << "no /dev/full";
+  core->ScanAll(clock);
+  // Every write to the day's file fails as on a full disk: ENOSPC.
+  const QString path = Data() + kDay + "USB32-2290.drc";
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QFile::link("/dev/full", path));
+  core->ScanAll(clock + 1 / 1440.0);
+  const QStringList state = Ask("STATE ");
+  ASSERT_EQ(state.size(), 2);
+  EXPECT_EQ(state[0], "FAULT");
+  EXPECT_TRUE(state[1].contains("No space left on device")) << state[1].toStdString();
+  EXPECT_TRUE(Ask("STATUS ").contains("Last error: No space left on device"))
+      << Ask("STATUS ").join('\n').toStdString();
+  EXPECT_TRUE(LogText(dir.path() + "/logs").contains("USB32-2290 is not logging: No space left on device"));
+
+  ASSERT_TRUE(QFile::remove(path));  // space again
+  core->ScanAll(clock + 2 / 1440.0);
+  EXPECT_EQ(Ask("STATE "), QStringList({"OK", "Logging running"}));
+  EXPECT_TRUE(Ask("STATUS ").filter(QRegularExpression("^Last error")).isEmpty());
+  EXPECT_EQ(ScansInFile(path, 32), 1);
 }
 
 TEST_F(EngineTest, ReceiverWhoseFileCannotBeWrittenIsNotLogging) {

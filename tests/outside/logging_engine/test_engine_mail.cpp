@@ -1,118 +1,136 @@
-// Test alarm mails: the SMTP dialogue against a scripted mail server.
+// Test and alarm mails of the engine against a real mail server that
+// requires STARTTLS and a sign-in: test mails answer at once and are never
+// kept; alarm mails wait in the spool while the server is away, also across
+// a restart, and go out when it is back.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <future>
-#include <thread>
 
 #include "enginefixture.h"
-#include "outside/logging_engine/enginemail.h"
+#include "outside/logging_engine/enginelog.h"
+#include "scriptedserver.h"
+#include "smtptestserver.h"
 
 namespace {
-// Plays a mail server for one connection; answers `rcptReply` to RCPT.
-class TFakeSmtp {
- public:
-  explicit TFakeSmtp(QByteArray rcptReply = "250 ok") : fRcpt(std::move(rcptReply)) {
-    std::promise<quint16> ready;
-    auto port = ready.get_future();
-    fThread = std::thread([this, r = std::move(ready)]() mutable { Run(std::move(r)); });
-    fPort = port.get();
+class EngineMailTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    qputenv("SONDEL_MAIL_RETRY_MS", "50");
+    ASSERT_TRUE(dir.isValid());
+    config = TEngineConfig::Default();
+    config.historyDays = 0;
+    TSimReceiver rx;
+    rx.name = "Lager";
+    TSimTransmitter tx;
+    tx.channel = 1;
+    tx.serial = 4711;
+    tx.kind = TSimKind::TempHumidity;
+    tx.name = "Kühlraum Süd";
+    rx.transmitters << tx;
+    config.receivers = {rx};
+    limits.insert(4711, {-60, -50, 0, 0});  // every reading is too warm
   }
-  ~TFakeSmtp() {
-    if (fThread.joinable()) fThread.join();
+  void TearDown() override {
+    core.reset();
+    qunsetenv("SONDEL_MAIL_RETRY_MS");
   }
-  QString Server() const { return QString("127.0.0.1:%1").arg(fPort); }
-  QByteArray Received() {
-    if (fThread.joinable()) fThread.join();
-    return fReceived;
+  // The engine on the mail server `s`, which may be down yet.
+  void MakeMailCore(TSmtpTestServer& s) {
+    QString error;
+    ASSERT_TRUE(s.MakeCertificate(&error)) << error.toStdString();
+    smtp.host = "127.0.0.1";
+    smtp.port = s.Port();
+    smtp.security = ssStartTls;
+    smtp.user = s.Setup().user;
+    smtp.password = s.Setup().password;
+    smtp.caFile = s.CAFile();
+    smtp.stepSeconds = 5;
+    core.reset();
+    MakeCore();
+    core.reset();
+    env.mailFolder = dir.path() + "/mail";
+    env.smtp = [this] { return smtp; };
+    env.alarmContacts = [](quint32) { return QString("ops@plant.example"); };
+    env.senderAddress = "sondel@plant.example";
+    core = std::make_unique<TEngineCore>(env, config);
   }
+  QString Log() const {
+    QFile f(EngineLogPath(env.logsFolder));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  QStringList Spooled() const { return QDir(env.mailFolder).entryList({"*.mail"}); }
 
- private:
-  void Run(std::promise<quint16> ready) {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    ready.set_value(server.serverPort());
-    if (!server.waitForNewConnection(20000)) return;
-    QTcpSocket* s = server.nextPendingConnection();
-    auto say = [&](const QByteArray& b) {
-      s->write(b + "\r\n");
-      s->waitForBytesWritten(10000);
-    };
-    say("220-mail.example ESMTP\r\n220 ready");
-    bool inData = false;
-    for (;;) {
-      while (!s->canReadLine())
-        if (!s->waitForReadyRead(20000)) return;
-      const QByteArray line = s->readLine();
-      fReceived += line;
-      const QByteArray cmd = line.trimmed();
-      if (inData) {
-        if (cmd == ".") {
-          inData = false;
-          say("250 queued");
-        }
-      } else if (cmd.startsWith("EHLO")) {
-        say("250-mail.example\r\n250 8BITMIME");
-      } else if (cmd.startsWith("RCPT")) {
-        say(fRcpt);
-      } else if (cmd == "DATA") {
-        inData = true;
-        say("354 go ahead");
-      } else if (cmd == "QUIT") {
-        say("221 bye");
-        return;
-      } else {
-        say("250 ok");
-      }
-    }
-  }
-  QByteArray fRcpt;
-  QByteArray fReceived;
-  std::thread fThread;
-  quint16 fPort = 0;
+  TSmtpSettings smtp;
 };
+
+TEST_F(EngineMailTest, TestMailAnswersAtOnceAndIsNeverKept) {
+  TSmtpTestServer server;
+  QString error;
+  ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+  MakeMailCore(server);
+  QStringList reply = Ask("ALARM_TEST ops@plant.example");
+  ASSERT_EQ(reply.size(), 3);
+  EXPECT_EQ(
+      reply[1],
+      QString("OK    mail to ops@plant.example accepted by 127.0.0.1:%1: 250 2.0.0 OK queued as 1").arg(server.Port()));
+  EXPECT_EQ(reply[2], "294 Ok");
+  ASSERT_TRUE(server.WaitForMails(1));
+  EXPECT_EQ(server.Mails()[0]["subject"].toString(), "Sondel test alarm");
+
+  smtp.password = "not-it";
+  reply = Ask("ALARM_TEST ops@plant.example");
+  ASSERT_EQ(reply.size(), 3);
+  EXPECT_TRUE(reply[1].startsWith("FAIL  mail to ops@plant.example not sent: 127.0.0.1:")) << reply[1].toStdString();
+  EXPECT_TRUE(reply[1].contains("535 5.7.8")) << reply[1].toStdString();
+  QFile tests(env.logsFolder + "/alarmtests.log");
+  ASSERT_TRUE(tests.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(tests.readAll().contains("  mail to ops@plant.example failed: "));
+  EXPECT_TRUE(Spooled().isEmpty());
+  EXPECT_TRUE(Ask("STATUS ").contains("Alarm mails: none waiting"));
+}
+
+TEST_F(EngineMailTest, AlarmRaisedWhileTheServerIsDownGoesOutWhenItIsBack) {
+  TSmtpTestServer server({TSmtpTestServerSetup::kStartTls, ClosedPort()});
+  const quint16 port = server.Port();
+  MakeMailCore(server);
+  core->ScanAll(clock);
+  ASSERT_TRUE(WaitUntil([&] { return Log().contains("waits for the mail server (try 2 failed"); }))
+      << Log().toStdString();
+  const QStringList status = Ask("STATUS ");
+  EXPECT_TRUE(status.contains(QString("Alarm mails: 1 waiting in %1").arg(env.mailFolder)))
+      << status.join('\n').toStdString();
+  EXPECT_TRUE(status.filter(QString("cannot reach 127.0.0.1:%1").arg(port)).size() == 1);
+  EXPECT_EQ(Spooled().size(), 1);
+
+  QString error;
+  ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+  core->ScanAll(clock + 1.0 / 1440);  // the same alarm goes on: no second mail
+  ASSERT_TRUE(server.WaitForMails(1)) << Log().toStdString();
+  const QJsonObject got = server.Mails()[0];
+  EXPECT_TRUE(got["subject"].toString().startsWith("Sondel alarm: Kühlraum Süd: temperature "))
+      << got["subject"].toString().toStdString();
+  EXPECT_TRUE(got["body"].toString().contains("Kühlraum Süd (serial 4711) on receiver Lager, channel 1"));
+  ASSERT_TRUE(WaitUntil([&] { return Ask("STATUS ").contains("Alarm mails: none waiting"); }));
+  EXPECT_TRUE(Ask("STATUS ").contains("Mail server's last answer: 250 2.0.0 OK queued as 1"));
+  EXPECT_TRUE(Log().contains("delivered (try ")) << Log().toStdString();
+  EXPECT_TRUE(Spooled().isEmpty());
+  EXPECT_EQ(server.Mails().size(), 1);
+}
+
+TEST_F(EngineMailTest, WaitingMailsSurviveARestart) {
+  TSmtpTestServer server({TSmtpTestServerSetup::kStartTls, ClosedPort()});
+  MakeMailCore(server);
+  core->ScanAll(clock);
+  ASSERT_TRUE(WaitUntil([&] { return Log().contains("waits for the mail server (try 1 failed"); }));
+  core.reset();  // the service stops with the mail still waiting
+  ASSERT_EQ(Spooled().size(), 1);
+
+  QString error;
+  ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+  MakeMailCore(server);
+  ASSERT_TRUE(server.WaitForMails(1)) << Log().toStdString();
+  EXPECT_TRUE(Log().contains("1 alarm mail(s) waiting in " + env.mailFolder + " from before the start"));
+  ASSERT_TRUE(WaitUntil([&] { return Spooled().isEmpty(); }));
+}
 }  // namespace
-
-TEST(EngineMail, AddressesThatCouldInjectAreLeftOut) {
-  EXPECT_EQ(MailAddresses("a@b.example; c@d.example,e@f.example"),
-            QStringList({"a@b.example", "c@d.example", "e@f.example"}));
-  EXPECT_EQ(MailAddresses("x@y.example\r\nRCPT TO:<evil@z.example>"), QStringList({"x@y.example"}));
-  EXPECT_EQ(MailAddresses("<a@b.example> nobody"), QStringList());
-}
-
-TEST(EngineMail, DialogueAndDotStuffing) {
-  TFakeSmtp smtp;
-  TMailMessage m{"sondel@site.example", {"a@b.example", "c@d.example"}, "Test\r\nBcc: x@y", ".hidden\nline"};
-  QString error;
-  ASSERT_TRUE(SendMail(smtp.Server(), m, error)) << error.toStdString();
-  const QByteArray got = smtp.Received();
-  EXPECT_TRUE(
-      got.startsWith("EHLO sondel\r\nMAIL FROM:<sondel@site.example>\r\nRCPT TO:<a@b.example>\r\n"
-                     "RCPT TO:<c@d.example>\r\nDATA\r\n"));
-  EXPECT_TRUE(got.contains("Subject: Test Bcc: x@y\r\n")) << "the subject stays one header";
-  EXPECT_TRUE(got.contains("\r\n\r\n..hidden\r\nline\r\n.\r\nQUIT\r\n"));
-}
-
-TEST(EngineMail, RefusedRecipientFailsWithTheServersAnswer) {
-  TFakeSmtp smtp("550 no such user");
-  QString error;
-  EXPECT_FALSE(SendMail(smtp.Server(), {"s@x.example", {"a@b.example"}, "s", "b"}, error));
-  EXPECT_EQ(error, "RCPT answered \"550 no such user\"");
-}
-
-TEST_F(EngineTest, AlarmTestSendsMailWhenAHostIsConfigured) {
-  TFakeSmtp smtp;
-  env.smtpHost = smtp.Server();
-  core = std::make_unique<TEngineCore>(env, config);
-  EXPECT_EQ(Ask("ALARM_TEST ops@example.com"), QStringList({"Test alarm 1 recorded for ops@example.com",
-                                                            "Sending the test mail to ops@example.com via " +
-                                                                smtp.Server() + "; the outcome goes to alarmtests.log",
-                                                            "294 Ok"}));
-  core->WaitForMail();
-  EXPECT_TRUE(smtp.Received().contains("RCPT TO:<ops@example.com>"));
-  QFile log(dir.path() + "/logs/alarmtests.log");
-  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(log.readAll().contains("  mail to ops@example.com accepted by " + smtp.Server().toUtf8()));
-}

@@ -134,8 +134,8 @@ TEST_F(EngineTest, ChecksAndTests) {
   EXPECT_TRUE(conf.contains("OK    no SMTP host configured: alarm mails are not sent"));
 
   const QStringList test = Ask("ALARM_TEST ops@example.com");
-  EXPECT_EQ(test, QStringList({"Test alarm 1 recorded for ops@example.com", "No SMTP host configured: no mail was sent",
-                               "294 Ok"}));
+  EXPECT_EQ(test, QStringList({"Test alarm 1 recorded for ops@example.com",
+                               "FAIL  No SMTP host configured: no mail was sent", "294 Ok"}));
   EXPECT_TRUE(QFile::exists(dir.path() + "/logs/alarmtests.log"));
 
   const QStringList status = Ask("STATUS ");

@@ -35,6 +35,34 @@ TEST(ServiceWire, ReadsTheSecureCallOfTheClient) {
   EXPECT_EQ(crypto.Decode(QString::fromLatin1(UnescapePayload(call.Params.at(0)))), text);
 }
 
+TEST(ServiceWire, ReadsEscapedAndCdataValues) {
+  struct TCase {
+    QByteArray Body;
+    QStringList Params;
+  };
+  const TCase cases[] = {
+      {"<methodCall>&<methodName>RpcCall</methodName>&<params>&<param><value>&<string>P</string>&</value></param>&"
+       "<param><value>&<string>A&amp;B &lt;x&gt; &#38;</string>&</value></param>&</params>&</methodCall>",
+       {"P", "A&B <x> &"}},
+      // A raw "&" cannot travel in CDATA: the body's lines are joined by "&".
+      {"<methodCall>&<methodName>RpcCall</methodName>&<params>&<param><value>&<string><![CDATA[A<B> \"q\"]]></string>&"
+       "</value></param>&</params>&</methodCall>",
+       {"A<B> \"q\""}},
+  };
+  for (const TCase& c : cases) {
+    TRpcCallRequest call;
+    QString error;
+    ASSERT_TRUE(ParseRpcCall(c.Body, call, error)) << error.toStdString();
+    EXPECT_EQ(call.Params, c.Params) << c.Body.constData();
+  }
+  // As the client sends it.
+  TRpcCallRequest call;
+  QString error;
+  ASSERT_TRUE(
+      ParseRpcCall(ClientBody(QStringLiteral("pw"), QStringLiteral("A&B<C>"), QStringLiteral("x")), call, error));
+  EXPECT_EQ(call.Params.value(1), QStringLiteral("A&B<C>"));
+}
+
 TEST(ServiceWire, RefusesBodiesThatAreNoMethodCall) {
   const QByteArray bodies[] = {"", "garbage", "<methodName>x</methodName>", "a=b&c=d"};
   for (const QByteArray& body : bodies) {
@@ -106,7 +134,7 @@ TEST(ServiceWire, FaultAnswerReadsAsAFault) {
   TXMLRPCSecure call;
   EXPECT_FALSE(call.ProcessResponse(QString::fromLatin1(BuildFaultAnswer(-32601, QStringLiteral("unknown <x>")))));
   EXPECT_EQ(call.RPCFault().faultCode, -32601);
-  EXPECT_EQ(call.RPCFault().faultString, QStringLiteral("unknown &lt;x&gt;"));
+  EXPECT_EQ(call.RPCFault().faultString, QStringLiteral("unknown <x>"));
 }
 
 TEST(ServiceWire, HandleApiAnswersFaultsAndErrorsForBadCalls) {

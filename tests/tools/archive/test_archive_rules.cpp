@@ -149,11 +149,6 @@ TEST(ArchiveSecrets, PasswordsInConnectionStrings) {
   EXPECT_TRUE(BlankPasswordArguments(4, argv));
   EXPECT_STREQ(url, "**********************");
   EXPECT_STREQ(other, "password=x");  // not a --db value
-  QString text = QString::fromLatin1("secret").repeated(2);
-  const QString sharer = text;
-  Wipe(text);
-  EXPECT_TRUE(text.isEmpty());
-  EXPECT_EQ(sharer, QString(12, QChar(0)));  // the one buffer, wiped for every holder
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ const TProgram kPrograms[] = {
     {"sondel-regsvr", {"--bogus"}},
     {"drc", {"--bogus"}},
     {"sondel-web", {"--bogus"}},
+    {"sondel-webalarm-service", {"--bogus"}},
+    {"velquist-host", {"--bogus"}},
 };
 
 TRun RunProgram(const QString& program, const QStringList& args, bool platform, const QTemporaryDir& home) {

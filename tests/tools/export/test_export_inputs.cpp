@@ -17,9 +17,9 @@
 namespace {
 
 // Runs a Python script on a file and answers what it printed as JSON.
-QJsonDocument Python(const char* script, const QString& file) {
+QJsonDocument Python(const char* script, const QString& file, const QStringList& more = {}) {
   QProcess p;
-  p.start("python3", {"-c", QString::fromUtf8(script), file});
+  p.start("python3", QStringList{"-c", QString::fromUtf8(script), file} + more);
   if (!p.waitForFinished(60000) || p.exitCode() != 0) {
     ADD_FAILURE() << "python3 failed: " << p.readAllStandardError().toStdString();
     return {};
@@ -29,9 +29,31 @@ QJsonDocument Python(const char* script, const QString& file) {
 
 constexpr char kCsvRows[] = R"py(
 import csv, json, sys
-with open(sys.argv[1], newline='', encoding='utf-8') as f:
+with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:
     rows = list(csv.reader(f))
 print(json.dumps(rows))
+)py";
+
+// Two CSV files read as numbers, the first with "," and ".", the second
+// with ";" and a decimal comma: by pandas when it is there, else by the csv
+// module. Prints whether every cell agrees.
+constexpr char kCsvSameNumbers[] = R"py(
+import csv, json, sys
+def with_csv(path, sep, dec):
+    with open(path, newline='', encoding='utf-8-sig') as f:
+        rows = list(csv.reader(f, delimiter=sep))
+    return rows[0], [[r[0]] + [float(c.replace(dec, '.')) if c else None for c in r[1:]] for r in rows[1:]]
+try:
+    import pandas as pd
+    a = pd.read_csv(sys.argv[1], sep=',', decimal='.', encoding='utf-8-sig')
+    b = pd.read_csv(sys.argv[2], sep=';', decimal=',', encoding='utf-8-sig')
+    print(json.dumps({'reader': 'pandas', 'equal': bool(a.equals(b)), 'rows': len(b),
+                      'numbers': int(b.select_dtypes('number').count().sum())}))
+except ImportError:
+    ha, ra = with_csv(sys.argv[1], ',', '.')
+    hb, rb = with_csv(sys.argv[2], ';', ',')
+    print(json.dumps({'reader': 'csv', 'equal': ha == hb and ra == rb, 'rows': len(rb),
+                      'numbers': sum(1 for r in rb for c in r[1:] if c is not None)}))
 )py";
 
 // Column A of a sheet: each time cell's value and its number format code.
@@ -141,6 +163,13 @@ TEST(SondelExportInputs, EveryQuantityGetsItsColumn) {
   const QString out = home.Path("all.csv");
   const auto r = RunTool("sondel-export", {"csv", "--out", out, file});
   ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The same numbers for a spreadsheet set up for German.
+  const QString german = home.Path("all-de.csv");
+  const auto de = RunTool("sondel-export", {"csv", "--out", german, "--separator", ";", "--decimal-comma", file});
+  ASSERT_EQ(de.exitCode, 0) << de.err;
+  const QJsonObject same = Python(kCsvSameNumbers, out, {german}).object();
+  EXPECT_TRUE(same.value("equal").toBool()) << same.value("reader").toString();
+  EXPECT_GT(same.value("numbers").toInt(), 10);
   const QJsonArray rows = Python(kCsvRows, out).array();
   ASSERT_GE(rows.size(), 3);  // the header, then a row per slot
   const QJsonArray header = rows[0].toArray();

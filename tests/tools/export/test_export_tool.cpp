@@ -24,6 +24,9 @@ TEST(SondelExportTool, BadArgumentsExitTwo) {
       {"csv", "--out", "x.csv", "--temperature", "--start", "25:00", "f.drc"},
       {"csv", "--out", "x.csv", "--temperature", "--interval", "-5", "f.drc"},
       {"csv", "--out", "x.csv", "--temperature", "--bogus", "f.drc"},
+      {"csv", "--out", "x.csv", "--separator", "|", "f.drc"},
+      {"csv", "--out", "x.csv", "--decimal-comma", "f.drc"},
+      {"xlsx", "--template", "t.xlsx", "--out", "x.xlsx", "--temperature", "--no-bom", "f.drc"},
   };
   for (const auto& args : cases) {
     const auto r = RunTool("sondel-export", args);
@@ -41,13 +44,23 @@ TEST(SondelExportTool, CsvGolden) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   QFile f(out);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(f.readAll()),
-            QString::fromUtf8("Time,Tx 1234 Temperature (\u00B0C),Cold Room Temperature (\u00B0C),"
-                              "Unassigned Temperature (\u00B0C)\r\n"
-                              "2008-03-07 14:30,20,4,\r\n"
-                              "2008-03-07 14:31,,4,\r\n"
-                              "2008-03-07 14:32,,4,\r\n"
-                              "2008-03-07 14:33,23,4,\r\n"));
+  const QByteArray today = QString::fromUtf8(
+                               "Time,Tx 1234 Temperature (\u00B0C),Cold Room Temperature (\u00B0C),"
+                               "Unassigned Temperature (\u00B0C)\r\n"
+                               "2008-03-07 14:30,20,4,\r\n"
+                               "2008-03-07 14:31,,4,\r\n"
+                               "2008-03-07 14:32,,4,\r\n"
+                               "2008-03-07 14:33,23,4,\r\n")
+                               .toUtf8();
+  // A byte-order mark first, so spreadsheets read the file as UTF-8.
+  EXPECT_EQ(f.readAll(), "\xEF\xBB\xBF" + today);
+
+  // --no-bom keeps the bytes scripts read before.
+  const auto plain = RunTool("sondel-export", {"csv", "--out", out, "--no-bom", "--temperature", file});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  QFile g(out);
+  ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+  EXPECT_EQ(g.readAll(), today);
 }
 
 TEST(SondelExportTool, CsvWindowAndInterval) {
@@ -75,7 +88,8 @@ TEST(SondelExportTool, XlsxIntoTheShippedTemplate) {
                          {"xlsx", "--template", "Sondel Data.xlsx", "--out", out, "--temperature", "--humidity", file});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto cells = ReadSheetCells(out, "Humidity_Data");
-  EXPECT_EQ(cells.value("B1").text, "Tx 1234");
+  EXPECT_EQ(cells.value("A1").text, "Time");
+  EXPECT_EQ(cells.value("B1").text, "Tx 1234 (% RH)");
   EXPECT_TRUE(cells.value("A2").isNumber);
   EXPECT_EQ(cells.value("C2").text, "50");
 }

@@ -118,3 +118,43 @@ TEST(SondelReportInputs, PdfShowsTheStatisticsOfTheData) {
   // The count of day 3 and the month total: 5 readings each.
   EXPECT_GE(text.count(QRegularExpression("\\b5\\b")), 2) << text;
 }
+
+// One flipped byte in scan 480 of a 1,440-scan day costs that scan only:
+// every reader goes on with the next one, and the damage is still named.
+TEST(SondelReportInputs, OneDamagedScanCostsOnlyThatScan) {
+  TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);
+  const QString data = home.Path("data");
+  auto fill = [](int i, TRFScan& s) {
+    s.Channels = {Channel(1, "Cold Room", 2001, kPortTempHum, 20 + (i % 5), 40),
+                  Channel(2, "Freezer", 2002, kPortRed, -18)};
+  };
+  const double start = EncodeDateTime(2008, 2, 3, 0, 0, 0, 0);
+  const QString before = home.Path("before.drc");
+  ASSERT_TRUE(WriteFixture(before, start, 479, 1, fill));  // where scan 480 begins
+  const QString day = Day(data, 3);
+  ASSERT_TRUE(WriteFixture(day, start, 1440, 1, fill));
+  QByteArray bytes = Bytes(day);
+  const qsizetype at = Bytes(before).size();
+  bytes[at + 60] = char(bytes[at + 60] ^ 0x10);  // in the first channel's record
+  ASSERT_TRUE(Put(day, bytes));
+
+  const auto dump = RunTool("drc", {"dump", day});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_EQ(dump.out.count("\"time\":"), 1439);
+  EXPECT_TRUE(dump.out.contains("\"scans\":1439")) << dump.out.right(200);
+
+  const auto verify = RunTool("drc", {"verify", day});
+  EXPECT_EQ(verify.exitCode, 1);
+  EXPECT_TRUE(verify.out.contains(QStringLiteral("\"offset\":%1").arg(at))) << verify.out;
+  EXPECT_TRUE(verify.out.contains("\"lost_scans\":1")) << verify.out;
+
+  const auto report =
+      RunTool("sondel-report", kMonth + QStringList{"--receiver", "R1", "--data-path", data, "--stats", "-"});
+  EXPECT_EQ(report.exitCode, 1) << report.err;  // a damaged file is a failure to report
+  EXPECT_TRUE(report.err.contains(QStringLiteral("offset %1: ").arg(at)) && report.err.contains("1 scan lost"))
+      << report.err;
+  const QJsonArray sections = QJsonDocument::fromJson(report.out.toUtf8()).object()["sections"].toArray();
+  ASSERT_EQ(sections.size(), 3);
+  for (const QJsonValue& s : sections)
+    EXPECT_EQ(s.toObject()["days"].toObject()["3"].toObject()["count"].toInt(), 1439) << s.toObject()["key"].toString();
+}

@@ -51,7 +51,7 @@ TEST_F(WebAlarmOneOff, PasscodeForOneCallIsNotStored) {
        {},
        0,
        "res_code=AG_RPC_OK\nmsg=Account BETA-2 verified.\n"},
-      {{"verify", "--passcode", "wrong"}, {}, 1, nullptr},
+      {{"verify", "--passcode", "wrong"}, {}, 4, nullptr},
   };
   for (const TCase& c : cases) {
     const TRun run = Tool(c.args, c.env);
@@ -61,6 +61,21 @@ TEST_F(WebAlarmOneOff, PasscodeForOneCallIsNotStored) {
     }
   }
   EXPECT_TRUE(gSondelSettings->AlarmgatePass().isEmpty()) << "nothing stored";
+}
+
+TEST_F(WebAlarmOneOff, SubscribersWithMarkupCharactersAreCalled) {
+  // The subscriber travels as an XML value: escaped by the client, read back
+  // by the service.
+  fService.WriteSubscribers("A&B pw1 PlantA\nA<B pw2 PlantB\nQ\"'>Z pw3 PlantC\n");
+  for (const char* sid : {"A&B", "A<B", "Q\"'>Z"}) {
+    const QString pass = QString::fromLatin1(sid) == QLatin1String("A&B")   ? QStringLiteral("pw1")
+                         : QString::fromLatin1(sid) == QLatin1String("A<B") ? QStringLiteral("pw2")
+                                                                            : QStringLiteral("pw3");
+    const TRun run = Tool({"verify", "--sid", QString::fromLatin1(sid), "--passcode", pass});
+    EXPECT_EQ(run.Code, 0) << sid << "\n" << run.Out.toStdString() << run.Err.toStdString();
+    EXPECT_EQ(run.Out, QStringLiteral("res_code=AG_RPC_OK\nmsg=Account %1 verified.\n").arg(QString::fromLatin1(sid)))
+        << sid;
+  }
 }
 
 TEST_F(WebAlarmOneOff, RefusedCallNamesWhatIsMissing) {

@@ -46,7 +46,7 @@ TEST_F(WebAlarmTool, CallsPrintTheAnswerTagsAndExitByDelivery) {
       {{"beacon", "--receiver", "USB-1", "--receiver", "NET 2", "--transmitter", "4711,USB-1,1"},
        0,
        "res_code=AG_RPC_OK\nmsg=Beacon of PlantA recorded.\n"},
-      {{"beacon", "--bn", "PlantZ"}, 1, "res_code=BEACON_UNKNOWN\nmsg=System PlantZ is not known to this account.\n"},
+      {{"beacon", "--bn", "PlantZ"}, 4, "res_code=BEACON_UNKNOWN\nmsg=System PlantZ is not known to this account.\n"},
       {{"alarm-set", "--sn", "12", "--alert-type", "2", "--lo", "2", "--hi", "8", "--current", "11.5", "--elapsed",
         "10", "--name", "Fridge"},
        0,
@@ -73,7 +73,7 @@ TEST_F(WebAlarmTool, CallsPrintTheAnswerTagsAndExitByDelivery) {
 TEST_F(WebAlarmTool, TransportFailuresAreShownWithTheRawValues) {
   SetAlarmgateAccount(fService.Url(), QStringLiteral("ACME-1"), QStringLiteral("wrong"));
   TRun run = Tool({QStringLiteral("verify")});
-  EXPECT_EQ(run.Code, 1);
+  EXPECT_EQ(run.Code, 4) << "the server refused";
   EXPECT_EQ(run.Out,
             QStringLiteral("status=AG_RPC_ERROR::AUTH_FAILED\nresponse0=AG_RPC_ERROR::AUTH_FAILED\nresponse1=\n"));
 
@@ -92,7 +92,7 @@ TEST_F(WebAlarmTool, TransportFailuresAreShownWithTheRawValues) {
   SetAlarmgateAccount(QStringLiteral("http://127.0.0.1:%1").arg(ClosedPort()), QStringLiteral("ACME-1"),
                       QStringLiteral("s3cret"));
   run = Tool({QStringLiteral("verify")});
-  EXPECT_EQ(run.Code, 1);
+  EXPECT_EQ(run.Code, 3) << "the transport failed";
   EXPECT_TRUE(run.Out.startsWith(QStringLiteral("transport error=HTTP post to http://127.0.0.1:")))
       << run.Out.toStdString();
 
@@ -122,7 +122,8 @@ TEST_F(WebAlarmTool, SmtpProbeWithoutHostFails) {
   gSondelSettings->SetAlarmSMTPHost(QString());
   const TRun run = Tool({QStringLiteral("smtp-probe")});
   EXPECT_EQ(run.Code, 1);
-  EXPECT_EQ(run.Out, QStringLiteral("failure=no connection to the SMTP server \"\" on port 25\n"));
+  EXPECT_TRUE(run.Out.startsWith(QStringLiteral("failure=no connection to the SMTP server \"\" on port 25: ")))
+      << run.Out.toStdString();
 }
 
 }  // namespace
