@@ -92,14 +92,15 @@ bool TArchiveSource::Overview(TDateTime day, TDateTime now, QJsonObject& out, QS
   const TDateTime monthStart = EncodeDate(y, m, 1);
   const TDateTime dayEnd = day + 1;
   // Per site and transmitter: readings of the day and of the month up to the
-  // day's end, and the last reading of each quantity.
+  // day's end, and the last reading of each quantity (a null value is a
+  // minute without a valid reading: it counts for nothing).
   TArchiveResult r;
   const char* sql =
       "SELECT site, serial, max(name), quantity, max(unit),"
       " count(*) FILTER (WHERE time >= $2::timestamptz),"
       " count(*),"
       " (array_agg(value ORDER BY time DESC))[1], max(time)"
-      " FROM reading_series WHERE time >= $1::timestamptz AND time < $3::timestamptz"
+      " FROM reading_series WHERE time >= $1::timestamptz AND time < $3::timestamptz AND value IS NOT NULL"
       " GROUP BY site, serial, quantity ORDER BY site, serial, quantity";
   if (!fDb->Exec(sql, {Timestamp(monthStart), Timestamp(day), Timestamp(dayEnd)}, &r, error)) return false;
   // Minutes the day and the month have had so far (all of them for a past day).
@@ -163,6 +164,7 @@ bool TArchiveSource::Series(const QString& site, quint32 serial, const TWebRange
   const char* sql =
       "SELECT extract(epoch FROM time)::bigint, quantity, value, name, unit FROM reading_series"
       " WHERE site = $1 AND serial = $2::integer AND time >= $3::timestamptz AND time < $4::timestamptz"
+      " AND value IS NOT NULL"
       " ORDER BY quantity, time";
   if (!fDb->Exec(sql, {site, QString::number(serial), Timestamp(range.from), Timestamp(range.to)}, &r, error))
     return false;

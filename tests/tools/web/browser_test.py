@@ -192,8 +192,7 @@ class BrowserTest(unittest.TestCase):
         print(f"CSV: {checked} minutes checked against drc dump", file=sys.stderr)
 
     def test_5_archive_overview(self):
-        if self.world.ensure_view():
-            print("the archive has no view reading_series of its own: a stand-in of it serves", file=sys.stderr)
+        self.assertTrue(self.world.archive_has_view(), "sondel-archive init made no view reading_series")
         self.driver.get(self.world.base + "/archive")
         wait("the site Plant", lambda: self.js("return !!document.querySelector('[data-site=\"Plant\"]')"), 30)
         self.assertTrue(self.js("return !!document.querySelector('[data-site=\"Plant\"] tr[data-serial=\"1101\"]')"))

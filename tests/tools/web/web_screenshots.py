@@ -39,7 +39,6 @@ def main():
     try:
         world.start_service()
         world.start_archive()
-        world.ensure_view()
         world.start_web()
         world.run("sondel-settings", "put", "LowLimitTemp:2202", "10")
         world.run("sondel-settings", "put", "HighLimitTemp:2202", "18")

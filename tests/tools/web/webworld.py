@@ -163,23 +163,6 @@ class World:
         files = self.data_files("*")
         self.run("sondel-archive", "import", "--site", site, "--db", self.db, *files)
 
-    STAND_IN_VIEW = """CREATE VIEW reading_series AS
-      SELECT r.time::timestamptz AS time, s.name AS site, r.serial, r.name, 'temperature'::text AS quantity,
-             r.temperature AS value, '°C'::text AS unit
-        FROM readings r JOIN sites s ON s.id = r.site_id WHERE r.valid_temperature
-      UNION ALL
-      SELECT r.time::timestamptz, s.name, r.serial, r.name, 'humidity', r.humidity, '% RH'
-        FROM readings r JOIN sites s ON s.id = r.site_id WHERE r.valid AND r.kind = 'T'"""
-
-    def ensure_view(self):
-        """An archive made before sondel-archive had its view reading_series gets a
-        stand-in of it over the readings table; answers whether the stand-in was needed."""
-        if self.archive_has_view():
-            return False
-        subprocess.run(["psql", "-d", self.db, "-v", "ON_ERROR_STOP=1", "-c", self.STAND_IN_VIEW],
-                       check=True, capture_output=True)
-        return True
-
     def archive_has_view(self):
         r = subprocess.run(["psql", "-At", "-d", self.db, "-c",
                             "SELECT count(*) FROM pg_views WHERE viewname = 'reading_series'"],

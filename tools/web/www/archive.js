@@ -17,8 +17,10 @@
       button.addEventListener('click', () => choose(site.site, tx));
       return Sondel.el('tr', {'data-serial': tx.serial, class: tx.outOfRange ? 'out-of-range' : null},
         Sondel.el('th', {scope: 'row', 'data-label': 'Transmitter', text: `${tx.name} (${tx.serial})`}),
-        Sondel.el('td', {'data-label': 'Temperature', text: Sondel.number(t.last, 1, t.unit || '')}),
-        Sondel.el('td', {'data-label': 'Humidity', text: Sondel.number(h.last, 1, h.unit || '')}),
+        Sondel.el('td', {'data-label': 'Temperature', class: t.last === undefined ? 'empty' : null,
+          text: Sondel.number(t.last, 1, t.unit || '')}),
+        Sondel.el('td', {'data-label': 'Humidity', class: h.last === undefined ? 'empty' : null,
+          text: Sondel.number(h.last, 1, h.unit || '')}),
         Sondel.el('td', {'data-label': 'Limits', text: tx.outOfRange ? 'Out of range' : 'Within'}),
         Sondel.el('td', {'data-label': 'Today', text: percent(tx.today)}),
         Sondel.el('td', {'data-label': 'Month', text: percent(tx.month)}),
