@@ -11,8 +11,8 @@
 
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
-#include "sondeldatalogmain.h"
-#include "systemdunit.h"
+#include "service_host/sondeldatalogmain.h"
+#include "service_host/systemdunit.h"
 
 namespace {
 int gSignalPipe[2] = {-1, -1};

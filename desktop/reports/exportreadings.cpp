@@ -1,4 +1,4 @@
-#include "exportreadings.h"
+#include "desktop/reports/exportreadings.h"
 
 #include "desktop/data/kvxbiz.h"
 #include "desktop/data/rfdatacollector.h"

@@ -1,4 +1,4 @@
-#include "enginecore.h"
+#include "outside/logging_engine/enginecore.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "enginefiles.h"
-#include "enginelog.h"
-#include "enginemail.h"
+#include "outside/logging_engine/enginefiles.h"
+#include "outside/logging_engine/enginelog.h"
+#include "outside/logging_engine/enginemail.h"
 #include "platform/ansi.h"
 #include "platform/datetimeformat.h"
 #include "platform/textformat.h"

@@ -11,8 +11,8 @@
 
 class QThreadPool;
 
-#include "engineconfig.h"
-#include "enginesim.h"
+#include "outside/logging_engine/engineconfig.h"
+#include "outside/logging_engine/enginesim.h"
 
 struct TTxLimits {
   double lowTemp = 0, highTemp = 0, lowRH = 0, highRH = 0;

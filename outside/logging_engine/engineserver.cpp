@@ -1,9 +1,9 @@
-#include "engineserver.h"
+#include "outside/logging_engine/engineserver.h"
 
 #include <QTcpSocket>
 #include <QTimer>
 
-#include "enginecore.h"
+#include "outside/logging_engine/enginecore.h"
 #include "platform/ansi.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "archiveload.h"
+#include "tools/archive/archiveload.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -9,8 +9,9 @@
 #include <map>
 #include <memory>
 
-#include "archivedb.h"
-#include "archiveschema.h"
+#include "tools/archive/archivedb.h"
+#include "tools/archive/archiveschema.h"
+#include "desktop/data/datafilename.h"
 #include "desktop/data/kvxbiz.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatafetcher.h"
@@ -18,6 +19,7 @@
 #include "desktop/data/samplebuffer.h"
 #include "nvlib/nvutils.h"
 #include "platform/ansi.h"
+#include "platform/datapath.h"
 #include "platform/daynumber.h"
 
 namespace {
@@ -46,11 +48,6 @@ char Kind(uint8_t port) {
 QString ArrayElement(QString text) {
   text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
   return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-QString FilePart(const QString& name) {
-  const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-  return name.mid(cut + 1);
 }
 
 // What a pass of the reader finds in a file: scans that check out, damaged
@@ -153,7 +150,7 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
 
   // The collector decides what each reading is worth, as the reports do.
   TRfDataCollector collector;
-  const QString fileName = FilePart(name);
+  const QString fileName = FileNamePart(name);
   collector.ReadFileData(fileName, bytes.left(verified.end));
   TSondelSampleListCollection* lists = collector.Collection();
   // Scans of the minute loaded last are in already (the collector keeps the
@@ -166,7 +163,7 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
   }
 
   int receiverId = 0;
-  if (!ReceiverId(TRfDataCollector::ReceiverFromFileName(fileName), receiverId, &error)) return failed(error);
+  if (!ReceiverId(ReceiverFromFileName(fileName), receiverId, &error)) return failed(error);
   TArchiveResult fileRow;
   if (!fDb.Exec("INSERT INTO data_files (site_id, receiver_id, name, size, sha256, scans, damaged, loaded_bytes) "
                 "VALUES ($1, $2, $3, 0, '', 0, 0, 0) ON CONFLICT (site_id, name) DO UPDATE SET name = EXCLUDED.name "
@@ -337,7 +334,8 @@ bool TArchiveLoader::PullFiles(TRfDataFetcher& fetcher, TLoadTotals& totals, QSt
     if (error) *error = QStringLiteral("the logging service listed no data files (unreachable or empty)");
     return false;
   }
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return FilePart(a) < FilePart(b); });
+  std::sort(names.begin(), names.end(),
+            [](const QString& a, const QString& b) { return FileNamePart(a) < FileNamePart(b); });
   for (const QString& name : names) {
     if (!name.endsWith(QLatin1String(".drc"), Qt::CaseInsensitive)) continue;
     QString local, message;
@@ -351,7 +349,7 @@ bool TArchiveLoader::PullFiles(TRfDataFetcher& fetcher, TLoadTotals& totals, QSt
     const QByteArray bytes = f.readAll();
     f.close();
     QFile::remove(local);
-    Count(LoadFile(FilePart(name), bytes, &message), totals);
+    Count(LoadFile(FileNamePart(name), bytes, &message), totals);
     messages << message;
   }
   return totals.failed == 0 && totals.changed == 0;

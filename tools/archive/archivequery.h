@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "qualityfigures.h"
+#include "desktop/reports/qualityfigures.h"
 
 class TArchiveDb;
 

@@ -1,6 +1,6 @@
-#include "archiveschema.h"
+#include "tools/archive/archiveschema.h"
 
-#include "archivedb.h"
+#include "tools/archive/archivedb.h"
 
 namespace {
 

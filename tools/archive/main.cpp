@@ -5,10 +5,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
-#include "archivedb.h"
-#include "archiveload.h"
-#include "archivequery.h"
-#include "archiveschema.h"
+#include "tools/archive/archivedb.h"
+#include "tools/archive/archiveload.h"
+#include "tools/archive/archivequery.h"
+#include "tools/archive/archiveschema.h"
 #include "common/sondelsettings.h"
 #include "desktop/service_link/rfservicefetcher.h"
 #include "desktop/service_link/rftcpclient.h"

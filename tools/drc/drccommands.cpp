@@ -1,4 +1,4 @@
-#include "drccommands.h"
+#include "tools/drc/drccommands.h"
 
 #include <cmath>
 #include <deque>
@@ -20,7 +20,7 @@
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/rfdatastreamwriter.h"
 #include "desktop/data/samplebuffer.h"
-#include "drcjson.h"
+#include "tools/drc/drcjson.h"
 #include "platform/ansi.h"
 #include "platform/datapath.h"
 #include "platform/datetimeformat.h"

@@ -1,8 +1,8 @@
 // sondel-settings: the shared settings store from the shell.
 
-#include "commandline.h"
-#include "propertytable.h"
-#include "valuetext.h"
+#include "tools/settings/commandline.h"
+#include "tools/settings/propertytable.h"
+#include "tools/settings/valuetext.h"
 
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"

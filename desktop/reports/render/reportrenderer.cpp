@@ -1,11 +1,11 @@
-#include "reportrenderer.h"
+#include "desktop/reports/render/reportrenderer.h"
 
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 
-#include "qttextmeasurer.h"
+#include "desktop/reports/render/qttextmeasurer.h"
 
 namespace {
 
