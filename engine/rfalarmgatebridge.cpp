@@ -1,6 +1,6 @@
-#include "rfalarmgatebridge.h"
+#include "engine/rfalarmgatebridge.h"
 
-#include "sondelutility_tlb.h"
+#include "engine/sondelutility_tlb.h"
 
 #include "common/linesocket/rflinesocket.h"
 #include "common/sondeldevconst.h"

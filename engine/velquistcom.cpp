@@ -1,7 +1,7 @@
 // The engine library's component shell: the Velquist class behind IVelquist,
 // its multi-instance class factory and the four exports.
-#include "rfalarmgatebridge.h"
-#include "velquistengine_tlb.h"
+#include "engine/rfalarmgatebridge.h"
+#include "engine/velquistengine_tlb.h"
 
 #include "common/sondelsettings.h"
 #include "platform/comserver.h"

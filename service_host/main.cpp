@@ -11,10 +11,10 @@
 
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
+#include "service_host/sondeldatalogmain.h"
+#include "service_host/systemdunit.h"
 #include "platform/secretmemory.h"
 #include "service_host/auditreceiver.h"
-#include "sondeldatalogmain.h"
-#include "systemdunit.h"
 
 namespace {
 int gSignalPipe[2] = {-1, -1};

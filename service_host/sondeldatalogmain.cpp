@@ -1,4 +1,4 @@
-#include "sondeldatalogmain.h"
+#include "service_host/sondeldatalogmain.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "systemdunit.h"
+#include "service_host/systemdunit.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include "common/sondelsettings.h"
 #include "platform/apppath.h"
 #include "platform/storefolder.h"
-#include "sondeldatalogmain.h"
+#include "service_host/sondeldatalogmain.h"
 
 namespace {
 QString UnitFileName() { return QString::fromLatin1(TRFDataLogService::kServiceName) + QStringLiteral(".service"); }

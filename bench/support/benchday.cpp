@@ -1,4 +1,4 @@
-#include "benchday.h"
+#include "bench/support/benchday.h"
 
 #include <cstdlib>
 

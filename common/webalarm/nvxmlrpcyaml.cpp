@@ -1,4 +1,4 @@
-#include "nvxmlrpcyaml.h"
+#include "common/webalarm/nvxmlrpcyaml.h"
 
 #include "common/sondelsettings.h"
 #include "common/webalarm/alarmserversettings.h"

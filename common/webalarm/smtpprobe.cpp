@@ -1,4 +1,4 @@
-#include "smtpprobe.h"
+#include "common/webalarm/smtpprobe.h"
 
 #include "common/mail/smtpclient.h"
 #include "common/sondelsettings.h"

@@ -1,4 +1,4 @@
-#include "xmlrpccalls.h"
+#include "common/webalarm/xmlrpccalls.h"
 
 #include "nvlib/nvdateutils.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The five calls of the web alarm service.
-#include "nvxmlrpcyaml.h"
+#include "common/webalarm/nvxmlrpcyaml.h"
 
 #include <cstdint>
 

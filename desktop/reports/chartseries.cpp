@@ -1,4 +1,4 @@
-#include "chartseries.h"
+#include "desktop/reports/chartseries.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include "desktop/data/rfprogress.h"
 #include "nvlib/nvutils.h"
 #include "platform/daynumber.h"
-#include "qualityfigures.h"
-#include "rfdatastatscollector.h"
+#include "desktop/reports/qualityfigures.h"
+#include "desktop/reports/rfdatastatscollector.h"
 
 void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& stats, TRfProgress* progress,
                        TQualityFigures* quality) {

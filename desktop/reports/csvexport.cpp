@@ -1,4 +1,4 @@
-#include "csvexport.h"
+#include "desktop/reports/csvexport.h"
 
 #include <QLocale>
 #include <QSaveFile>
@@ -8,7 +8,7 @@
 #include "desktop/data/kvxbiz.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfprogress.h"
-#include "exportreadings.h"
+#include "desktop/reports/exportreadings.h"
 #include "platform/ansi.h"
 #include "platform/datetimeformat.h"
 

@@ -1,4 +1,4 @@
-#include "datafilecheck.h"
+#include "desktop/reports/datafilecheck.h"
 
 #include <QFileInfo>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "datafiledigest.h"
+#include "desktop/reports/datafiledigest.h"
 
 #include <QFile>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "exportreadings.h"
+#include "desktop/reports/exportreadings.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/data/kvxbiz.h"

@@ -1,9 +1,10 @@
-#include "monthstatssettings.h"
+#include "desktop/reports/monthstatssettings.h"
 
 #include <QDir>
 #include <algorithm>
 
 #include "common/sondelsettings.h"
+#include "desktop/data/datafilename.h"
 #include "platform/datapath.h"
 
 namespace {
@@ -38,15 +39,6 @@ void TMonthStatsSettings::ParseMonthName(const QString& name, int& year, int& mo
   if (!ok) month = 0;
 }
 
-QString TMonthStatsSettings::ReceiverFromFileName(const QString& fileName) {
-  const int underscore = fileName.indexOf(QLatin1Char('_'));
-  if (underscore < 0) return {};
-  QString id = fileName.mid(underscore + 1, 25);
-  const int dot = id.indexOf(QLatin1Char('.'));
-  if (dot >= 0) id.truncate(dot);
-  return id;
-}
-
 void TMonthStatsSettings::LoadMonths() {
   Months.clear();
   QStringList names;
@@ -68,7 +60,10 @@ void TMonthStatsSettings::SelectMonth(const QString& monthText) {
   if (!MonthFolder.endsWith(QLatin1Char('/'))) MonthFolder += QLatin1Char('/');
   QStringList ids;
   for (const QString& name : EntryNames(MonthFolder)) {
-    const QString id = ReceiverFromFileName(name);
+    // Data files only: the report reads "<day>_<receiver>.drc"; receiver IDs
+    // are kept to 25 characters.
+    if (!name.contains(QLatin1Char('_'))) continue;
+    const QString id = ReceiverFromFileName(name).left(25);
     if (!id.isEmpty()) ids.append(id);
   }
   Receivers = SortedUnique(ids);

@@ -32,8 +32,6 @@ class TMonthStatsSettings {
 
   // "2007-11" -> 2007 and 11; 0 for a part that is not a number.
   static void ParseMonthName(const QString& name, int& year, int& month);
-  // "2007-nov-01_A.drc" -> "A"; empty when the name has no "_".
-  static QString ReceiverFromFileName(const QString& fileName);
 
  private:
   QString EffectiveDataPath() const;

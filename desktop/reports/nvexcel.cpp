@@ -1,4 +1,4 @@
-#include "nvexcel.h"
+#include "desktop/reports/nvexcel.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "xlsxpackage.h"
+#include "desktop/reports/xlsxpackage.h"
 
 // Raised where the workbook cannot be opened or written; the message says why.
 class EExcelError : public std::runtime_error {

@@ -1,4 +1,4 @@
-#include "qualitysummary.h"
+#include "desktop/reports/qualitysummary.h"
 
 #include <cmath>
 #include <iterator>

@@ -6,8 +6,8 @@
 
 #include <QString>
 
-#include "qualityfigures.h"
-#include "reportmodel.h"
+#include "desktop/reports/qualityfigures.h"
+#include "desktop/reports/reportmodel.h"
 
 class TRfConfiguration;
 

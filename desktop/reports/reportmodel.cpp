@@ -1,4 +1,4 @@
-#include "reportmodel.h"
+#include "desktop/reports/reportmodel.h"
 
 #include <QSet>
 #include <algorithm>

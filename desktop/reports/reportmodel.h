@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "textmeasurer.h"
+#include "desktop/reports/textmeasurer.h"
 
 using TReportColor = quint32;  // 0xRRGGBB
 inline constexpr TReportColor clBlack = 0x000000;

@@ -4,7 +4,7 @@
 #include "nvlib/nvutils.h"
 #include "platform/ansi.h"
 #include "platform/datetimeformat.h"
-#include "rfdataexport.h"
+#include "desktop/reports/rfdataexport.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "rfdataexport.h"
+#include "desktop/reports/rfdataexport.h"
 
 #include "desktop/data/kvxbiz.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfnotifier.h"
 #include "desktop/data/rfprogress.h"
-#include "exportreadings.h"
+#include "desktop/reports/exportreadings.h"
 #include "platform/ansi.h"
 #include "platform/daynumber.h"
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "chartseries.h"
-#include "nvexcel.h"
+#include "desktop/reports/chartseries.h"
+#include "desktop/reports/nvexcel.h"
 
 class TRfDataCollector;
 class TRfProgress;

@@ -1,6 +1,6 @@
-#include "rfdatareporter.h"
+#include "desktop/reports/rfdatareporter.h"
 
-#include "datafilecheck.h"
+#include "desktop/reports/datafilecheck.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfprogress.h"
 #include "platform/daynumber.h"

@@ -6,11 +6,11 @@
 #include <functional>
 #include <memory>
 
-#include "datafilecheck.h"
-#include "datafiledigest.h"
-#include "qualityfigures.h"
-#include "reportmodel.h"
-#include "rfdatastatscollector.h"
+#include "desktop/reports/datafilecheck.h"
+#include "desktop/reports/datafiledigest.h"
+#include "desktop/reports/qualityfigures.h"
+#include "desktop/reports/reportmodel.h"
+#include "desktop/reports/rfdatastatscollector.h"
 
 class TRfDataCollector;
 class TRfProgress;

@@ -1,4 +1,4 @@
-#include "rfdatastats.h"
+#include "desktop/reports/rfdatastats.h"
 
 #include <cmath>
 

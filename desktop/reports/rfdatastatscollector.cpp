@@ -1,4 +1,4 @@
-#include "rfdatastatscollector.h"
+#include "desktop/reports/rfdatastatscollector.h"
 
 #include <QLocale>
 #include <cstring>

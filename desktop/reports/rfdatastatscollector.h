@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "rfdatastats.h"
+#include "desktop/reports/rfdatastats.h"
 
 struct TSondelSample;
 class TRfDataCollector;

@@ -6,8 +6,8 @@
 #include "platform/datetimeformat.h"
 #include "platform/daynumber.h"
 #include "desktop/data/rfprogress.h"
-#include "qualitysummary.h"
-#include "rfdatareporter.h"
+#include "desktop/reports/qualitysummary.h"
+#include "desktop/reports/rfdatareporter.h"
 
 namespace {
 const char* const kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",

@@ -1,10 +1,10 @@
-#include "statsjson.h"
+#include "desktop/reports/statsjson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "rfdatastatscollector.h"
+#include "desktop/reports/rfdatastatscollector.h"
 
 QByteArray StatsToJson(const TRfDataStatsCollector& stats) {
   QJsonArray sections;

@@ -1,4 +1,4 @@
-#include "templatelist.h"
+#include "desktop/reports/templatelist.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "xlsxcells.h"
+#include "desktop/reports/xlsxcells.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "xlsxpackage.h"
+#include "desktop/reports/xlsxpackage.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -10,8 +10,8 @@
 #include <quazip/quazipfileinfo.h>
 #include <quazip/quazipnewinfo.h>
 
-#include "xlsxsheetmerge.h"
-#include "xlsxstyles.h"
+#include "desktop/reports/xlsxsheetmerge.h"
+#include "desktop/reports/xlsxstyles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "xlsxsheetmerge.h"
+#include "desktop/reports/xlsxsheetmerge.h"
 
 #include <QBuffer>
 #include <QLocale>

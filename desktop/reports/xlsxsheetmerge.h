@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "xlsxcells.h"
+#include "desktop/reports/xlsxcells.h"
 
 class QIODevice;
 

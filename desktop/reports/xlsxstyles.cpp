@@ -1,4 +1,4 @@
-#include "xlsxstyles.h"
+#include "desktop/reports/xlsxstyles.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "rfbase64.h"
+#include "desktop/service_link/rfbase64.h"
 
 #include <QFile>
 

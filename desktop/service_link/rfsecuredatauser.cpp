@@ -1,4 +1,4 @@
-#include "rfsecuredatauser.h"
+#include "desktop/service_link/rfsecuredatauser.h"
 
 #include <QByteArray>
 #include <QHostInfo>

@@ -1,4 +1,4 @@
-#include "nvdelimited.h"
+#include "nvlib/xmlrpc/nvdelimited.h"
 
 namespace {
 bool IsBlank(QChar c) { return c.unicode() >= 1 && c.unicode() <= ' '; }

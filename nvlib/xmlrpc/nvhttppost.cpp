@@ -1,4 +1,4 @@
-#include "nvhttppost.h"
+#include "nvlib/xmlrpc/nvhttppost.h"
 
 #include "platform/ansi.h"
 

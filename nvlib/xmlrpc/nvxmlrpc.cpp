@@ -1,8 +1,8 @@
-#include "nvxmlrpc.h"
+#include "nvlib/xmlrpc/nvxmlrpc.h"
 
-#include "nvdelimited.h"
-#include "nvhttppost.h"
-#include "textpos.h"
+#include "nvlib/xmlrpc/nvdelimited.h"
+#include "nvlib/xmlrpc/nvhttppost.h"
+#include "nvlib/xmlrpc/textpos.h"
 #include "xmltext.h"
 
 #include "platform/ansi.h"

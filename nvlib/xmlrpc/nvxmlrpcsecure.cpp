@@ -1,6 +1,6 @@
-#include "nvxmlrpcsecure.h"
+#include "nvlib/xmlrpc/nvxmlrpcsecure.h"
 
-#include "textpos.h"
+#include "nvlib/xmlrpc/textpos.h"
 
 #include "nvlib/nvcrypt2.h"
 #include "platform/ansi.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The secure "RpcCall": one enciphered payload plus the subscriber identifier.
-#include "nvxmlrpc.h"
+#include "nvlib/xmlrpc/nvxmlrpc.h"
 
 class TNVCrypto;
 

@@ -1,10 +1,10 @@
 // The component shell: one class, ISondelServer, and the four exports.
 #include <QDebug>
 
-#include "loggingengine.h"
+#include "outside/logging_engine/loggingengine.h"
 #include "platform/ansi.h"
 #include "platform/comserver.h"
-#include "sondelloggerengine_tlb.h"
+#include "outside/logging_engine/sondelloggerengine_tlb.h"
 
 namespace {
 TComModuleState gModule;

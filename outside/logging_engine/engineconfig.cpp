@@ -1,4 +1,4 @@
-#include "engineconfig.h"
+#include "outside/logging_engine/engineconfig.h"
 
 #include <QFile>
 #include <QRegularExpression>

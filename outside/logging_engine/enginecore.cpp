@@ -1,4 +1,4 @@
-#include "enginecore.h"
+#include "outside/logging_engine/enginecore.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "outside/logging_engine/enginefiles.h"
+#include "outside/logging_engine/enginelog.h"
+#include "outside/logging_engine/enginemail.h"
 #include "common/mail/smtpclient.h"
-#include "enginefiles.h"
-#include "enginelog.h"
-#include "enginemail.h"
 #include "platform/ansi.h"
 #include "platform/auditlog.h"
 #include "platform/datetimeformat.h"

@@ -13,9 +13,9 @@
 class QThreadPool;
 class TEngineMailer;
 
+#include "outside/logging_engine/engineconfig.h"
+#include "outside/logging_engine/enginesim.h"
 #include "common/mail/smtpsettings.h"
-#include "engineconfig.h"
-#include "enginesim.h"
 
 struct TTxLimits {
   double lowTemp = 0, highTemp = 0, lowRH = 0, highRH = 0;

@@ -1,4 +1,4 @@
-#include "enginefiles.h"
+#include "outside/logging_engine/enginefiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +8,7 @@
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/rfdatastreamwriter.h"
 #include "desktop/data/samplebuffer.h"
-#include "enginesim.h"
+#include "outside/logging_engine/enginesim.h"
 #include "platform/ansi.h"
 
 namespace {

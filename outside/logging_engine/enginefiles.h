@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "engineconfig.h"
+#include "outside/logging_engine/engineconfig.h"
 #include "platform/daynumber.h"
 
 // Appends one scan per time to the file (created with its header and missing

@@ -1,4 +1,4 @@
-#include "enginelog.h"
+#include "outside/logging_engine/enginelog.h"
 
 #include <QDateTime>
 #include <QDir>

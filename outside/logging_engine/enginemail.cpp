@@ -1,4 +1,4 @@
-#include "enginemail.h"
+#include "outside/logging_engine/enginemail.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,10 +1,10 @@
-#include "engineserver.h"
+#include "outside/logging_engine/engineserver.h"
 
 #include <QFutureWatcher>
 #include <QTcpSocket>
 #include <QTimer>
 
-#include "enginecore.h"
+#include "outside/logging_engine/enginecore.h"
 #include "platform/ansi.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "enginesim.h"
+#include "outside/logging_engine/enginesim.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // and live scans tell one consistent story.
 #include <QByteArray>
 
-#include "engineconfig.h"
+#include "outside/logging_engine/engineconfig.h"
 #include "platform/daynumber.h"
 
 struct TSimReading {

@@ -1,4 +1,4 @@
-#include "sondellog.h"
+#include "outside/sondellog/sondellog.h"
 
 #include "platform/comserver.h"
 

@@ -1,4 +1,4 @@
-#include "alarmstore.h"
+#include "outside/webalarm_service/alarmstore.h"
 
 #include <QDir>
 #include <QFile>

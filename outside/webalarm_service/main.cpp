@@ -1,5 +1,5 @@
 // sondel-webalarm-service --listen ADDRESS:PORT --subscribers FILE --store DIR [--request-timeout SECONDS]
-#include "webalarmservice.h"
+#include "outside/webalarm_service/webalarmservice.h"
 
 #include "common/programinfo.h"
 

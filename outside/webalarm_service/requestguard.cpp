@@ -1,4 +1,4 @@
-#include "requestguard.h"
+#include "outside/webalarm_service/requestguard.h"
 
 #include <QTcpSocket>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "servicewire.h"
+#include "outside/webalarm_service/servicewire.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "subscribers.h"
+#include "outside/webalarm_service/subscribers.h"
 
 #include <QFile>
 #include <QFileInfo>

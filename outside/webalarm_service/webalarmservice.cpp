@@ -1,7 +1,7 @@
-#include "webalarmservice.h"
+#include "outside/webalarm_service/webalarmservice.h"
 
-#include "requestguard.h"
-#include "servicewire.h"
+#include "outside/webalarm_service/requestguard.h"
+#include "outside/webalarm_service/servicewire.h"
 
 #include "nvlib/nvcrypt2.h"
 

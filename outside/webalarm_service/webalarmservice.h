@@ -1,9 +1,9 @@
 #pragma once
 // The web alarm service stand-in: answers the secure "RpcCall" at
 // "/system_sondel/api" and shows its systems and open alarms at "/".
-#include "alarmstore.h"
-#include "requestguard.h"
-#include "subscribers.h"
+#include "outside/webalarm_service/alarmstore.h"
+#include "outside/webalarm_service/requestguard.h"
+#include "outside/webalarm_service/subscribers.h"
 
 #include <QByteArray>
 #include <QHostAddress>

@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 
 #include "outside/logging_engine/engineconfig.h"
 #include "outside/logging_engine/loggingengine.h"
+#include "engineport.h"
 #include "toolrunner.h"
 
 void HostTest::SetUp() {
@@ -20,17 +20,13 @@ void HostTest::RegisterEngine() {
   ASSERT_EQ(r.exitCode, 0) << r.stdErr.toStdString();
 }
 
-quint16 HostTest::FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::Any, 0);
-  return probe.serverPort();
-}
+quint16 HostTest::EnginePort() const { return EngineLogPort(Logs()); }
 
-void HostTest::ConfigureEngine(quint16 port, int scanSeconds, int historyDays) {
-  gSondelSettings->SetSystemPort(port);
+void HostTest::ConfigureEngine(int scanSeconds, int historyDays) {
+  gSondelSettings->SetSystemPort(0);
   gSondelSettings->SetServiceIP("127.0.0.1");
   gSondelSettings->SetDocsPath(Data());
-  gSondelSettings->SetLogsPath(env.Root() + "/logs");
+  gSondelSettings->SetLogsPath(Logs());
   const QString config = env.Root() + "/engine.conf";
   gSondelSettings->SetStringValue(TSondelLoggerEngine::kConfigKey, config);
   TEngineConfig cfg = TEngineConfig::Default();

@@ -12,11 +12,13 @@ class HostTest : public ::testing::Test {
 
   // Registers the engine component, as sondel-regsvr does.
   void RegisterEngine();
-  // A loopback port that was free a moment ago.
-  static quint16 FreePort();
-  // Settings for an engine on `port` writing under the temporary folder;
-  // scans every `scanSeconds`, with `historyDays` of history.
-  void ConfigureEngine(quint16 port, int scanSeconds, int historyDays);
+  // Settings for an engine writing under the temporary folder on a port the
+  // system picks (EnginePort tells it once it listens); scans every
+  // `scanSeconds`, with `historyDays` of history.
+  void ConfigureEngine(int scanSeconds, int historyDays);
+  // The port the engine started last listens on; 0 before it does.
+  quint16 EnginePort() const;
+  QString Logs() const { return env.Root() + "/logs"; }
   static QString Bin(const QString& program);
 
   TIsolatedEnvironment env;

@@ -6,12 +6,14 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QThread>
+#include <cmath>
 #include <csignal>
 
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/samplebuffer.h"
 #include "desktop/service_link/rftcpclient.h"
+#include "platform/daynumber.h"
 #include "hostfixture.h"
 
 namespace {
@@ -25,6 +27,21 @@ qint64 DataBytes(const QString& folder) {
   QDirIterator it(folder, {"*.drc"}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) total += QFileInfo(it.next()).size();
   return total;
+}
+
+// The scans of the folder's data files stamped after `from` and before `to`.
+int ScansBetween(const QString& folder, TDateTime from, TDateTime to) {
+  int n = 0;
+  QDirIterator it(folder, {"*.drc"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    TRFDataStream stream;
+    stream.Open(it.next());
+    const std::unique_ptr<TSondelSampleBuffer> buffer = NewSampleBuffer(stream.ChannelLayout());
+    if (!buffer) continue;
+    while (stream.ReadScan(*buffer))
+      if (buffer->GetTime() > from && buffer->GetTime() < to) ++n;
+  }
+  return n;
 }
 
 // Waits (generously) until the predicate holds.
@@ -54,8 +71,7 @@ class EndToEnd : public HostTest {
 
 TEST_F(EndToEnd, HostEngineCtlAndCollectorTogether) {
   RegisterEngine();
-  port = FreePort();
-  ConfigureEngine(port, 1, 1);  // a scan every second, one day of history
+  ConfigureEngine(1, 1);  // a scan every second, one day of history
 
   QProcess host;
   host.start(Bin("sondeldatalog"), {});
@@ -69,6 +85,9 @@ TEST_F(EndToEnd, HostEngineCtlAndCollectorTogether) {
       },
       120000));
   ASSERT_EQ(host.state(), QProcess::Running) << host.readAllStandardError().toStdString();
+  port = EnginePort();
+  ASSERT_NE(port, 0);
+  gSondelSettings->SetSystemPort(port);  // for the collector's download below
 
   const TCtl receivers = Ctl({"receivers"});
   EXPECT_EQ(receivers.code, 0);
@@ -111,16 +130,21 @@ TEST_F(EndToEnd, HostEngineCtlAndCollectorTogether) {
   }
   EXPECT_FALSE(QFile::exists(downloaded));
 
-  // DOWN stops the writing, UP resumes it.
+  // DOWN stops the writing, UP resumes it: the files then hold no scan of
+  // the time between, though scans fell due in it (every whole second).
   EXPECT_EQ(Ctl({"stop"}).lines, QStringList({"not logging"}));  // the state after the command
+  const TDateTime stoppedAt = Now();
   EXPECT_EQ(Ctl({"state"}).code, 1);
   const qint64 stopped = DataBytes(Data());
-  QThread::msleep(2500);
-  EXPECT_EQ(DataBytes(Data()), stopped);
+  const TDateTime dueWhileStopped = (std::floor(stoppedAt * 86400) + 2) / 86400;
+  ASSERT_TRUE(WaitFor([&] { return Now() > dueWhileStopped; }));
+  const TDateTime startedAt = Now();
   const TCtl started = Ctl({"start"});
   EXPECT_EQ(started.code, 0);
   EXPECT_EQ(started.lines, QStringList({"logging"}));
   EXPECT_TRUE(WaitFor([&] { return DataBytes(Data()) > stopped; }));
+  EXPECT_EQ(ScansBetween(Data(), stoppedAt, startedAt), 0);
+  EXPECT_GT(ScansBetween(Data(), startedAt, startedAt + 1), 0);  // the scans' times do read
 
   ::kill(pid_t(host.processId()), SIGTERM);
   ASSERT_TRUE(host.waitForFinished(30000));

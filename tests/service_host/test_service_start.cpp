@@ -2,6 +2,7 @@
 #include <QStringList>
 #include <QTcpServer>
 
+#include "common/sondelsettings.h"
 #include "desktop/service_link/rftcpclient.h"
 #include "hostfixture.h"
 #include "service_host/sondeldatalogmain.h"
@@ -18,14 +19,14 @@ TEST_F(HostTest, StartWithoutRegisteredEngineFailsWithAWayOut) {
 
 TEST_F(HostTest, StartStopAndStartAgainServeTheProtocol) {
   RegisterEngine();
-  const quint16 port = FreePort();
-  ConfigureEngine(port, 60, 0);
+  ConfigureEngine(60, 0);
   TRfTCPClientConnection client;
-  client.SetServer("127.0.0.1", port);
   QStringList version;
 
   TRFDataLogService service;
   ASSERT_TRUE(service.ServiceStart()) << service.LastError().toStdString();
+  ASSERT_NE(EnginePort(), 0);
+  client.SetServer("127.0.0.1", EnginePort());
   EXPECT_FALSE(service.ServiceStart()) << "a second start keeps the running engine";
   EXPECT_TRUE(service.Running());
   EXPECT_TRUE(client.GetVersion(version, ""));
@@ -37,6 +38,7 @@ TEST_F(HostTest, StartStopAndStartAgainServeTheProtocol) {
   EXPECT_FALSE(client.GetVersion(version, "")) << "nothing listens after the stop";
 
   ASSERT_TRUE(service.ServiceStart()) << service.LastError().toStdString();
+  client.SetServer("127.0.0.1", EnginePort());
   EXPECT_TRUE(client.GetVersion(version, ""));
   EXPECT_EQ(version, QStringList({"3", "4", "0", "1460"}));
   EXPECT_TRUE(service.ServiceStop());
@@ -46,7 +48,8 @@ TEST_F(HostTest, EngineThatCannotListenFailsTheStart) {
   RegisterEngine();
   QTcpServer taken;
   ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
-  ConfigureEngine(taken.serverPort(), 60, 0);
+  ConfigureEngine(60, 0);
+  gSondelSettings->SetSystemPort(taken.serverPort());
   TRFDataLogService service;
   EXPECT_FALSE(service.ServiceStart());
   EXPECT_FALSE(service.Running());

@@ -31,7 +31,7 @@ TEST_F(HostTest, UnitPassesTheStoreOnlyWhenItIsNotTheDefault) {
 
 TEST_F(HostTest, UnreadableMachineSettingsStopTheStart) {
   RegisterEngine();
-  ConfigureEngine(FreePort(), 60, 0);
+  ConfigureEngine(60, 0);
   const QString hive = RegistryHivePath(THive::LocalMachine);
   for (const QString& f : {hive, LastGoodHivePath(THive::LocalMachine)}) {
     QFile file(f);

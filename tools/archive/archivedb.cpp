@@ -1,4 +1,4 @@
-#include "archivedb.h"
+#include "tools/archive/archivedb.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "archiveload.h"
+#include "tools/archive/archiveload.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -13,9 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "archivedb.h"
+#include "tools/archive/archivedb.h"
+#include "tools/archive/archiveschema.h"
+#include "desktop/data/datafilename.h"
 #include "archivenames.h"
-#include "archiveschema.h"
 #include "desktop/data/kvxbiz.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatafetcher.h"
@@ -23,6 +24,7 @@
 #include "desktop/data/samplebuffer.h"
 #include "nvlib/nvutils.h"
 #include "platform/ansi.h"
+#include "platform/datapath.h"
 #include "platform/daynumber.h"
 
 namespace {
@@ -331,7 +333,7 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
   const qint64 after = seen && !known.IsNull(0, 3) ? known.Int(0, 3) : std::numeric_limits<qint64>::min();
 
   int receiverId = 0;
-  if (!ReceiverId(TRfDataCollector::ReceiverFromFileName(fileName), receiverId, &error)) return failed(error);
+  if (!ReceiverId(ReceiverFromFileName(fileName), receiverId, &error)) return failed(error);
   TArchiveResult fileRow;
   if (!fDb.Exec("INSERT INTO data_files (site_id, receiver_id, name, size, sha256, scans, damaged, loaded_bytes) "
                 "VALUES ($1, $2, $3, 0, '', 0, 0, 0) ON CONFLICT (site_id, name) DO UPDATE SET name = EXCLUDED.name "
@@ -541,7 +543,8 @@ bool TArchiveLoader::PullFiles(TRfDataFetcher& fetcher, TLoadTotals& totals, QSt
     if (error) *error = QStringLiteral("the logging service listed no data files (unreachable or empty)");
     return false;
   }
-  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return FilePart(a) < FilePart(b); });
+  std::sort(names.begin(), names.end(),
+            [](const QString& a, const QString& b) { return FileNamePart(a) < FileNamePart(b); });
   for (const QString& name : names) {
     if (!name.endsWith(QLatin1String(".drc"), Qt::CaseInsensitive)) continue;
     QString local, message;

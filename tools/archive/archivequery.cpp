@@ -1,4 +1,4 @@
-#include "archivequery.h"
+#include "tools/archive/archivequery.h"
 
 #include <QCollator>
 #include <QJsonArray>
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <map>
 
-#include "archivedb.h"
+#include "tools/archive/archivedb.h"
 #include "desktop/data/kvxbiz.h"
 
 bool QueryReadings(TArchiveDb& db, int serial, const QString& site, const TTimeArgument& from, const TTimeArgument& to,

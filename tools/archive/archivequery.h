@@ -5,8 +5,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "desktop/reports/qualityfigures.h"
 #include "archivetime.h"
-#include "qualityfigures.h"
 
 class TArchiveDb;
 

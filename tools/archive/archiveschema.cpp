@@ -1,8 +1,7 @@
-#include "archiveschema.h"
+#include "tools/archive/archiveschema.h"
 
+#include "tools/archive/archivedb.h"
 #include <QMap>
-
-#include "archivedb.h"
 #include "archivenames.h"
 #include "desktop/reports/exportreadings.h"
 

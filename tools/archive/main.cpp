@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <utility>
 
+#include "tools/archive/archivedb.h"
+#include "tools/archive/archiveload.h"
+#include "tools/archive/archivequery.h"
+#include "tools/archive/archiveschema.h"
 #include "archiveconfig.h"
-#include "archivedb.h"
-#include "archiveload.h"
 #include "archivenames.h"
 #include "archiveoptions.h"
-#include "archivequery.h"
-#include "archiveschema.h"
 #include "archivesecrets.h"
 #include "archivetime.h"
 #include "common/programinfo.h"

@@ -1,4 +1,4 @@
-#include "drccommands.h"
+#include "tools/drc/drccommands.h"
 
 #include <cmath>
 #include <memory>
@@ -18,8 +18,8 @@
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/rfdatastreamwriter.h"
 #include "desktop/data/samplebuffer.h"
+#include "tools/drc/drcjson.h"
 #include "desktop/data/scanstore.h"
-#include "drcjson.h"
 #include "platform/ansi.h"
 #include "platform/datapath.h"
 #include "platform/datetimeformat.h"

@@ -1,4 +1,4 @@
-#include "drcjson.h"
+#include "tools/drc/drcjson.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
 #include "desktop/data/readingheap.h"
-#include "drccommands.h"
+#include "tools/drc/drccommands.h"
 
 int main(int argc, char** argv) {
   KeepFreedBlocksForReuse();

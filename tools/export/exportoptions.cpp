@@ -1,4 +1,4 @@
-#include "exportoptions.h"
+#include "tools/export/exportoptions.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -6,16 +6,16 @@
 
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
-#include "csvexport.h"
-#include "datafilecheck.h"
+#include "desktop/reports/csvexport.h"
+#include "desktop/reports/datafilecheck.h"
 #include "desktop/data/readingheap.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatastream.h"
-#include "exportoptions.h"
-#include "nvexcel.h"
-#include "rfdataexport.h"
-#include "templatelist.h"
-#include "toolnotifier.h"
+#include "tools/export/exportoptions.h"
+#include "desktop/reports/nvexcel.h"
+#include "desktop/reports/rfdataexport.h"
+#include "desktop/reports/templatelist.h"
+#include "desktop/reports/toolnotifier.h"
 
 namespace {
 const QString kProgram = QStringLiteral("sondel-export");

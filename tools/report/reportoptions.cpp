@@ -1,4 +1,4 @@
-#include "reportoptions.h"
+#include "tools/report/reportoptions.h"
 
 #include <cmath>
 

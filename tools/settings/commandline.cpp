@@ -1,4 +1,4 @@
-#include "commandline.h"
+#include "tools/settings/commandline.h"
 
 namespace {
 

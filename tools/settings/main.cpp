@@ -1,9 +1,9 @@
 // sondel-settings: the shared settings store from the shell.
 
+#include "tools/settings/commandline.h"
+#include "tools/settings/propertytable.h"
+#include "tools/settings/valuetext.h"
 #include "platform/hivestore.h"
-#include "commandline.h"
-#include "propertytable.h"
-#include "valuetext.h"
 
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"

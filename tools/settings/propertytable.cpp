@@ -1,4 +1,4 @@
-#include "propertytable.h"
+#include "tools/settings/propertytable.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "valuetext.h"
+#include "tools/settings/valuetext.h"
 
 #include "common/sondelsettings.h"
 #include "platform/textformat.h"

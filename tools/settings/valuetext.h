@@ -1,7 +1,7 @@
 #pragma once
 // Values on the command line: parsed and printed by their kind.
 
-#include "propertytable.h"
+#include "tools/settings/propertytable.h"
 
 #include <QString>
 #include <QVariant>

@@ -5,7 +5,7 @@
 
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
-#include "sondelctl.h"
+#include "tools/sondelctl/sondelctl.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

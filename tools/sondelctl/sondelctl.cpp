@@ -1,4 +1,4 @@
-#include "sondelctl.h"
+#include "tools/sondelctl/sondelctl.h"
 
 #include <QByteArray>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "qttextmeasurer.h"
+#include "desktop/reports/render/qttextmeasurer.h"
 
 #include <QFontMetricsF>
 #include <QImage>

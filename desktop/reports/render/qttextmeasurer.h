@@ -4,7 +4,7 @@
 
 #include <QFont>
 
-#include "textmeasurer.h"
+#include "desktop/reports/textmeasurer.h"
 
 // The report's face at a point size ("Arial", or the system's substitute).
 QFont ReportFont(double pointSize);

@@ -1,4 +1,4 @@
-#include "reportrenderer.h"
+#include "desktop/reports/render/reportrenderer.h"
 
 #include <algorithm>
 
@@ -10,10 +10,10 @@
 #include <QSaveFile>
 #include <QSysInfo>
 
+#include "desktop/reports/render/qttextmeasurer.h"
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
 #include "pdfdocumentinfo.h"
-#include "qttextmeasurer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "reportmodel.h"
+#include "desktop/reports/reportmodel.h"
 #include "reportpaper.h"
 
 class QPagedPaintDevice;

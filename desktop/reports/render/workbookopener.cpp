@@ -1,9 +1,9 @@
-#include "workbookopener.h"
+#include "desktop/reports/render/workbookopener.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "nvexcel.h"
+#include "desktop/reports/nvexcel.h"
 
 void InstallDesktopWorkbookOpener() {
   TExcelSession::SetWorkbookOpener(

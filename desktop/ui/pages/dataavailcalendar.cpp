@@ -1,5 +1,6 @@
 #include "dataavailcalendar.h"
 
+#include "nvlib/nvdateutils.h"
 #include "platform/datetimeformat.h"
 #include "platform/daynumber.h"
 
@@ -9,7 +10,6 @@
 #include <QPainter>
 
 namespace {
-int DaysInYear(int year) { return IsLeapYear(year) ? 366 : 365; }
 QString DayEntry(int year, int day) { return QString::number(year) + QLatin1Char('=') + QString::number(day); }
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/explorerbar.h"
 #include "desktop/ui/frmconfiguration.h"
+#include "nvlib/nvdateutils.h"
 #include "nvlib/nvutils.h"
 #include "nvlib/widgets/nvprogress.h"
 #include "platform/datetimeformat.h"
@@ -36,8 +37,6 @@
 
 namespace {
 constexpr int kTxRecordSize = int(sizeof(TTxMod));
-
-int DaysInYear(int year) { return IsLeapYear(year) ? 366 : 365; }
 
 // The service names the files it writes without their folder. Files kept in
 // month folders ("2026-12\2026-dec-13_R1.drc") are asked for with the folder

@@ -6,6 +6,7 @@
 #include "qcpchart.h"
 
 #include "common/sondelsettings.h"
+#include "desktop/data/datafilename.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/rfprogress.h"
@@ -13,7 +14,9 @@
 #include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/frmconfiguration.h"
 #include "desktop/ui/messagedlg.h"
+#include "nvlib/nvdateutils.h"
 #include "nvlib/widgets/nvprogress.h"
+#include "platform/datapath.h"
 #include "platform/datetimeformat.h"
 
 #include <QCheckBox>
@@ -41,34 +44,11 @@ const QList<QPair<QString, int>> kIntervals = {
     {QStringLiteral("60 minutes"), 60}, {QStringLiteral("2 hours"), 120},   {QStringLiteral("4 hours"), 240},
     {QStringLiteral("8 hours"), 480},   {QStringLiteral("12 hours"), 720},  {QStringLiteral("24 hours"), 1440}};
 
-int DayOfYear(TDateTime t) {
-  int y, m, d;
-  DecodeDate(t, y, m, d);
-  return int(int(t) - EncodeDate(y, 1, 1)) + 1;
-}
-int YearOf(TDateTime t) {
-  int y, m, d;
-  DecodeDate(t, y, m, d);
-  return y;
-}
-// The file-name part of a path in either separator.
-QString FileNamePart(const QString& path) {
-  const int cut = int(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))));
-  return path.mid(cut + 1);
-}
 QString LastFolderPart(const QString& path) {
   const int cut = int(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))));
   if (cut <= 0) return {};
   const QString folder = path.left(cut);
   return FileNamePart(folder);
-}
-// The receiver in a data file name: after the first "_" up to the next ".".
-QString ReceiverOf(const QString& name) {
-  const int underscore = int(name.indexOf(QLatin1Char('_')));
-  if (underscore < 0) return {};
-  const int dot = int(name.indexOf(QLatin1Char('.'), underscore + 1));
-  if (dot < 0) return {};
-  return name.mid(underscore + 1, dot - underscore - 1);
 }
 QSpinBox* NewSpin(const char* name, int max, int value, QWidget* parent) {
   auto* spin = new QSpinBox(parent);
@@ -285,7 +265,7 @@ void TfrmDataView::Initialize() {
   TframeBase::Initialize();
   RemoteFiles.clear();
   const TDateTime today = Date();
-  daCal->SetSelectedYear(YearOf(today));
+  daCal->SetSelectedYear(YearOfDate(today));
   daCal->SetSelectedJulian(DayOfYear(today) - 1);  // 0 on 1 January is refused
   btnViewData->setEnabled(false);
   pbProgress->hide();
@@ -338,7 +318,7 @@ void TfrmDataView::SetMode(int mode) {
 
 bool TfrmDataView::DataAvailable(int year, int day) const {
   const TDateTime today = Date();
-  if (year == YearOf(today) && day == DayOfYear(today)) return false;
+  if (year == YearOfDate(today) && day == DayOfYear(today)) return false;
   const QString pattern =
       gSondelSettings->GetFilenameFromJulian(year, day, gSondelSettings->DataPath(), QStringLiteral("*"));
   if (Remote) {
@@ -369,7 +349,7 @@ void TfrmDataView::FillReceivers() {
   lbReceivers->clear();
   QStringList receivers;
   for (const QString& file : names) {
-    const QString receiver = ReceiverOf(file);
+    const QString receiver = ReceiverFromFileName(file);
     if (!receiver.isEmpty() && !receivers.contains(receiver)) receivers << receiver;
   }
   lbReceivers->addItems(receivers);
@@ -464,7 +444,7 @@ void TfrmDataView::ApplyDateOrder(bool fromChanged) {
 
 void TfrmDataView::DateRangeChanged(TDateTime changed) {
   daCal->SelectRange(ToDate(), FromDate());
-  daCal->SetSelectedYear(YearOf(changed));
+  daCal->SetSelectedYear(YearOfDate(changed));
   daCal->SetSelectedJulian(DayOfYear(changed));
   UpdateExplanation();
 }

@@ -5,6 +5,7 @@
 #include "desktop/data/rfprogress.h"
 #include "desktop/ui/messagedlg.h"
 #include "nvlib/widgets/nvprogress.h"
+#include "platform/ansi.h"
 #include "platform/datetimeformat.h"
 
 #include <QCheckBox>
@@ -466,7 +467,7 @@ void TfrmDebugView::Refresh(bool full) {
       text += (fCollector->IsValid(i, 0) ? QStringLiteral("Valid Sample") : QStringLiteral("Invalid Sample")) +
               QLatin1Char('\n');
       text += QStringLiteral("SN: ") + QString::number(d.serialNumber) + QLatin1Char('\n');
-      text += QStringLiteral("Name: ") + QString::fromLatin1(d.NameBytes()) + QLatin1Char('\n');
+      text += QStringLiteral("Name: ") + FromAnsi(d.NameBytes()) + QLatin1Char('\n');
       text += QStringLiteral("Port: $") + Hex2(d.Port) + QLatin1Char('\n');
       text += QStringLiteral("LED: ") + QString::number(d.LEDstate) +
               (d.LEDstate == tmsInvalidData ? QStringLiteral(" (out of range)") : QString()) + QLatin1Char('\n');

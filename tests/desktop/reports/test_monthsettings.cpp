@@ -33,12 +33,13 @@ TEST(MonthStatsSettings, MonthsNewestFirstAndOnlyRealMonths) {
 TEST(MonthStatsSettings, ReceiversOfAMonthFolder) {
   QTemporaryDir dir;
   for (const char* f :
-       {"2007-11/2007-nov-01_A.drc", "2007-11/2007-nov-02_A.drc", "2007-11/2007-nov-01_B.drf", "2007-11/readme.txt"})
+       {"2007-11/2007-nov-01_A.drc", "2007-11/2007-nov-02_A.drc", "2007-11/2007-nov-01_B.drf", "2007-11/readme.txt",
+        "2007-11/2007-nov-01_NoDot", "2007-11/x_abcdefghijklmnopqrstuvwxyz0123.drc"})
     Touch(dir.filePath(f));
   TMonthStatsSettings s;
   s.DataPath = dir.path();
   s.SelectMonth("2007-11");
-  EXPECT_EQ(s.Receivers, QStringList({"A", "B"}));
+  EXPECT_EQ(s.Receivers, QStringList({"A", "abcdefghijklmnopqrstuvwxy", "B"}));
   EXPECT_EQ(s.Year, 2007);
   EXPECT_EQ(s.Month, 11);
   EXPECT_EQ(s.MonthFolder, dir.path() + "/2007-11/");
@@ -51,20 +52,6 @@ TEST(MonthStatsSettings, ReceiversOfAMonthFolder) {
   EXPECT_FALSE(s.GenerateEnabled);
   EXPECT_TRUE(s.Receivers.isEmpty());
   EXPECT_FALSE(s.SelectAllEnabled);
-}
-
-TEST(MonthStatsSettings, ReceiverIdFromFileName) {
-  struct Case {
-    const char* file;
-    const char* id;
-  };
-  for (const Case c : {Case{"2007-nov-01_A.drc", "A"},
-                       {"2008-mar-07_R12.drc", "R12"},
-                       {"2008-mar-07_12_R.drc", "12_R"},
-                       {"2008-mar-07_NoDot", "NoDot"},
-                       {"nounderscore.drc", ""},
-                       {"x_abcdefghijklmnopqrstuvwxyz0123.drc", "abcdefghijklmnopqrstuvwxy"}})
-    EXPECT_EQ(TMonthStatsSettings::ReceiverFromFileName(c.file), QString::fromLatin1(c.id)) << c.file;
 }
 
 TEST(TemplateList, WorkbooksAndLegacyFiles) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "datafixtures.h"
 #include "isolatedenvironment.h"
@@ -70,15 +71,10 @@ class QualitySummary : public ::testing::Test {
     ASSERT_TRUE(day(1, 24, [&](int i, TRFScan& s) {
       s.Channels = {Channel(1, "Fridge", 77, kPortRed, 4 + (i % 3)), Channel(2, "Freezer", 78, kPortRed, -18),
                     Channel(3, "Gauge", 79, kPortPressure, 1013)};
-      fFridge.push_back(4 + (i % 3));
     }));
-    ASSERT_TRUE(day(2, 18, [&](int, TRFScan& s) {
-      s.Channels = {Channel(1, "Fridge", 77, kPortRed, 8)};
-      fFridge.push_back(8);
-    }));
+    ASSERT_TRUE(day(2, 18, [&](int, TRFScan& s) { s.Channels = {Channel(1, "Fridge", 77, kPortRed, 8)}; }));
     ASSERT_TRUE(day(3, 24, [&](int i, TRFScan& s) {
       s.Channels = {Channel(1, "Fridge", 77, kPortRed, 5, 0, i == 7 ? 2 /* no signal */ : 1)};
-      if (i != 7) fFridge.push_back(5);
     }));
   }
 
@@ -96,7 +92,6 @@ class QualitySummary : public ::testing::Test {
   }
 
   TIsolatedEnvironment fEnv;
-  std::vector<double> fFridge;
 };
 
 }  // namespace
@@ -127,7 +122,11 @@ TEST_F(QualitySummary, FiguresOfTheMonth) {
 
   // Fridge: warmest on the 2nd (8 °C all day); 24 + 18 + 23 valid of 28 × 24 expected scans is 9.67 %, shown
   // cut to 9.6; the 3rd (23 of 24, 95.8 %) is shown as 95, not 96.
-  const QString mkt = QString::number(MeanKineticTemperature(fFridge.data(), int(fFridge.size())), 'f', 1);
+  // Its mean kinetic temperature (activation energy over R: 10000 K) over
+  // 8 scans each at 4, 5 and 6 °C, 18 at 8 °C and 23 at 5 °C: 5.96 °C.
+  const auto weight = [](double celsius, int scans) { return scans * std::exp(-10000 / (celsius + 273.15)); };
+  const double mean = (weight(4, 8) + weight(5, 8 + 23) + weight(6, 8) + weight(8, 18)) / 65;
+  const QString mkt = QString::number(10000 / -std::log(mean) - 273.15, 'f', 1);
   QStringList fridge = {"77", "Fridge", mkt, "8.0 (2)", "9.6", "100", "75", "95"};
   while (fridge.size() < 5 + 28) fridge << "\u2013";
   EXPECT_EQ(Row(page, "77"), fridge);
