@@ -55,4 +55,12 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   kill "$sondel_pid"; wait "$sondel_pid" 2>/dev/null || true
   "$bin/sondel_ui_screens" --pages "$out"
 ' screens "$bin" "$out" 2> >(grep -v XDG_RUNTIME_DIR >&2)
+# The printed chart's page as a picture.
+if [ -f "$out/chart-print.pdf" ]; then
+  if command -v pdftoppm >/dev/null; then
+    pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$out/chart-print.pdf" "$out/chart-print"
+  else
+    echo "screenshots: pdftoppm is missing (apt-get install poppler-utils): chart-print.pdf left as it is" >&2
+  fi
+fi
 echo "screenshots in $out"

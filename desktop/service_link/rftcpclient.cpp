@@ -421,9 +421,11 @@ bool TRfTCPClientConnection::SwitchLogging(const TRfServiceCommand& command, boo
   return IsStatus(command, LastState);
 }
 
-bool TRfTCPClientConnection::SendTestAlarm(const QString& addresses) {
+bool TRfTCPClientConnection::SendTestAlarm(const QString& addresses, QStringList* reply) {
   if (!Begin(kAlarmTest, OneLine(addresses))) return false;
-  const bool closed = ReadUntil(kAlarmTest, Ignore) == TReplyEnd::Closed;
+  QStringList lines;
+  const bool closed = ReadUntil(kAlarmTest, Into(lines)) == TReplyEnd::Closed;
+  if (reply) *reply = lines;
   Finish();
   return closed;
 }

@@ -44,7 +44,8 @@ class TRfTCPClientConnection {
   bool GetVersion(QStringList& versionParts, const QString& host);
   bool StopLogging();
   bool StartLogging();
-  bool SendTestAlarm(const QString& addresses);
+  // reply: the service's words on the test (what it sent, or why not).
+  bool SendTestAlarm(const QString& addresses, QStringList* reply = nullptr);
   void SendTransmitterCommand(const QString& receiver, const QString& operation, const TTxMod& tx, int channel,
                               int& replyNumber);
 

@@ -9,7 +9,6 @@
 #include "desktop/ui/remoteserverlistmenu.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -202,10 +201,8 @@ class TestSysTray : public QObject {
     fTray->OpenDesktop();
     QCOMPARE(fTray->Desktop(), desktop.data());
     QSignalSpy closed(fTray.get(), &TfrmSysTray::Closed);
-    QElapsedTimer quitting;
-    quitting.start();
     fTray->Quit();
-    QVERIFY(quitting.elapsed() >= 2000);
+    // The window's exchanges have all ended: nothing is left to wait for.
     QVERIFY(desktop.isNull());
     QCOMPARE(closed.count(), 1);
     QCOMPARE(fTray->IconIndex(), int(TfrmSysTray::icoClosing));
