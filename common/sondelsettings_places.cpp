@@ -66,7 +66,7 @@ void TRfConfiguration::SetDocsPath(const QString& value) {
 }
 
 QString TRfConfiguration::LogsPath() const {
-  return IncludeTrailingSeparator(GetStringValue(QStringLiteral("LogsPath"), QStringLiteral("c:\\temp")));
+  return IncludeTrailingSeparator(GetStringValue(QStringLiteral("LogsPath"), QStringLiteral("/var/lib/sondel/logs")));
 }
 
 void TRfConfiguration::SetLogsPath(const QString& value) { SetStringValue(QStringLiteral("LogsPath"), value); }

@@ -61,4 +61,12 @@ if command -v chromium >/dev/null && [ -e "$bin/sondel-web" ]; then
 else
   echo "screenshots: no web pictures (needs chromium, chromium-driver, python3-selenium and sondel-web)" >&2
 fi
+# The printed chart's page as a picture.
+if [ -f "$out/chart-print.pdf" ]; then
+  if command -v pdftoppm >/dev/null; then
+    pdftoppm -png -r 80 -f 1 -l 1 -singlefile "$out/chart-print.pdf" "$out/chart-print"
+  else
+    echo "screenshots: pdftoppm is missing (apt-get install poppler-utils): chart-print.pdf left as it is" >&2
+  fi
+fi
 echo "screenshots in $out"

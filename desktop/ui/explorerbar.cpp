@@ -11,6 +11,7 @@ TExplorerItem::TExplorerItem(QAction* action, const QString& caption, const QIco
   setIconSize(QSize(16, 16));
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   setAutoRaise(true);
+  setFocusPolicy(Qt::StrongFocus);  // reachable with Tab, marked when it has the focus
   setCursor(Qt::PointingHandCursor);
   // Long captions are cut at the bar's edge rather than widening the bar.
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -101,7 +102,10 @@ TExplorerBar::TExplorerBar(QWidget* parent) : QScrollArea(parent), fPane(new QWi
       "#ExplorerBody { background: #d6dff7; border: 1px solid #ffffff; border-top: none; }"
       "#ExplorerItem { color: #215dc6; border: none; padding: 2px; text-align: left; }"
       "#ExplorerItem:hover { color: #428eff; text-decoration: underline; }"
-      "#ExplorerItem:disabled { color: #8c9cc7; }"));
+      "#ExplorerItem:disabled { color: #8c9cc7; }"
+      // The stylesheet hides the style's own focus frame: keyboard users need one.
+      "#ExplorerItem:focus { border: 1px dotted #215dc6; border-radius: 2px; }"
+      "#ExplorerHeader:focus { border: 1px dotted #215dc6; }"));
 }
 
 TExplorerSection* TExplorerBar::AddSection(const QString& name, const QString& caption) {

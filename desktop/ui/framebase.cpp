@@ -4,8 +4,6 @@
 #include "messagedlg.h"
 #include "statuspanels.h"
 
-#include <QCoreApplication>
-
 TframeBase::TframeBase(QWidget* owner) : QWidget(owner) {
   // Pages lie on top of each other in the content area; each paints its own background.
   setAutoFillBackground(true);
@@ -16,31 +14,40 @@ TframeBase::~TframeBase() = default;
 
 QString TframeBase::GetCaption() { return QStringLiteral("Caption"); }
 
-void TframeBase::Initialize() {
-  QCoreApplication::processEvents();
-  fPageFlag = false;
-}
+void TframeBase::Initialize() {}
 
 void TframeBase::Finalize() {}
 
 bool TframeBase::CanHide() {
-  bool result = true;
-  if (fModified) {
-    const auto answer =
-        MessageDlg(QStringLiteral("Changes have been made on this screen. Click \"Cancel\" to go back and save them. "
-                                  "Click \"OK\" to discard your changes"),
-                   mtWarning, QMessageBox::Ok | QMessageBox::Cancel);
-    if (answer == QMessageBox::Ok)
-      SetModified(false);
-    else
-      result = false;
-  }
+  const bool result = ResolveUnsavedEdits();
   if (result) {
     lower();
     hide();
   }
   return result;
 }
+
+bool TframeBase::ResolveUnsavedEdits() {
+  if (!HasUnsavedEdits()) return true;
+  const auto answer =
+      MessageDlg(QStringLiteral("Changes have been made on this screen that are not saved yet.\r\n"
+                                "Save them now?"),
+                 mtWarning, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, 0, QMessageBox::Save);
+  if (answer == QMessageBox::Save) {
+    if (SubmitChanges()) fModified = false;
+    // Edits still unsaved were refused: the page keeps them and has said why.
+    if (HasUnsavedEdits()) return false;
+    Refresh(true);
+    return true;
+  }
+  if (answer == QMessageBox::Discard) {
+    DiscardEdits();
+    return true;
+  }
+  return false;
+}
+
+void TframeBase::DiscardEdits() { SetModified(false); }
 
 bool TframeBase::Activate() {
   show();

@@ -22,6 +22,16 @@ class TframeBase : public QWidget {
   virtual bool Activate();
   virtual void Refresh(bool full);
   virtual bool SubmitChanges();
+  // The logging service's state changed (CurrentServiceStatus): pages that show
+  // its data mark it at once instead of waiting for their next refresh.
+  virtual void ServiceStatusChanged() {}
+  // Edits the operator made that are not stored yet.
+  virtual bool HasUnsavedEdits() const { return fModified; }
+  // Asks "Save / Discard / Cancel" when the page has unsaved edits. True when
+  // the page may be left: saved, discarded, or nothing to ask.
+  bool ResolveUnsavedEdits();
+  // Drops the edits and shows the stored values again.
+  virtual void DiscardEdits();
 
   bool Modified() const { return fModified; }
   // Going from true to false reloads the page (Refresh(false)) before the flag is stored.
@@ -30,8 +40,6 @@ class TframeBase : public QWidget {
   void SetReceiverType(quint8 value) { fReceiverType = value; }
   QString ItemName() const { return fItemName; }
   void SetItemName(const QString& value);
-  bool PageFlag() const { return fPageFlag; }
-  void SetPageFlag(bool value) { fPageFlag = value; }
 
   // Writes into a panel of the window's status bar; silently nothing without one.
   void SetStatusText(int panel, const QString& text);
@@ -47,7 +55,6 @@ class TframeBase : public QWidget {
 
  private:
   TStatusPanels* fStatusBar = nullptr;  // not owned
-  bool fPageFlag = false;
   bool fModified = false;
   quint8 fReceiverType = 0;
   QString fItemName;

@@ -137,6 +137,7 @@ TfrmConfiguration::TfrmConfiguration(TfrmSysTray* tray, QWidget* parent) : QMain
 
   if (const QScreen* screen = QApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
+  if (fTray) connect(fTray, &TfrmSysTray::ServiceStatusChanged, this, &TfrmConfiguration::ServiceStatusChanged);
 }
 
 TfrmConfiguration::~TfrmConfiguration() {
@@ -398,26 +399,46 @@ void TfrmConfiguration::SetCaptionText(const QString& text) { lblCaption->setTex
 
 void TfrmConfiguration::RefreshAll() {
   RebuildReceivers();
-  const TfrmSysTray::TServerState state =
-      fTray ? fTray->CheckServer(gSondelSettings->ServiceIP()) : TfrmSysTray::csNotConnected;
-  fConnected = state == TfrmSysTray::csConnected;
-  if (gSondelSettings->IsNetworked())
-    setWindowTitle(QStringLiteral("Sondel Desktop (Connected to ") + gSondelSettings->ServiceIP() + QLatin1Char(')'));
-  else
-    setWindowTitle(QStringLiteral("Sondel Desktop (Connected locally)"));
+  if (fTray) {
+    // The tray's check runs with it, so tray and window agree.
+    fTray->UpdateServiceStatus(gSondelSettings->ServiceIP());
+    fConnected = fTray->State() == TfrmSysTray::csConnected;
+  } else {
+    fConnected = false;
+  }
+  ShowConnectionState(fConnected);
   if (fCurrentPage) {
     fCurrentPage->Refresh(true);
     SetCaptionText(fCurrentPage->GetCaption());
   }
-  actLogStatus->setEnabled(fConnected);
-  actAlarmStatus->setEnabled(fConnected);
-  actViewDataLive->setEnabled(fConnected);
-  actViewAlarmHistory->setEnabled(fConnected);
   actExportToExcel->setEnabled(ExcelAvailable());
-  sctReceivers->setVisible(fConnected);
   actConfigLog->setEnabled(gSondelSettings->IsLocal());
   actConfigAlarm->setEnabled(gSondelSettings->IsLocal());
   BuildServerHistory();
+}
+
+void TfrmConfiguration::ShowConnectionState(bool connected) {
+  const QString address = gSondelSettings->ServiceIP();
+  if (!connected)
+    setWindowTitle(QStringLiteral("Sondel Desktop (No connection to ") + address + QLatin1Char(')'));
+  else if (gSondelSettings->IsNetworked())
+    setWindowTitle(QStringLiteral("Sondel Desktop (Connected to ") + address + QLatin1Char(')'));
+  else
+    setWindowTitle(QStringLiteral("Sondel Desktop (Connected locally)"));
+  // Logging Status stays open to say there is no connection.
+  actAlarmStatus->setEnabled(connected);
+  actViewDataLive->setEnabled(connected);
+  actViewAlarmHistory->setEnabled(connected);
+  sctReceivers->setVisible(connected);
+}
+
+void TfrmConfiguration::ServiceStatusChanged() {
+  const bool was = fConnected;
+  fConnected = fTray && fTray->State() == TfrmSysTray::csConnected;
+  ShowConnectionState(fConnected);
+  // Back again: the receivers may have changed while it was away.
+  if (fConnected && !was) RebuildReceivers();
+  for (const auto& entry : std::as_const(fPages)) entry.second->ServiceStatusChanged();
 }
 
 void TfrmConfiguration::ViewDataLive() {
@@ -440,8 +461,10 @@ void TfrmConfiguration::RebuildReceivers() {
     const QSignalBlocker block(sctReceivers);
     sctReceivers->SetExpanded(false);
   }
-  if (receivers.size() == fReceiverCount) return;
-  fReceiverCount = receivers.size();
+  // Names too: another server may have as many receivers under other names.
+  if (lines == fReceiverLines && fReceiversListed) return;
+  fReceiverLines = lines;
+  fReceiversListed = true;
   fClickedItem = nullptr;
   sctReceivers->Clear();
   for (const TReceiverEntry& receiver : receivers) {
@@ -484,7 +507,7 @@ void TfrmConfiguration::RunConnectionCommand(const std::function<void()>& comman
 void TfrmConfiguration::StartView() {
   fCloseRequested = false;
   tmrUpdateView->start();
-  fReceiverCount = 0;
+  fReceiversListed = false;
   RefreshAll();
   setWhatsThis(QString());
 }
@@ -536,6 +559,12 @@ void TfrmConfiguration::CloseForQuit() {
 }
 
 void TfrmConfiguration::closeEvent(QCloseEvent* event) {
+  if (!fQuitting && fCurrentPage && !fCurrentPage->ResolveUnsavedEdits()) {
+    // Cancel (or a refused save): the window stays as it was, with the edits.
+    event->ignore();
+    if (isMinimized()) showNormal();
+    return;
+  }
   if (fStandalone && !fQuitting) {
     // Without a tray icon nothing would be left to reopen the window.
     event->ignore();

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPair>
 #include <QPointer>
+#include <QStringList>
 
 class QAction;
 class QLabel;
@@ -55,6 +56,8 @@ class TfrmConfiguration : public QMainWindow {
   // tray's commands and closing it quits the program (after asking).
   void SetStandalone(bool standalone);
   bool Standalone() const { return fStandalone; }
+  // The shared check saw the service change: title, commands and pages follow at once.
+  void ServiceStatusChanged();
   // Closes without questions (program quit).
   void CloseForQuit();
 
@@ -100,11 +103,13 @@ class TfrmConfiguration : public QMainWindow {
   void UpdateViewTick();
   void PageFlipTick();
   void ApplySplitterSetting();
+  void ShowConnectionState(bool connected);
 
   QList<QPair<QString, TframeBase*>> fPages;  // owned pages
   TframeBase* fCurrentPage = nullptr;
   TframeBase* fFlipPage = nullptr;
-  int fReceiverCount = 0;
+  QStringList fReceiverLines;  // as the service listed them last
+  bool fReceiversListed = false;
   bool fBusy = false;
   bool fCloseRequested = false;
   bool fConnected = false;

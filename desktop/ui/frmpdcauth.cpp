@@ -5,6 +5,10 @@
 #include "desktop/service_link/rfsecuredatauser.h"
 
 #include <QApplication>
+#include <QProgressBar>
+#include <QtConcurrent>
+#include <cerrno>
+#include <cstring>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +32,15 @@ TfrmPDCAuth::TfrmPDCAuth(QWidget* parent) : QDialog(parent) {
   btnOK->setDefault(true);
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  pbTest = new QProgressBar(this);
+  pbTest->setObjectName(QStringLiteral("pbTest"));
+  pbTest->setRange(0, 0);  // no steps to count: the logon answers or times out
+  pbTest->setTextVisible(false);
+  btnCancelTest = new QPushButton(QStringLiteral("Stop Test"), this);
+  btnCancelTest->setObjectName(QStringLiteral("btnCancelTest"));
+  lblTestResult = new QLabel(this);
+  lblTestResult->setObjectName(QStringLiteral("lblTestResult"));
+  lblTestResult->setWordWrap(true);
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(QStringLiteral("User Name"), this), 0, 0);
   grid->addWidget(fldUserId, 0, 1);
@@ -41,6 +54,12 @@ TfrmPDCAuth::TfrmPDCAuth(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
   grid->addLayout(buttons, 3, 0, 1, 2);
+  auto* testing = new QHBoxLayout;
+  testing->addWidget(pbTest, 1);
+  testing->addWidget(btnCancelTest);
+  grid->addLayout(testing, 4, 0, 1, 2);
+  grid->addWidget(lblTestResult, 5, 0, 1, 2);
+  ShowTesting(false);
   setTabOrder(fldUserId, fldUserPass);
   setTabOrder(fldUserPass, fldUserDomain);
   setTabOrder(fldUserDomain, btnAuthTest);
@@ -50,19 +69,78 @@ TfrmPDCAuth::TfrmPDCAuth(QWidget* parent) : QDialog(parent) {
   connect(btnAuthTest, &QPushButton::clicked, this, &TfrmPDCAuth::btnAuthTestClick);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnCancelTest, &QPushButton::clicked, this, &TfrmPDCAuth::CancelTest);
+  connect(&fTest, &QFutureWatcher<TLogonOutcome>::finished, this, &TfrmPDCAuth::TestFinished);
+  // Closing the dialog drops a running check's answer.
+  connect(this, &QDialog::finished, this, &TfrmPDCAuth::CancelTest);
+}
+
+TLogonOutcome TfrmPDCAuth::CheckLogon(const QString& archivePath, const QString& user, const QString& domain,
+                                      const QString& password) {
+  TRfSecureDataUser account;
+  account.SetArchivePath(archivePath);
+  TLogonOutcome outcome;
+  outcome.Ok = account.Logon(user, domain, password);
+  account.Logoff();
+  if (outcome.Ok) return outcome;
+  const int code = account.LastLogonError();
+  // The check could not be made here (another local account, refused input): the account says why.
+  if (!account.LastLogonMessage().isEmpty()) {
+    outcome.Reason = account.LastLogonMessage();
+    return outcome;
+  }
+  if (TRfSecureDataUser::ShareUrl(archivePath).isEmpty()) {
+    outcome.Reason = QStringLiteral("This computer refused the user name or password.");
+    return outcome;
+  }
+  switch (code) {
+    case ECONNREFUSED:
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case ENOENT:
+    case ENODEV:
+    case EIO:
+      outcome.Reached = false;
+      outcome.Reason = QStringLiteral("Could not reach the server: ") + QString::fromLocal8Bit(std::strerror(code));
+      break;
+    default:
+      outcome.Reason = QStringLiteral("The server refused the logon: ") + QString::fromLocal8Bit(std::strerror(code));
+      break;
+  }
+  return outcome;
+}
+
+void TfrmPDCAuth::ShowTesting(bool testing) {
+  pbTest->setVisible(testing);
+  btnCancelTest->setVisible(testing);
+  btnAuthTest->setEnabled(!testing);
 }
 
 void TfrmPDCAuth::btnAuthTestClick() {
-  TRfSecureDataUser user;
-  user.SetArchivePath(fArchivePath);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool ok = user.Logon(fldUserId->text(), fldUserDomain->text(), fldUserPass->text());
-  QApplication::restoreOverrideCursor();
-  if (ok)
-    MessageDlg(QStringLiteral("Login successful"), mtInformation, QMessageBox::Ok);
-  else if (!user.LastLogonMessage().isEmpty())  // the check could not be made here
-    MessageDlg(user.LastLogonMessage(), mtWarning, QMessageBox::Ok);
-  else
-    MessageDlg(QStringLiteral("Login unsuccessful"), mtError, QMessageBox::Ok);
-  user.Logoff();
+  if (TestRunning()) return;
+  lblTestResult->setText(QStringLiteral("Testing the logon..."));
+  ShowTesting(true);
+  fTest.setFuture(QtConcurrent::run(&TfrmPDCAuth::CheckLogon, fArchivePath, fldUserId->text(), fldUserDomain->text(),
+                                    fldUserPass->text()));
+}
+
+void TfrmPDCAuth::CancelTest() {
+  if (!TestRunning()) return;
+  // The logon cannot be interrupted; its answer is dropped when it comes.
+  fTest.setFuture(QFuture<TLogonOutcome>());
+  ShowTesting(false);
+  lblTestResult->setText(QStringLiteral("Test stopped."));
+}
+
+void TfrmPDCAuth::TestFinished() {
+  if (fTest.future().isCanceled() || fTest.future().resultCount() == 0) return;
+  const TLogonOutcome outcome = fTest.result();
+  ShowTesting(false);
+  const QString text =
+      outcome.Ok ? QStringLiteral("Login successful") : QStringLiteral("Login unsuccessful\r\n") + outcome.Reason;
+  lblTestResult->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
+  emit TestEnded(outcome.Ok, text);
+  MessageDlg(text, outcome.Ok ? mtInformation : mtError, QMessageBox::Ok);
 }

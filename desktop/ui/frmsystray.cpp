@@ -14,15 +14,19 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-TfrmSysTray::TfrmSysTray(std::unique_ptr<IServiceProbe> probe, bool withTrayIcon, QWidget* parent)
-    : QWidget(parent), fProbe(probe ? std::move(probe) : std::make_unique<TTcpServiceProbe>()) {
+TfrmSysTray::TfrmSysTray(std::unique_ptr<IServiceProbe> probe, bool withTrayIcon, QWidget* parent) : QWidget(parent) {
+  if (probe) {
+    fProbe = std::move(probe);
+  } else {
+    fProbe = std::make_unique<TTcpServiceProbe>();
+    fWatch = new TServiceWatch(this);
+    connect(fWatch, &TServiceWatch::Checked, this, &TfrmSysTray::ShowStatus);
+  }
   InitUiResources();
   setObjectName(QStringLiteral("frmSysTray"));
   setWindowTitle(QStringLiteral("Sondel Desktop"));
@@ -71,7 +75,11 @@ void TfrmSysTray::Start() {
   hide();
   qApp->installEventFilter(this);  // the program's help requests
   RebuildServerHistory();
-  fTimer->start();
+  // The watch replaces the minute's check: a stopped service shows within a second or two.
+  if (fWatch)
+    fWatch->Start();
+  else
+    fTimer->start();
 }
 
 void TfrmSysTray::TimerTick() {
@@ -111,6 +119,34 @@ void TfrmSysTray::UpdateServiceStatus(const QString& address) {
   SetIcon(icoChecking);
   SetToolTip(QStringLiteral("Checking for service availability"));
   fState = CheckServer(address);
+  const TServiceStatus& known = CurrentServiceStatus();
+  ShowState(address, known.Host == address ? known.Alarms : QStringList());
+  if (fWatch) fWatch->CheckNow();
+}
+
+void TfrmSysTray::ShowStatus(const TServiceStatus& status) {
+  if (fQuitting || !gTcpClient || status.Host != gTcpClient->GetServiceIP())
+    return;  // a check of an address left since
+  const TServerState before = fState;
+  const int iconBefore = fIconIndex;
+  const QString tipBefore = fToolTip;
+  fState = csNotConnected;
+  if (status.Reachable) {
+    std::array<int, 4> version{};
+    bool numbers = true;
+    for (int i = 0; i < 4 && numbers; ++i) version[i] = status.Version.value(i).trimmed().toInt(&numbers);
+    if (numbers) {
+      fVersion = version;
+      fState = fVersion[3] < kMinimumBuild ? csOutOfDate : csConnected;
+    }
+  }
+  ShowState(status.Host, status.Alarms);
+  const bool alarmsChanged = std::exchange(fAlarms, status.Alarms) != status.Alarms;
+  if (fState != before || fIconIndex != iconBefore || fToolTip != tipBefore || alarmsChanged)
+    emit ServiceStatusChanged();
+}
+
+void TfrmSysTray::ShowState(const QString& address, const QStringList& alarms) {
   // The address just checked: a connect command stores it only after this check.
   QString tip = QStringLiteral("KVX - Connected to: ") + address + QLatin1Char('\n');
   switch (fState) {
@@ -130,6 +166,11 @@ void TfrmSysTray::UpdateServiceStatus(const QString& address) {
       SetIcon(icoNotConnected);
       tip = QStringLiteral("KVX - Not Connected!");
       break;
+  }
+  if (fState != csNotConnected && !alarms.isEmpty()) {
+    SetIcon(icoAlarm);
+    tip += (alarms.size() == 1 ? QStringLiteral("\nAlarm: ") + alarms.first()
+                               : QStringLiteral("\n%1 active alarms").arg(alarms.size()));
   }
   SetToolTip(tip);
   const bool reachable = fState != csNotConnected;
@@ -236,18 +277,20 @@ void TfrmSysTray::Quit() {
     SetIcon(icoClosing);
     fDesktop->CloseForQuit();
     delete fDesktop.data();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    // Let the service see the connections of the closing window end; keep painting meanwhile.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 2000) {
-      QEventLoop loop;
-      QTimer::singleShot(int(2000 - waited.elapsed()), &loop, &QEventLoop::quit);
-      loop.exec();
-    }
   }
   fTimer->stop();
+  // Every exchange of the window closed its connection when it ended; only a
+  // running check of the watch may still hold one: end when it has.
+  if (fWatch && fWatch->Busy()) {
+    connect(fWatch, &TServiceWatch::Idle, this, &TfrmSysTray::FinishQuit, Qt::SingleShotConnection);
+    fWatch->Stop();
+    return;
+  }
+  if (fWatch) fWatch->Stop();
+  FinishQuit();
+}
+
+void TfrmSysTray::FinishQuit() {
   if (fTrayIcon) fTrayIcon->hide();
   close();
   emit Closed();

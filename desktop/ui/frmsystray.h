@@ -3,6 +3,7 @@
 // logging service is reachable and recent enough; its menu connects, starts and
 // stops logging, opens the desktop window and quits.
 #include "desktop/ui/serviceprobe.h"
+#include "desktop/ui/servicewatch.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -21,10 +22,11 @@ class TfrmSysTray : public QWidget {
  public:
   enum TServerState : int { csConnected = 1, csOutOfDate = 2, csNotConnected = 3 };
   // Icon indices.
-  enum { icoNotConnected = 0, icoConnected = 1, icoOutOfDate = 2, icoClosing = 3, icoChecking = 4 };
+  enum { icoNotConnected = 0, icoConnected = 1, icoOutOfDate = 2, icoClosing = 3, icoChecking = 4, icoAlarm = 5 };
   static constexpr int kMinimumBuild = 1453;
 
-  // probe: nullptr asks through gTcpClient. withTrayIcon: false keeps the icon
+  // probe: nullptr asks through gTcpClient and keeps the service watched
+  // (TServiceWatch) once started. withTrayIcon: false keeps the icon
   // off the desktop (no notification area, or tests).
   explicit TfrmSysTray(std::unique_ptr<IServiceProbe> probe = nullptr, bool withTrayIcon = true,
                        QWidget* parent = nullptr);
@@ -60,6 +62,10 @@ class TfrmSysTray : public QWidget {
   TfrmConfiguration* Desktop() const { return fDesktop; }
   QMenu* PopupMenu() const { return fPopup; }
   bool HasTrayIcon() const { return fTrayIcon != nullptr; }
+  // The watch shared by the tray and the window (nullptr with a test probe).
+  TServiceWatch* Watch() const { return fWatch; }
+  // Shows a check's outcome: state, icon (the alarm icon while alarms are active) and tooltip.
+  void ShowStatus(const TServiceStatus& status);
 
   QAction* miOpenDesktop;
   QAction* miConnectLocal;
@@ -79,15 +85,21 @@ class TfrmSysTray : public QWidget {
   void Closed();
   // "Remote Server" was clicked for the user (after a failed connect).
   void RemoteServerMenuShown();
+  // The service's state changed (reachable, version or active alarms).
+  void ServiceStatusChanged();
 
  private:
   void SetIcon(int index);
   void SetToolTip(const QString& text);
   void ShowRemoteServerMenu();
   void TimerTick();
+  void ShowState(const QString& address, const QStringList& alarms);
+  void FinishQuit();
 
   std::unique_ptr<IServiceProbe> fProbe;
-  std::array<QIcon, 5> fIcons;
+  std::array<QIcon, 6> fIcons;
+  TServiceWatch* fWatch = nullptr;
+  QStringList fAlarms;  // of the last check shown
   QSystemTrayIcon* fTrayIcon = nullptr;
   QMenu* fPopup;
   QTimer* fTimer;

@@ -4,6 +4,7 @@
 #include "programidentity.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 
 namespace {
@@ -61,16 +62,28 @@ TInputQueryHook SetInputQueryHook(TInputQueryHook hook) {
   return old;
 }
 
+std::unique_ptr<QMessageBox> NewMessageBox(const TMessageDlgCall& call, QWidget* parent) {
+  // Stored texts use CR LF; a box only needs the line feeds.
+  QString shown = call.Text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  auto box = std::make_unique<QMessageBox>(IconFor(call.Type), TitleFor(call.Type), shown, call.Buttons, parent);
+  if (call.DefaultButton != QMessageBox::NoButton) box->setDefaultButton(call.DefaultButton);
+  // A box as narrow as a short text leaves its title cut to "E…r" by the window manager.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+    grid->addItem(new QSpacerItem(280, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  return box;
+}
+
 QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
-                                       int helpContext) {
+                                       int helpContext, QMessageBox::StandardButton defaultButton) {
   if (Hook()) {
-    TMessageDlgCall call{text, type, buttons, helpContext};
+    TMessageDlgCall call{text, type, buttons, helpContext, defaultButton};
     return Hook()(call);
   }
-  // Stored texts use CR LF; a box only needs the line feeds.
-  QString shown = text;
-  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QMessageBox box(IconFor(type), TitleFor(type), shown, buttons, QApplication::activeWindow());
+  std::unique_ptr<QMessageBox> owned =
+      NewMessageBox(TMessageDlgCall{text, type, buttons, helpContext, defaultButton}, QApplication::activeWindow());
+  QMessageBox& box = *owned;
   QMessageBox::StandardButton answer;
   // Help shows the page and brings the question back. The help window belongs
   // to the box meanwhile, so the box's modality does not lock it; it stays open after.

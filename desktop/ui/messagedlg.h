@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
@@ -13,12 +14,17 @@ struct TMessageDlgCall {
   TMsgDlgType Type = mtInformation;
   QMessageBox::StandardButtons Buttons = QMessageBox::Ok;
   int HelpContext = 0;
+  QMessageBox::StandardButton DefaultButton = QMessageBox::NoButton;  // NoButton: the style's choice
 };
 
 // Returns the button the user chose. Help buttons open the context's help page
 // and leave the box open; they are never returned.
 QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type, QMessageBox::StandardButtons buttons,
-                                       int helpContext = 0);
+                                       int helpContext = 0,
+                                       QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// The box MessageDlg shows for a call (for pictures of it).
+std::unique_ptr<QMessageBox> NewMessageBox(const TMessageDlgCall& call, QWidget* parent);
 
 // Text prompt ("InputQuery"): true when the user confirmed; value is in/out.
 bool InputQuery(const QString& caption, const QString& prompt, QString& value);

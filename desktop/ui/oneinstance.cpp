@@ -35,6 +35,7 @@ QString TOneInstance::Folder() {
 bool TOneInstance::Acquire() {
   const QString folder = Folder();
   if (folder.isEmpty()) {  // no private folder: run unguarded rather than not at all
+    fWarning = QStringLiteral("No private runtime folder: a second copy of the program would not be noticed.");
     fOwner = true;
     return true;
   }
@@ -49,8 +50,12 @@ bool TOneInstance::Acquire() {
       fLock.reset();
       return false;
     }
-    // The lock cannot be made at all: run unguarded rather than not at all.
+    // The lock cannot be made at all. A copy that answers on the socket runs
+    // already; otherwise run unguarded rather than not at all, and say so.
     fLock.reset();
+    if (SignalPriorInstance()) return false;
+    fWarning = QStringLiteral("Cannot make the lock file %1: a second copy of the program would not be noticed.")
+                   .arg(QDir::toNativeSeparators(lockPath));
   }
   fOwner = true;
   // A socket left by a crashed instance would block listen(); the lock says it is ours now.

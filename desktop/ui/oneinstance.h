@@ -25,6 +25,8 @@ class TOneInstance : public QObject {
   // another instance runs (which has been asked to show itself).
   bool Acquire();
   bool Owner() const { return fOwner; }
+  // Why this copy runs without the guard (empty when guarded).
+  QString Warning() const { return fWarning; }
 
  signals:
   // Another start asked this instance to show itself.
@@ -37,4 +39,5 @@ class TOneInstance : public QObject {
   std::unique_ptr<QLockFile> fLock;
   QLocalServer* fServer = nullptr;
   bool fOwner = false;
+  QString fWarning;
 };

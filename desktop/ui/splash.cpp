@@ -3,7 +3,6 @@
 #include "uiimages.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSplashScreen>
 #include <QTimer>
@@ -11,7 +10,7 @@
 void ShowSplash(int milliseconds) {
   QSplashScreen splash(BrandPicture(QSize(297, 196)), Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
   splash.show();
-  QApplication::processEvents();
+  // Before the program's own loop runs: nothing else can be re-entered while it waits.
   QEventLoop wait;
   QTimer::singleShot(milliseconds, &wait, &QEventLoop::quit);
   wait.exec(QEventLoop::ExcludeUserInputEvents);

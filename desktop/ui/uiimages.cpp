@@ -34,8 +34,8 @@ int ReceiverImageIndex(int receiverType) {
 }
 
 QIcon TrayIcon(int index) {
-  static const char* const names[] = {"tray_offline", "tray_connected", "tray_outofdate", "tray_closing",
-                                      "tray_checking"};
+  static const char* const names[] = {"tray_offline", "tray_connected", "tray_outofdate",
+                                      "tray_closing", "tray_checking",  "tray_alarm"};
   if (index < 0 || index >= int(std::size(names))) return QIcon();
   return QIcon(QStringLiteral(":/sondel/icons/%1.svg").arg(QLatin1String(names[index])));
 }

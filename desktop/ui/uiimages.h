@@ -7,7 +7,7 @@
 QIcon ExplorerImage(int index);
 // Image index for a receiver item by receiver type ordinal.
 int ReceiverImageIndex(int receiverType);
-// Tray icon: 0 not connected, 1 connected, 2 server out of date, 3 closing down, 4 checking.
+// Tray icon: 0 not connected, 1 connected, 2 server out of date, 3 closing down, 4 checking, 5 active alarms.
 QIcon TrayIcon(int index);
 // The picture of the splash and the about box, at the given size.
 QPixmap BrandPicture(const QSize& size);

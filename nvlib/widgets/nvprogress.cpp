@@ -54,6 +54,13 @@ void TNVProgressBar::SetPosition(int value) {
   QCoreApplication::processEvents();
 }
 
+void TNVProgressBar::ShowState(const QString& caption, int min, int max, int position) {
+  lblCaption->setText(caption);
+  pbProgressBar->setRange(min, max);
+  pbProgressBar->setValue(qBound(min, position, max));
+  ShowPercentage();
+}
+
 void TNVProgressBar::ShowPercentage() {
   const int max = pbProgressBar->maximum();
   // No maximum yet: nothing sensible to divide by.

@@ -22,6 +22,9 @@ class TNVProgressBar : public QFrame {
   int Position() const;
   // Also updates the percentage text and lets pending events run.
   void SetPosition(int value);
+  // Shows a whole state at once, without letting events run (work on another
+  // thread reports through this from the GUI thread's timer).
+  void ShowState(const QString& caption, int min, int max, int position);
 
   QLabel* lblCaption;
   QProgressBar* pbProgressBar;

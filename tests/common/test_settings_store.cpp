@@ -138,7 +138,7 @@ TEST_F(StoreTest, NamedPropertiesUseTheirKeysAndDefaults) {
        "2"},
       {"AlarmMaster", [&] { return b(st.AlarmMaster()); }, "true", [&] { st.SetAlarmMaster(false); }, "false"},
       {"AlarmMode", [&] { return n(st.AlarmMode()); }, "1", [&] { st.SetAlarmMode(amAlarmGate); }, "2"},
-      {"LogsPath", [&] { return st.LogsPath(); }, "c:\\temp\\", [&] { st.SetLogsPath("/var/log/sondel"); },
+      {"LogsPath", [&] { return st.LogsPath(); }, "/var/lib/sondel/logs/", [&] { st.SetLogsPath("/var/log/sondel"); },
        "/var/log/sondel/"},
       {"SummaryColumns", [&] { return st.SummaryColumns(); }, "", [&] { st.SetSummaryColumns("1,2"); }, "1,2"},
       {"ArchivePath", [&] { return st.ArchivePath(); }, "", [&] { st.SetArchivePath("/a"); }, "/a"},

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
                mtWarning, QMessageBox::Ok);
     return 0;
   }
+  if (!guard.Warning().isEmpty()) std::fprintf(stderr, "sondel: %s\n", qPrintable(guard.Warning()));
 
   if (gSondelSettings->ShowSplash()) ShowSplash(2000);
 

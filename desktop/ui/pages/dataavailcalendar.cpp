@@ -74,7 +74,27 @@ int TDataAvailCalendar::DayAt(int row, int col) const {
   return int(EncodeDate(fYear, month, number) - EncodeDate(fYear, 1, 1)) + 1;
 }
 
-bool TDataAvailCalendar::HasData(int day) const { return OnDataAvailCheck && OnDataAvailCheck(fYear, day); }
+bool TDataAvailCalendar::HasData(int day) const {
+  if (!OnDataAvailCheck) return false;
+  // One look at the files per month shown, not one per cell and paint.
+  const int month = fYear * 100 + MonthOfSelected();
+  if (month != fDataMonth) {
+    fDataDays.clear();
+    fDataMonth = month;
+  }
+  const int key = fYear * 1000 + day;
+  const auto known = fDataDays.constFind(key);
+  if (known != fDataDays.constEnd()) return *known;
+  const bool has = OnDataAvailCheck(fYear, day);
+  fDataDays.insert(key, has);
+  return has;
+}
+
+void TDataAvailCalendar::ForgetDataDays() {
+  fDataDays.clear();
+  fDataMonth = 0;
+  update();
+}
 
 bool TDataAvailCalendar::SelectCell(int row, int col) {
   const int day = DayAt(row, col);

@@ -3,6 +3,7 @@
 // of the selected day's month. Only days with data can be selected; a range of
 // days (SelectedDays) is drawn in blue. Arrow keys move among days with data,
 // PageUp and PageDown change the month.
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -56,6 +57,9 @@ class TDataAvailCalendar : public QWidget {
   // Selects the day of the cell when it has data; true when it did.
   bool SelectCell(int row, int col);
   bool HasData(int day) const;
+  // Answers of OnDataAvailCheck are kept for the month shown; a caller whose
+  // files changed makes the calendar ask again.
+  void ForgetDataDays();
 
  signals:
   // A day was picked by the user (click or key).
@@ -73,4 +77,6 @@ class TDataAvailCalendar : public QWidget {
   int FirstWeekday() const;  // 1 = Sunday
   int fYear = 2000;
   int fJulian = 1;
+  mutable QHash<int, bool> fDataDays;  // year * 1000 + day of the year -> has data
+  mutable int fDataMonth = 0;          // year * 100 + month the answers belong to
 };

@@ -1,6 +1,8 @@
 #include "framealarms.h"
 
 #include "smtpsigninpanel.h"
+#include "alarmtest.h"
+#include "inputchecks.h"
 #include "timelimits.h"
 #include "webalarmcall.h"
 
@@ -220,6 +222,10 @@ TframeAlarms::TframeAlarms(QWidget* owner) : TframeBase(owner) {
     connect(e, &QLineEdit::textChanged, this, &TframeAlarms::Touch);
   connect(seBeaconInterval, &QSpinBox::valueChanged, this, &TframeAlarms::Touch);
   connect(pnlServerSignIn, &TSmtpSignInPanel::Edited, this, &TframeAlarms::Touch);
+  // Every control is under the editing flag: a refresh must never put back a stored value over a choice.
+  for (QCheckBox* box : {cbAlarmMaster, cbRepeatAlarm, cbSendSystemAlarms, cbSingleAlarms})
+    connect(box, &QCheckBox::toggled, this, &TframeAlarms::Touch);
+  connect(cbxAlarmTimeCondition, qOverload<int>(&QComboBox::currentIndexChanged), this, &TframeAlarms::Touch);
   connect(btnAddAddress, &QPushButton::clicked, this, &TframeAlarms::AddAddress);
   connect(btnEditAddress, &QPushButton::clicked, this, &TframeAlarms::EditAddress);
   connect(btnRemoveAddress, &QPushButton::clicked, this, &TframeAlarms::RemoveAddress);
@@ -239,6 +245,7 @@ QString TframeAlarms::GetCaption() { return QStringLiteral("Alarm Configuration"
 void TframeAlarms::Initialize() {
   TframeBase::Initialize();
   fEditing = false;
+  fLoading = true;  // filling the boxes is no edit
   FillTimeLimits(cbxAlarmTimeCondition);
   bool installed = false;
   try {
@@ -248,6 +255,7 @@ void TframeAlarms::Initialize() {
   }
   while (cbAlarmSystems->count() > 1) cbAlarmSystems->removeItem(1);
   if (installed) cbAlarmSystems->addItem(QStringLiteral("Sondel Web Alarms"));
+  fLoading = false;
   Refresh(false);
 }
 
@@ -325,7 +333,11 @@ void TframeAlarms::WebFieldsTouched() {
 void TframeAlarms::AddAddress() {
   QString entry;
   if (InputQuery(QStringLiteral("Alarm E-mail Address"), kAddressPrompt, entry) && !entry.isEmpty()) {
-    lbAlarmAddresses->addItem(entry);
+    if (!IsEmailAddress(entry)) {
+      RefuseAddress(entry);
+      return;
+    }
+    lbAlarmAddresses->addItem(entry.trimmed());
     SetStatusText(2, QStringLiteral("Address Added"));
   }
   Touch();
@@ -336,10 +348,19 @@ void TframeAlarms::EditAddress() {
   if (!item) return;
   QString entry = item->text();
   if (InputQuery(QStringLiteral("Alarm E-mail Address"), kAddressPrompt, entry) && !entry.isEmpty()) {
-    item->setText(entry);
+    if (!IsEmailAddress(entry)) {
+      RefuseAddress(entry);
+      return;
+    }
+    item->setText(entry.trimmed());
     SetStatusText(2, QStringLiteral("Address Updated"));
   }
   Touch();
+}
+
+void TframeAlarms::RefuseAddress(const QString& entry) {
+  MessageDlg(QStringLiteral("\"") + entry + QStringLiteral("\" is not an e-mail address.\r\nNothing was changed."),
+             mtError, QMessageBox::Ok);
 }
 
 void TframeAlarms::RemoveAddress() {
@@ -391,14 +412,16 @@ void TframeAlarms::ServerTest() { pnlServerSignIn->StartServerTest(btnServerTest
 void TframeAlarms::TestAlarms() {
   if (MessageDlg(QStringLiteral("Send test alert to all users on the contact list?"), mtConfirmation,
                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-    gTcpClient->SendTestAlarm(gSondelSettings->AlarmAddresses());
+    SendTestAlarmAndReport(gSondelSettings->AlarmAddresses());
 }
 
 void TframeAlarms::VerifyCredentials() {
   TXMLRPCVerify call;
   call.SetSID(fldSondelWebSID->text());
-  MessageDlg(DeliverCall(call) ? QStringLiteral("Validated") : QStringLiteral("NOT Validated"), mtInformation,
-             QMessageBox::Ok);
+  if (DeliverCall(call))
+    MessageDlg(QStringLiteral("Validated"), mtInformation, QMessageBox::Ok);
+  else
+    MessageDlg(QStringLiteral("NOT Validated\r\n") + WebCallFailure(call), mtError, QMessageBox::Ok);
 }
 
 void TframeAlarms::BeaconTest() {
@@ -416,11 +439,26 @@ void TframeAlarms::BeaconTest() {
   }
   if (call.GetErrorCode() == QLatin1String("BEACON_UNKNOWN"))
     MessageDlg(QStringLiteral("Beacon Unconfigured"), mtError, QMessageBox::Ok);
+  else
+    MessageDlg(QStringLiteral("The beacon was not emitted.\r\n") + WebCallFailure(call), mtError, QMessageBox::Ok);
   btnAddSystem->setEnabled(true);
   btnChangeSystemName->setEnabled(true);
 }
 
+void TframeAlarms::DiscardEdits() {
+  fEditing = false;
+  TframeBase::DiscardEdits();
+  Refresh(false);
+}
+
 bool TframeAlarms::SubmitChanges() {
+  if (!fldAlarmSenderAddress->text().trimmed().isEmpty() && !IsEmailAddress(fldAlarmSenderAddress->text())) {
+    MessageDlg(QStringLiteral("\"") + fldAlarmSenderAddress->text() +
+                   QStringLiteral("\" is not an e-mail address.\r\nNothing was saved."),
+               mtError, QMessageBox::Ok);
+    SetStatusText(2, QString());
+    return false;
+  }
   int minutes = 0;
   if (SelectedTimeLimit(cbxAlarmTimeCondition, minutes)) gSondelSettings->SetAlarmInterval(minutes);
   gSondelSettings->SetAlarmRepeat(cbRepeatAlarm->isChecked());
@@ -454,5 +492,6 @@ bool TframeAlarms::SubmitChanges() {
       break;
   }
   SetStatusText(2, QStringLiteral("Settings Saved"));
+  if (result) fEditing = false;  // stored: refreshes show the store again
   return result;
 }

@@ -23,6 +23,8 @@ class TframeAlarms : public TframeBase {
   void Initialize() override;
   void Refresh(bool full) override;
   bool SubmitChanges() override;
+  bool HasUnsavedEdits() const override { return fEditing; }
+  void DiscardEdits() override;
 
   bool Editing() const { return fEditing; }
   // Whether the engine library can be created (tests replace the check).
@@ -76,6 +78,7 @@ class TframeAlarms : public TframeBase {
     if (!fLoading) fEditing = true;
   }
   void AddressListTouched();
+  void RefuseAddress(const QString& entry);
   void WebFieldsTouched();
   void ShowPanel(QWidget* panel);
 

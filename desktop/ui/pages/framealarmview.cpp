@@ -3,6 +3,8 @@
 #include "reportmemo.h"
 
 #include "desktop/service_link/rftcpclient.h"
+#include "desktop/ui/serviceloss.h"
+#include "desktop/ui/servicewatch.h"
 
 #include <QVBoxLayout>
 
@@ -23,6 +25,7 @@ void TframeAlarmView::Initialize() {
 bool TframeAlarmView::Activate() {
   const bool result = TframeBase::Activate();
   SetWindowCaption(QStringLiteral("Alarm Status"));
+  LoadReport();  // never an old list when coming back
   return result;
 }
 
@@ -31,9 +34,27 @@ void TframeAlarmView::Refresh(bool full) {
   LoadReport();
 }
 
+void TframeAlarmView::ServiceStatusChanged() {
+  const TServiceStatus& status = CurrentServiceStatus();
+  ShowAlarms(status.Reachable, status.Alarms);
+}
+
 void TframeAlarmView::LoadReport() {
   // A fresh list each time: the failure lines are appended, and must not pile up in the page.
   QStringList lines;
-  gTcpClient->GetAlarmReport(lines);
-  SetMemoLines(memAlarmStatus, lines);
+  const bool answered = gTcpClient->GetAlarmReport(lines);
+  ShowAlarms(answered, lines);
+}
+
+void TframeAlarmView::ShowAlarms(bool answered, const QStringList& lines) {
+  if (!answered) {
+    TServiceStatus lost = CurrentServiceStatus();
+    lost.Host = gTcpClient->GetServiceIP();
+    SetMemoLines(memAlarmStatus, NoConnectionReport(lost));
+    return;
+  }
+  QStringList alarms;
+  for (const QString& line : lines)
+    if (!line.trimmed().isEmpty()) alarms << line;
+  SetMemoLines(memAlarmStatus, alarms.isEmpty() ? QStringList{QStringLiteral("No active alarms")} : alarms);
 }

@@ -12,9 +12,11 @@ class TframeAlarmView : public TframeBase {
   void Initialize() override;
   bool Activate() override;
   void Refresh(bool full) override;
+  void ServiceStatusChanged() override;
 
   QPlainTextEdit* memAlarmStatus;
 
  private:
   void LoadReport();
+  void ShowAlarms(bool answered, const QStringList& lines);
 };

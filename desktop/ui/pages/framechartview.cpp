@@ -7,12 +7,17 @@
 #include "common/sondelsettings.h"
 #include "desktop/data/kvxbiz.h"
 #include "desktop/data/rfdatacollector.h"
+#include "desktop/data/rfdatastream.h"
 #include "desktop/data/rfprogress.h"
 #include "desktop/reports/rfdataexport.h"
+#include "desktop/service_link/rfservicefetcher.h"
 #include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/explorerbar.h"
 #include "desktop/ui/frmconfiguration.h"
 #include "nvlib/nvdateutils.h"
+#include "desktop/ui/serviceloss.h"
+#include "desktop/ui/servicewatch.h"
+#include "desktop/ui/workprogress.h"
 #include "nvlib/nvutils.h"
 #include "nvlib/widgets/nvprogress.h"
 #include "platform/datetimeformat.h"
@@ -28,12 +33,14 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 
 namespace {
 constexpr int kTxRecordSize = int(sizeof(TTxMod));
@@ -56,6 +63,8 @@ QString LiveFileName(const QString& name) {
 }  // namespace
 
 TframeChartView::TframeChartView(QWidget* owner) : TframeBase(owner), fTxTable(32 * kTxRecordSize, '\0') {
+  fMirror = new TProgressMirror(this);
+  connect(&fLoad, &QFutureWatcher<TChartLoadOutcome>::finished, this, &TframeChartView::LoadEnded);
   splttrChartDetails = new QSplitter(Qt::Horizontal, this);
   splttrChartDetails->setObjectName(QStringLiteral("splttrChartDetails"));
   splttrChartDetails->setChildrenCollapsible(false);
@@ -147,11 +156,28 @@ TframeChartView::TframeChartView(QWidget* owner) : TframeBase(owner), fTxTable(3
 }
 
 TframeChartView::~TframeChartView() {
+  disconnect(this, &TframeChartView::Loaded, nullptr, nullptr);  // nobody may act on a page going away
+  StopLoad();
   // Series belong to the chart model; the plot (a child widget) goes with the page.
   SeriesList.clear();
 }
 
+void TframeChartView::StopLoad() {
+  if (!Loading()) return;
+  // The worker fills this page's chart: it must have let go before the chart goes.
+  CancelLoad();
+  fLoad.waitForFinished();
+  LoadEnded();
+}
+
+void TframeChartView::ServiceStatusChanged() {
+  // The live view's clock stops with the service; its caption says since when.
+  if (Live && Desktop() && Desktop()->CurrentPage() == this) SetWindowCaption(GetCaption());
+}
+
 QString TframeChartView::GetCaption() {
+  const TServiceStatus& status = CurrentServiceStatus();
+  if (Live && status.Checked && !status.Reachable) return QStringLiteral("Live Data View: ") + NoConnectionText(status);
   if (Live) {
     QString caption =
         QStringLiteral("Live Data View @ ") + FormatDateTime(QStringLiteral("hh:mm -- MMM dd, YYYY"), Now());
@@ -182,10 +208,10 @@ void TframeChartView::Initialize() {
     miShowNavigationBar->setChecked(showBar);
   }
   ShowNavigationBar(showBar);
-  SetPageFlag(true);
 }
 
 void TframeChartView::Finalize() {
+  StopLoad();
   SeriesActivity.clear();
   Files.clear();
   KnownReceivers.clear();
@@ -193,7 +219,6 @@ void TframeChartView::Finalize() {
   LiveFiles.clear();
   HideLegendSection();
   MergeMenu(false);
-  SetPageFlag(false);
   ClearSeries();
   TframeBase::Finalize();
 }
@@ -258,24 +283,128 @@ void TframeChartView::ClearSeries() {
   Chart1->replot();
 }
 
+// What one load needs, taken from the page on the GUI thread.
+struct TChartLoadJob {
+  QStringList Files;
+  int Interval = 0;
+  int StartHour = 0, StartMinute = 0, EndHour = 0, EndMinute = 0;
+  bool Temperature = false, Humidity = false, System = false, Conductivity = false;
+  // Files not found here are fetched with a client of the load's own.
+  std::shared_ptr<TRfTCPClientConnection> Client;
+};
+
+namespace {
+// Reads the files and fills the chart's series (deferred: no graphs yet).
+// Runs on a worker thread or, for the live view's few files, in place.
+TChartLoadOutcome RunChartLoad(TQCPChart* chart, const TChartLoadJob& job, TRfProgress* progress) {
+  TChartLoadOutcome outcome;
+  try {
+    TRFDataExport exporter;
+    TRfServiceFetcher fetcher(job.Client.get());
+    if (job.Client) exporter.Collector->SetFetcher(&fetcher);
+    exporter.Collector->SetProgress(progress);
+    exporter.Collector->ReadFiles(job.Files);
+    TRfDataCollector& collector = *exporter.Collector;
+    collector.SetInterval(job.Interval);
+    // Times of day only with an interval; otherwise the window is the data's, last scan included.
+    if (job.Interval > 0) collector.SetWindowTimes(job.StartHour, job.StartMinute, job.EndHour, job.EndMinute);
+    outcome.Shown = exporter.LoadChart(chart, &outcome.Series, progress, job.Temperature, job.Humidity, job.System,
+                                       job.Conductivity);
+    collector.SetProgress(nullptr);
+  } catch (const TWorkCancelled&) {
+    outcome.Cancelled = true;
+  } catch (const ERfError& e) {
+    outcome.Error = e.Message();
+  } catch (const std::exception& e) {
+    outcome.Error = QString::fromLocal8Bit(e.what());
+  }
+  return outcome;
+}
+}  // namespace
+
 int TframeChartView::LoadData(bool withProgress) {
+  if (Loading()) return 0;
+  BeginLoad();
+  if (Files.isEmpty()) return FinishLoad({});
+  TRfProgressOf<TNVProgressBar> progress(Progress);
+  const TChartLoadOutcome outcome =
+      RunChartLoad(fChart.get(), LoadJob(), withProgress && Progress ? &progress : nullptr);
+  const int shown = FinishLoad(outcome);
+  if (!outcome.Error.isEmpty()) throw ERfError(outcome.Error);
+  return shown;
+}
+
+void TframeChartView::StartLoad() {
+  if (Loading()) return;
+  BeginLoad();
+  if (Files.isEmpty()) {
+    const int shown = FinishLoad({});
+    emit Loaded(shown, false, QString());
+    return;
+  }
+  TChartLoadJob job = LoadJob();
+  job.Client = std::make_shared<TRfTCPClientConnection>();  // settings read here, on the GUI thread
+  job.Client->SetServer(gTcpClient->GetServiceIP(), gTcpClient->GetSystemPort());
+  job.Client->SetDownloadFolder(gTcpClient->DownloadFolder());
+  fLoadProgress = std::make_shared<TWorkProgress>();
+  fMirror->Start(fLoadProgress, Progress);
+  SetLoadingControls(true);
+  fLoad.setFuture(QtConcurrent::run(
+      [chart = fChart.get(), job, progress = fLoadProgress] { return RunChartLoad(chart, job, progress.get()); }));
+}
+
+void TframeChartView::CancelLoad() {
+  if (fLoadProgress) fLoadProgress->Cancel();
+}
+
+void TframeChartView::LoadEnded() {
+  if (fLoad.future().resultCount() == 0) return;  // already taken (StopLoad)
+  fMirror->Stop();
+  fLoadProgress.reset();
+  SetLoadingControls(false);
+  const TChartLoadOutcome outcome = fLoad.result();
+  fLoad.setFuture(QFuture<TChartLoadOutcome>());
+  const int shown = FinishLoad(outcome);
+  emit Loaded(shown, outcome.Cancelled, outcome.Error);
+}
+
+void TframeChartView::SetLoadingControls(bool loading) {
+  // The chart's series belong to the load until it ends.
+  for (QWidget* w : std::initializer_list<QWidget*>{pnlLegend, pnlNavigate, tcChart}) w->setEnabled(!loading);
+}
+
+TChartLoadJob TframeChartView::LoadJob() const {
+  TChartLoadJob job;
+  job.Files = Files;
+  job.Interval = Interval;
+  job.StartHour = StartHour;
+  job.StartMinute = StartMinute;
+  job.EndHour = EndHour;
+  job.EndMinute = EndMinute;
+  job.Temperature = ShowTemperature;
+  job.Humidity = ShowHumidity;
+  job.System = ShowSystem;
+  job.Conductivity = ShowConductivity;
+  return job;
+}
+
+void TframeChartView::BeginLoad() {
   ClearSeries();
-  if (Files.isEmpty()) return 0;
   // Day steps need one day on the chart; the bar comes back with the next single day.
   ShowNavigationBar(miShowNavigationBar->isChecked() && Files.size() == 1);
+  fChart->SetDeferred(true);
+}
 
-  TRFDataExport exporter;
-  TRfProgressOf<TNVProgressBar> progress(Progress);
-  if (Progress) exporter.Collector->SetProgress(&progress);
-  exporter.Collector->ReadFiles(Files);
-  TRfDataCollector& collector = *exporter.Collector;
-  collector.SetInterval(Interval);
-  // Times of day only with an interval; otherwise the window is the data's, last scan included.
-  if (Interval > 0) collector.SetWindowTimes(StartHour, StartMinute, EndHour, EndMinute);
-
-  const int n = exporter.LoadChart(fChart.get(), &SeriesList, withProgress && Progress ? &progress : nullptr,
-                                   ShowTemperature, ShowHumidity, ShowSystem, ShowConductivity);
-  collector.SetProgress(nullptr);
+int TframeChartView::FinishLoad(const TChartLoadOutcome& outcome) {
+  fChart->ShowDeferred();
+  SeriesList = outcome.Series;
+  if (outcome.Cancelled || !outcome.Error.isEmpty()) {
+    ClearSeries();
+    for (TChartSeries* series : QList<TChartSeries*>(fChart->Shown())) fChart->FreeSeries(series);
+    Chart1->replot();
+    return 0;
+  }
+  const int n = outcome.Shown;
   // Series that never got a reading stay off the chart; their gaps are not needed.
   for (const TChartSeriesEntry& entry : SeriesList)
     if (!entry.Series->Active) entry.Series->Reserve(0);
@@ -435,15 +564,67 @@ void TframeChartView::TrimLive() {
 }
 
 void TframeChartView::PrintChart(QPrinter* printer) {
-  QCPPainter painter(printer);
+  QPainter painter(printer);
   const QRect page = painter.viewport();
-  const int w = Chart1->width() > 0 ? Chart1->width() : 800;
-  const int h = Chart1->height() > 0 ? Chart1->height() : 500;
-  const double scale = std::min(page.width() / double(w), page.height() / double(h));
-  painter.setMode(QCPPainter::pmVectorized);
-  painter.setMode(QCPPainter::pmNoCaching);
-  painter.scale(scale, scale);
-  Chart1->toPainter(&painter, w, h);
+  const double mm = printer->resolution() / 25.4;
+  const auto font = [&](double points, bool bold) {
+    QFont f = this->font();
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+  };
+  int y = page.top();
+  // Heading: what, which receiver, which days.
+  painter.setFont(font(14, true));
+  const int titleHeight = int(9 * mm);
+  painter.drawText(QRect(page.left(), y, page.width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter, GetCaption());
+  y += titleHeight;
+  painter.setFont(font(9, false));
+  QStringList facts;
+  const QString receivers = Live ? LiveReceivers.join(QStringLiteral(", ")) : ReceiverName;
+  if (!receivers.isEmpty()) facts << QStringLiteral("Receiver: ") + receivers;
+  const QCPRange keys = Chart1->xAxis->range();
+  if (Chart1->graphCount() > 0)
+    facts << QStringLiteral("From ") +
+                 FormatDateTime(QStringLiteral("dd mmm yyyy hh:nn"), TQCPChart::DayNumberOf(keys.lower)) +
+                 QStringLiteral(" to ") +
+                 FormatDateTime(QStringLiteral("dd mmm yyyy hh:nn"), TQCPChart::DayNumberOf(keys.upper));
+  facts << QStringLiteral("Printed ") + FormatDateTime(QStringLiteral("dd mmm yyyy hh:nn"), Now());
+  const int lineHeight = int(5.5 * mm);
+  painter.drawText(QRect(page.left(), y, page.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   facts.join(QStringLiteral("    ")));
+  y += lineHeight + int(2 * mm);
+
+  // Legend: the lines shown, in columns.
+  painter.setFont(font(8, false));
+  const int columnWidth = int(62 * mm), rowHeight = int(4.5 * mm);
+  const int columns = std::max(1, page.width() / columnWidth);
+  int shown = 0;
+  for (int i = 0; i < Chart1->graphCount(); ++i) {
+    const QCPGraph* graph = Chart1->graph(i);
+    if (!graph->visible()) continue;
+    const int x = page.left() + (shown % columns) * columnWidth;
+    const int top = y + (shown / columns) * rowHeight;
+    QPen pen = graph->pen();
+    pen.setWidthF(0.6 * mm);
+    painter.setPen(pen);
+    painter.drawLine(x, top + rowHeight / 2, x + int(8 * mm), top + rowHeight / 2);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(x + int(10 * mm), top, columnWidth - int(11 * mm), rowHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, graph->name());
+    ++shown;
+  }
+  y += ((shown + columns - 1) / columns) * rowHeight + int(3 * mm);
+
+  // The chart as the screen shows it, drawn at a screen's size and scaled to
+  // the rest of the page: its axis labels keep their proportions.
+  const QRect area(page.left(), y, page.width(), page.bottom() - y);
+  if (area.height() <= 0) return;
+  const int logicalWidth = 1100;
+  const int logicalHeight = std::max(200, int(logicalWidth * double(area.height()) / area.width()));
+  const QPixmap picture = Chart1->toPixmap(logicalWidth, logicalHeight, 3.0);
+  const QSizeF fitted = QSizeF(logicalWidth, logicalHeight).scaled(area.size(), Qt::KeepAspectRatio);
+  painter.drawPixmap(QRectF(QPointF(area.left(), area.top()), fitted), picture, QRectF(picture.rect()));
 }
 
 void TframeChartView::PrintPreview() {

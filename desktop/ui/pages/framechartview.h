@@ -2,6 +2,7 @@
 // The chart page: stored data of the days chosen on the data selector, or the
 // live view, which loads the files the service is writing and then adds the
 // receivers' current readings at every refresh of the window.
+#include <QFutureWatcher>
 #include <QStringList>
 #include <memory>
 
@@ -22,6 +23,17 @@ class QToolBar;
 class QWidget;
 class TNVProgressBar;
 class TQCPChart;
+class TProgressMirror;
+class TWorkProgress;
+struct TChartLoadJob;
+
+// What a load of the chart came to.
+struct TChartLoadOutcome {
+  int Shown = 0;  // series shown
+  bool Cancelled = false;
+  QString Error;  // a reading error, in words
+  TChartSeriesList Series;
+};
 
 class TframeChartView : public TframeBase {
   Q_OBJECT
@@ -35,9 +47,16 @@ class TframeChartView : public TframeBase {
   bool CanHide() override;
   bool Activate() override;
   void Refresh(bool full) override;
+  void ServiceStatusChanged() override;
 
-  // Number of series shown.
+  // Loads Files in place (the live view's few files, a day step); number of
+  // series shown. Reading errors are thrown as ERfError.
   int LoadData(bool withProgress);
+  // Loads Files on a worker thread with progress on Progress; Loaded follows.
+  void StartLoad();
+  // Asks a running load to stop; Loaded follows with cancelled set.
+  void CancelLoad();
+  bool Loading() const { return fLoad.isRunning() || fLoadProgress != nullptr; }
   void StartLive(bool live);
   // The window's "View Live Data": temperature and humidity, live; true when it shows data.
   Q_INVOKABLE bool StartLiveView();
@@ -92,6 +111,10 @@ class TframeChartView : public TframeBase {
   // Series titles in the legend list, in order, and whether each is ticked.
   QStringList LegendTitles() const;
 
+ signals:
+  // A StartLoad ended: series shown, whether it was cancelled, a reading error.
+  void Loaded(int shown, bool cancelled, const QString& error);
+
  private:
   void MergeMenu(bool merge);
   void HideLegendSection();
@@ -101,8 +124,18 @@ class TframeChartView : public TframeBase {
   void ShowNavigationBar(bool show);
   void ApplyLegendWidth();
   bool eventFilter(QObject* watched, QEvent* event) override;
+  TChartLoadJob LoadJob() const;
+  void BeginLoad();
+  int FinishLoad(const TChartLoadOutcome& outcome);
+  void LoadEnded();
+  // Waits for a running load to let go of the chart (the page is going).
+  void StopLoad();
+  void SetLoadingControls(bool loading);
 
   std::unique_ptr<TQCPChart> fChart;
   QByteArray fTxTable;  // room for 32 channel records
   bool fFillingLegend = false;
+  QFutureWatcher<TChartLoadOutcome> fLoad;
+  std::shared_ptr<TWorkProgress> fLoadProgress;
+  TProgressMirror* fMirror;
 };

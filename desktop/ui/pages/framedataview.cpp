@@ -11,10 +11,12 @@
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/rfprogress.h"
 #include "desktop/reports/csvexport.h"
+#include "desktop/service_link/rfservicefetcher.h"
 #include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/frmconfiguration.h"
 #include "desktop/ui/messagedlg.h"
 #include "nvlib/nvdateutils.h"
+#include "desktop/ui/workprogress.h"
 #include "nvlib/widgets/nvprogress.h"
 #include "platform/datapath.h"
 #include "platform/datetimeformat.h"
@@ -35,6 +37,8 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <QtConcurrent>
+#include <array>
 
 std::function<QString(QWidget*, const QString&)> TfrmDataView::SaveFileNameHook;
 
@@ -82,6 +86,7 @@ bool TfrmDataView::WildcardMatch(const QString& pattern, const QString& text) {
 }
 
 TfrmDataView::TfrmDataView(QWidget* owner) : TframeBase(owner) {
+  fMirror = new TProgressMirror(this);
   gbDataSelection = new QGroupBox(QStringLiteral("Select Data Type:"), this);
   gbDataSelection->setObjectName(QStringLiteral("gbDataSelection"));
   chkbxTemperature = new QCheckBox(QStringLiteral("Temperature"), gbDataSelection);
@@ -236,8 +241,15 @@ TfrmDataView::TfrmDataView(QWidget* owner) : TframeBase(owner) {
     UpdateExplanation();
     UpdateViewButton();
   });
-  connect(btnLastMonth, &QPushButton::clicked, this, [this] { daCal->PriorMonth(); });
-  connect(btnNextMonth, &QPushButton::clicked, this, [this] { daCal->NextMonth(); });
+  // The date fields, the receivers and the file names follow the day the month buttons move to.
+  connect(btnLastMonth, &QPushButton::clicked, this, [this] {
+    daCal->PriorMonth();
+    MonthStepped();
+  });
+  connect(btnNextMonth, &QPushButton::clicked, this, [this] {
+    daCal->NextMonth();
+    MonthStepped();
+  });
   // The selection, not the current row: a mouse press makes the row current before it selects it.
   connect(lbReceivers, &QListWidget::itemSelectionChanged, this, [this] {
     UpdateExplanation();
@@ -299,7 +311,7 @@ void TfrmDataView::Refresh(bool full) {
     Remote = false;
   else
     Remote = gTcpClient->GetFileList(RemoteFiles);
-  daCal->update();
+  daCal->ForgetDataDays();
   FillReceivers();
 }
 
@@ -362,6 +374,16 @@ void TfrmDataView::FillReceivers() {
   UpdateViewButton();
 }
 
+void TfrmDataView::MonthStepped() {
+  // Today and later hold no finished day: the edits would refuse them anyway.
+  const TDateTime yesterday = Date() - 1;
+  if (SelectedDate() > yesterday) {
+    daCal->SetSelectedYear(YearOf(yesterday));
+    daCal->SetSelectedJulian(DayOfYear(yesterday));
+  }
+  FillReceivers();
+}
+
 TDateTime TfrmDataView::SelectedDate() const {
   return EncodeDate(daCal->SelectedYear(), 1, 1) + (daCal->SelectedJulian() - 1);
 }
@@ -406,6 +428,7 @@ void TfrmDataView::UpdateExplanation() {
 }
 
 void TfrmDataView::UpdateViewButton() {
+  if (fLoadingChart || fCsvProgress) return;  // the button cancels the work meanwhile
   const bool kind = chkbxTemperature->isChecked() || chkbxRH->isChecked() || chkbxSystem->isChecked() ||
                     chkbxConductivity->isChecked();
   const bool enabled = kind && !SelectedReceiver().isEmpty();
@@ -468,7 +491,17 @@ QStringList TfrmDataView::SelectedFiles() const {
   return files;
 }
 
+bool TfrmDataView::ChartLoading() const { return !fLoadingChart.isNull(); }
+
 void TfrmDataView::ViewDataClick() {
+  if (fLoadingChart) {
+    fLoadingChart->CancelLoad();
+    return;
+  }
+  if (fCsvProgress) {
+    fCsvProgress->Cancel();
+    return;
+  }
   pbProgress->setVisible(fMode == 1 || fMode == 3);
   const QStringList files = SelectedFiles();
   StartHour = eseStartHours->value();
@@ -510,33 +543,45 @@ void TfrmDataView::ShowChart(const QStringList& files, const QString& receiver) 
   chart->EndHour = offsets ? EndHour : 0;
   chart->EndMinute = offsets ? EndMinute : 0;
   chart->Interval = IntervalMinutes;
-  int shown = 0;
-  try {
-    shown = chart->LoadData(true);
-  } catch (...) {
-    if (window) window->RemoveFromCache(chart);
-    chart->Finalize();
-    delete chart;
-    throw;
-  }
-  if (shown == 0 && chart->Chart()->Shown().isEmpty()) {
-    MessageDlg(QStringLiteral("No valid data in selected archive."), mtInformation, QMessageBox::Ok);
-    pbProgress->SetCaption(QString());
-    pbProgress->SetPosition(0);
-    UpdateViewButton();
-    if (window) window->RemoveFromCache(chart);
-    chart->Finalize();
-    delete chart;
-    return;
-  }
-  if (window) {
-    window->SetCaptionText(chart->GetCaption());
-    chart->show();
-    chart->Activate();
-    window->FlipToPage(chart);
-  } else {
-    chart->show();
-  }
+  // The files are read on a worker thread; the button cancels meanwhile.
+  fLoadingChart = chart;
+  btnViewData->setText(QStringLiteral("Cancel"));
+  btnViewData->setEnabled(true);
+  connect(
+      chart, &TframeChartView::Loaded, this,
+      [this, chart, window](int shown, bool cancelled, const QString& error) {
+        fLoadingChart = nullptr;
+        SetMode(fMode);  // the button's own caption again
+        const auto drop = [&] {
+          pbProgress->SetCaption(QString());
+          pbProgress->SetPosition(0);
+          UpdateViewButton();
+          if (window) window->RemoveFromCache(chart);
+          chart->Finalize();
+          chart->deleteLater();
+        };
+        if (cancelled || !error.isEmpty()) {
+          drop();
+          if (!error.isEmpty()) MessageDlg(error, mtError, QMessageBox::Ok);
+          return;
+        }
+        if (shown == 0 && chart->Chart()->Shown().isEmpty()) {
+          MessageDlg(QStringLiteral("No valid data in selected archive."), mtInformation, QMessageBox::Ok);
+          drop();
+          return;
+        }
+        UpdateViewButton();
+        if (window) {
+          window->SetCaptionText(chart->GetCaption());
+          chart->show();
+          chart->Activate();
+          window->FlipToPage(chart);
+        } else {
+          chart->show();
+        }
+      },
+      Qt::SingleShotConnection);
+  chart->StartLoad();
 }
 
 void TfrmDataView::ShowSpreadsheetExport(const QStringList& files) {
@@ -557,24 +602,53 @@ void TfrmDataView::ShowSpreadsheetExport(const QStringList& files) {
   window->FlipToPage(page);
 }
 
+namespace {
+struct TCsvOutcome {
+  bool Ok = false;
+  bool Cancelled = false;
+  QString Error;
+};
+
+// Reads the files and writes the CSV file on a worker thread.
+TCsvOutcome RunCsvExport(const QStringList& files, const TCsvExportOptions& options, const QString& fileName,
+                         int interval, std::array<int, 4> window, std::shared_ptr<TRfTCPClientConnection> client,
+                         TWorkProgress* progress) {
+  TCsvOutcome outcome;
+  try {
+    TRfDataCollector collector;
+    TRfServiceFetcher fetcher(client.get());
+    collector.SetFetcher(&fetcher);
+    collector.SetProgress(progress);
+    collector.ReadFiles(files);
+    collector.SetInterval(interval);
+    if (interval > 0) collector.SetWindowTimes(window[0], window[1], window[2], window[3]);
+    outcome.Ok = ExportCsv(collector, options, fileName, &outcome.Error, progress);
+    collector.SetProgress(nullptr);
+  } catch (const TWorkCancelled&) {
+    outcome.Cancelled = true;  // the file is written whole or not at all
+  } catch (const ERfError& e) {
+    outcome.Error = e.Message();
+  } catch (const std::exception& e) {
+    outcome.Error = QString::fromLocal8Bit(e.what());
+  }
+  return outcome;
+}
+}  // namespace
+
 void TfrmDataView::ExportToCsv(const QStringList& files) {
-  if (files.isEmpty()) return;
+  if (files.isEmpty() || fCsvProgress) return;
+  // Without a documents folder the dialog would open in the working folder.
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
   const QString suggested =
-      QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-          .filePath(QStringLiteral("Sondel %1 %2.csv")
-                        .arg(SelectedReceiver(), FormatDateTime(QStringLiteral("yyyy-mm-dd"), FromDate())));
+      QDir(folder).filePath(QStringLiteral("Sondel %1 %2.csv")
+                                .arg(SelectedReceiver(), FormatDateTime(QStringLiteral("yyyy-mm-dd"), FromDate())));
   const QString fileName = SaveFileNameHook
                                ? SaveFileNameHook(this, suggested)
                                : QFileDialog::getSaveFileName(this, QStringLiteral("Export To CSV"), suggested,
                                                               QStringLiteral("CSV files (*.csv);;All files (*)"));
   if (fileName.isEmpty()) return;
   pbProgress->show();
-  TRfProgressOf<TNVProgressBar> progress(pbProgress);
-  TRfDataCollector collector;
-  collector.SetProgress(&progress);
-  collector.ReadFiles(files);
-  collector.SetInterval(IntervalMinutes);
-  if (IntervalMinutes > 0) collector.SetWindowTimes(StartHour, StartMinute, EndHour, EndMinute);
   TCsvExportOptions options;
   options.Temperature = chkbxTemperature->isChecked();
   options.Humidity = chkbxRH->isChecked();
@@ -582,14 +656,34 @@ void TfrmDataView::ExportToCsv(const QStringList& files) {
   options.DecimalComma = chkbxDecimalComma->isChecked();
   // A decimal comma in comma-separated fields would have every number quoted.
   if (options.DecimalComma && options.Separator == QLatin1Char(',')) options.Separator = QLatin1Char(';');
-  QString error;
-  const bool ok = ExportCsv(collector, options, fileName, &error, &progress);
-  collector.SetProgress(nullptr);
-  if (!ok) {
-    pbProgress->SetCaption(QStringLiteral("Export failed."));
-    MessageDlg(error, mtError, QMessageBox::Ok);
-    return;
-  }
-  pbProgress->SetCaption(QStringLiteral("Export completed."));
-  SetStatusText(1, QStringLiteral("Data Exported"));
+  auto client = std::make_shared<TRfTCPClientConnection>();
+  client->SetServer(gTcpClient->GetServiceIP(), gTcpClient->GetSystemPort());
+  client->SetDownloadFolder(gTcpClient->DownloadFolder());
+  fCsvProgress = std::make_shared<TWorkProgress>();
+  fMirror->Start(fCsvProgress, pbProgress);
+  btnViewData->setText(QStringLiteral("Cancel"));
+  btnViewData->setEnabled(true);
+  auto* watcher = new QFutureWatcher<TCsvOutcome>(this);
+  connect(watcher, &QFutureWatcher<TCsvOutcome>::finished, this, [this, watcher, fileName] {
+    watcher->deleteLater();
+    fMirror->Stop();
+    fCsvProgress.reset();
+    SetMode(fMode);
+    UpdateViewButton();
+    const TCsvOutcome outcome = watcher->result();
+    if (outcome.Cancelled) {
+      pbProgress->SetCaption(QStringLiteral("Export cancelled."));
+      return;
+    }
+    if (!outcome.Ok) {
+      pbProgress->SetCaption(QStringLiteral("Export failed."));
+      MessageDlg(outcome.Error, mtError, QMessageBox::Ok);
+      return;
+    }
+    pbProgress->SetCaption(QStringLiteral("Export completed: ") + QDir::toNativeSeparators(fileName));
+    SetStatusText(1, QStringLiteral("Data Exported"));
+  });
+  watcher->setFuture(QtConcurrent::run(RunCsvExport, files, options, fileName, IntervalMinutes,
+                                       std::array<int, 4>{StartHour, StartMinute, EndHour, EndMinute}, client,
+                                       fCsvProgress.get()));
 }

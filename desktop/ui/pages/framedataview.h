@@ -2,8 +2,10 @@
 // "Data Selector": receiver, day or range of days on a calendar that marks the
 // days with data, kinds of data and sampling interval; then the chart (mode 1),
 // the spreadsheet export (mode 2) or a CSV file (mode 3).
+#include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "desktop/ui/framebase.h"
 #include "platform/daynumber.h"
@@ -19,6 +21,9 @@ class QSpinBox;
 class QWidget;
 class TDataAvailCalendar;
 class TNVProgressBar;
+class TframeChartView;
+class TProgressMirror;
+class TWorkProgress;
 
 class TfrmDataView : public TframeBase {
   Q_OBJECT
@@ -41,12 +46,18 @@ class TfrmDataView : public TframeBase {
   // Day availability, the receivers of the selected day, the texts and the button.
   bool DataAvailable(int year, int day) const;
   void FillReceivers();
+  // After "<" or ">": the date fields and receivers follow the calendar's new day.
+  void MonthStepped();
   void UpdateExplanation();
   void UpdateViewButton();
   // The data files of the selection, as the collector is to find them.
   QStringList SelectedFiles() const;
   QString SelectedReceiver() const;
   void ViewDataClick();
+  // "View Data" is reading its files (the button cancels meanwhile).
+  bool ChartLoading() const;
+  // A CSV export is running (the button cancels it meanwhile).
+  bool Exporting() const { return fCsvProgress != nullptr; }
 
   // "*" any text, "?" one character, other characters exactly.
   static bool WildcardMatch(const QString& pattern, const QString& text);
@@ -94,4 +105,7 @@ class TfrmDataView : public TframeBase {
 
   int fMode = 0;
   bool fSettingDates = false;
+  QPointer<TframeChartView> fLoadingChart;      // while its files are read
+  std::shared_ptr<TWorkProgress> fCsvProgress;  // while a CSV export runs
+  TProgressMirror* fMirror;
 };

@@ -221,14 +221,18 @@ void TframeLogging::Initialize() {
   Refresh(false);
 }
 
-bool TframeLogging::CanHide() {
-  if (fldDataPath->text() != gSondelSettings->DocsPath() || fldArchivePath->text() != gSondelSettings->ArchivePath())
-    SetModified(true);
-  const bool discard = Modified();
-  if (discard) fEdited = false;  // answered OK: the stored values come back
-  const bool result = TframeBase::CanHide();
-  if (!result) fEdited = true;  // Cancel: the edits stay, frozen as before
-  return result;
+bool TframeLogging::HasUnsavedEdits() const {
+  return Modified() || fldDataPath->text() != gSondelSettings->DocsPath() ||
+         fldArchivePath->text() != gSondelSettings->ArchivePath() ||
+         fldLogfilePath->text() != gSondelSettings->LogsPath() ||
+         cbxFileRate->currentIndex() != gSondelSettings->LogChangeRate() ||
+         rbMove->isChecked() != (gSondelSettings->ArchiveMoveOrCopy() == aaMove);
+}
+
+void TframeLogging::DiscardEdits() {
+  fEdited = false;
+  TframeBase::DiscardEdits();
+  Refresh(false);
 }
 
 void TframeLogging::Refresh(bool full) {
@@ -275,10 +279,20 @@ void TframeLogging::fldArchivePathChange() {
 
 void TframeLogging::btnTestPathClick() {
   fSettingsValid = gTcpClient->TestArchivePath(fldArchivePath->text());
-  lblArchivePathError->setText(
-      fSettingsValid
-          ? QString()
-          : QStringLiteral("Data collector service has insufficient access rights to work in this directory"));
+  if (fSettingsValid) {
+    lblArchivePathError->clear();
+    SetStatusText(2, QStringLiteral("Archive Folder Passed"));
+    return;
+  }
+  // A refusal of the folder and a service that never answered read differently.
+  QStringList version;
+  if (gTcpClient->GetVersion(version, gTcpClient->GetServiceIP()))
+    lblArchivePathError->setText(
+        QStringLiteral("Data collector service has insufficient access rights to work in this directory"));
+  else
+    lblArchivePathError->setText(QStringLiteral("Could not reach the logging service at %1: the folder was not tested.")
+                                     .arg(gTcpClient->GetServiceIP()));
+  SetStatusText(2, QStringLiteral("Archive Folder Failed"));
 }
 
 void TframeLogging::SetDataPathChecked(const QString& folder) {
@@ -297,10 +311,19 @@ void TframeLogging::btnAuthenticationClick() {
   dialog.fldUserId->setText(gSondelSettings->ArchiveUserId());
   dialog.fldUserPass->setText(gSondelSettings->ArchiveUserPass());
   dialog.fldUserDomain->setText(gSondelSettings->ArchiveUserDomain());
-  if (dialog.exec() == QDialog::Accepted) {
+  // A password the store refuses is reported and the dialog comes back with
+  // everything as typed; nothing of the account is stored then.
+  while (dialog.exec() == QDialog::Accepted) {
+    if (!gSondelSettings->SetArchiveUserPass(dialog.fldUserPass->text())) {
+      MessageDlg(QStringLiteral("The archive password was not saved: the settings store refused it.\r\n"
+                                "It may hold up to 178 characters of Western European (Windows-1252) text."),
+                 mtError, QMessageBox::Ok);
+      SetStatusText(2, QStringLiteral("Password Not Saved"));
+      continue;
+    }
     gSondelSettings->SetArchiveUserId(dialog.fldUserId->text());
-    gSondelSettings->SetArchiveUserPass(dialog.fldUserPass->text());
     gSondelSettings->SetArchiveUserDomain(dialog.fldUserDomain->text());
+    break;
   }
 }
 

@@ -18,14 +18,14 @@ class TframeLogging : public TframeBase {
   explicit TframeLogging(QWidget* owner = nullptr);
   QString GetCaption() override;
   void Initialize() override;
-  bool CanHide() override;
+  bool HasUnsavedEdits() const override;
+  void DiscardEdits() override;
   void Refresh(bool full) override;
   bool SubmitChanges() override;
 
   void SetDataPathChecked(const QString& folder);
   bool Running() const { return fRunning; }
   bool SettingsValid() const { return fSettingsValid; }
-  bool ArchiveEdited() const { return fArchiveEdited; }
   // Edits not yet submitted: the periodic refresh leaves the controls alone.
   bool Edited() const { return fEdited; }
   // The folder chooser of the Browse buttons (tests replace it); empty: cancelled.

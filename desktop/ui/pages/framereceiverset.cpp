@@ -161,3 +161,20 @@ bool TframeReceiverSet::SelectTransmitterBySerial(const QString& serial) {
   pcSensors->setCurrentIndex(found);
   return true;
 }
+
+void TframeReceiverSet::ServiceStatusChanged() {
+  if (fSummary) fSummary->ServiceStatusChanged();
+}
+
+bool TframeReceiverSet::HasUnsavedEdits() const {
+  if (TframeBase::HasUnsavedEdits()) return true;
+  for (const TframeTxConfig* page : fPages)
+    if (page && page->HasUnsavedEdits()) return true;
+  return false;
+}
+
+void TframeReceiverSet::DiscardEdits() {
+  for (TframeTxConfig* page : fPages)
+    if (page && page->HasUnsavedEdits()) page->DiscardEdits();
+  TframeBase::DiscardEdits();
+}

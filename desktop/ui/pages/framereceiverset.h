@@ -19,6 +19,10 @@ class TframeReceiverSet : public TframeBase {
   bool CanHide() override;
   void Refresh(bool full) override;
   bool SubmitChanges() override;
+  void ServiceStatusChanged() override;
+  // The transmitter pages' edits count as the page's.
+  bool HasUnsavedEdits() const override;
+  void DiscardEdits() override;
 
   // The window opens the page on its summary.
   Q_INVOKABLE void ShowFirstPage();

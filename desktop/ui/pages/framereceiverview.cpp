@@ -5,7 +5,10 @@
 #include "common/sondelsettings.h"
 #include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/messagedlg.h"
+#include "desktop/ui/serviceloss.h"
+#include "desktop/ui/servicewatch.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -13,6 +16,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -40,6 +44,9 @@ QIcon Mark(const QColor& colour, const QString& letters = QString()) {
   }
   return QIcon(pixmap);
 }
+
+QIcon NoConnectionIcon() { return Mark(QColor(0x9a, 0x9a, 0x9a)); }
+QIcon AlarmIcon() { return Mark(QColor(0xe0, 0x10, 0x10)); }
 
 QIcon StateIcon(TTxModState state) {
   switch (state) {
@@ -126,11 +133,31 @@ void TFrameReceiverView::Refresh(bool full) {
   if (fTable.size() != slotCount) fTable = QVector<TTxMod>(slotCount, TTxMod{});
   QByteArray buffer(reinterpret_cast<const char*>(fTable.constData()), slotCount * int(sizeof(TTxMod)));
   TDateTime when = 0;
-  // An unreachable service leaves the table as it was.
+  // An unreachable service leaves the table as it was; its rows are then marked stale.
   if (gTcpClient->GetTransmitterTable(buffer, buffer.size(), when, ItemName()) &&
-      buffer.size() >= slotCount * int(sizeof(TTxMod)))
+      buffer.size() >= slotCount * int(sizeof(TTxMod))) {
     std::memcpy(fTable.data(), buffer.constData(), size_t(slotCount) * sizeof(TTxMod));
+    fTableRead = QDateTime::currentDateTime();
+    fReachable = true;
+  } else {
+    fReachable = false;
+  }
+  ShowRows();
+}
 
+void TFrameReceiverView::ServiceStatusChanged() {
+  // Mark at once; the readings themselves come with the next refresh.
+  fReachable = CurrentServiceStatus().Reachable;
+  if (fReachable)
+    Refresh(false);
+  else
+    ShowRows();
+}
+
+void TFrameReceiverView::ShowRows() {
+  const int slotCount = SlotCount();
+  const TServiceStatus& status = CurrentServiceStatus();
+  const bool reachable = fReachable && (!status.Checked || status.Reachable);
   int rows = 0;
   for (const TTxMod& tx : std::as_const(fTable)) {
     if (tx.sn == 0) continue;
@@ -138,8 +165,8 @@ void TFrameReceiverView::Refresh(bool full) {
     if (!item) item = new QTreeWidgetItem(lvReceiverView);
     ++rows;
     const QString name = QString::fromLatin1(tx.name, int(qstrnlen(tx.name, sizeof tx.name)));
-    item->setIcon(colState, StateIcon(gBiz->TxState(tx)));
-    item->setText(colName, name.isEmpty() ? QStringLiteral("Tx ") + QString::number(tx.sn) : name);
+    const QString shownName = name.isEmpty() ? QStringLiteral("Tx ") + QString::number(tx.sn) : name;
+    item->setText(colName, shownName);
     item->setText(colSerial, QString::number(tx.sn));
     QString type;
     QIcon typeIcon;
@@ -155,16 +182,39 @@ void TFrameReceiverView::Refresh(bool full) {
     } else if (gBiz->IsVoltageCurrent(tx)) {
       type = QStringLiteral("VI");
       typeIcon = Mark(QColor(0x80, 0x60, 0x20), type);
+    } else if (gBiz->IsRTD(tx)) {
+      type = QStringLiteral("RT");
+      typeIcon = Mark(QColor(0x70, 0x40, 0xa0), type);
+    } else if (gBiz->IsPressure(tx)) {
+      type = QStringLiteral("PR");
+      typeIcon = Mark(QColor(0x40, 0x70, 0x70), type);
     }
     item->setText(colType, type);
     item->setIcon(colType, typeIcon);
-    item->setText(colValue, gBiz->TxReadingText(tx, false));
     item->setText(colSignal, QString::number(tx.SNR));
     item->setText(colNoise, QString::number(gBiz->TxNoise(tx)));
-    item->setText(colStatus, gBiz->TxStatusOrOK(tx));
+    const QString reading = gBiz->TxReadingText(tx, false);
+    const QString alarm = reachable ? AlarmFor(status, shownName, tx.sn) : QString();
+    if (!reachable) {
+      item->setIcon(colState, NoConnectionIcon());
+      item->setText(colValue, StaleReading(reading, fTableRead));
+      item->setText(colStatus, NoConnectionText(status));
+    } else if (!alarm.isEmpty()) {
+      item->setIcon(colState, AlarmIcon());
+      item->setText(colValue, reading);
+      item->setText(colStatus, alarm.mid(alarm.indexOf(QStringLiteral(": ")) + 2).trimmed());
+    } else {
+      item->setIcon(colState, StateIcon(gBiz->TxState(tx)));
+      item->setText(colValue, reading);
+      item->setText(colStatus, gBiz->TxStatusOrOK(tx));
+    }
+    const QColor text = reachable ? lvReceiverView->palette().color(QPalette::Text)
+                                  : lvReceiverView->palette().color(QPalette::Disabled, QPalette::Text);
+    for (int c = 0; c < kColumns; ++c) item->setForeground(c, text);
+    if (!alarm.isEmpty()) item->setForeground(colStatus, QColor(0xc0, 0x10, 0x10));
   }
   while (lvReceiverView->topLevelItemCount() > rows) delete lvReceiverView->topLevelItem(rows);
-  btnAddTransmitter->setEnabled(rows < slotCount);
+  btnAddTransmitter->setEnabled(reachable && rows < slotCount);
   lblAvailable->setText(QString::number(slotCount - rows) + QStringLiteral(" transmitter channels available."));
 }
 

@@ -4,6 +4,7 @@
 #include "desktop/data/kvxbiz.h"
 #include "desktop/ui/framebase.h"
 
+#include <QDateTime>
 #include <QVector>
 
 class QLabel;
@@ -19,6 +20,7 @@ class TFrameReceiverView : public TframeBase {
   void Finalize() override;
   bool CanHide() override;
   void Refresh(bool full) override;
+  void ServiceStatusChanged() override;
 
   int SlotCount() const;
   // The record of slot (1-based); a free record for slots outside the table.
@@ -32,6 +34,10 @@ class TFrameReceiverView : public TframeBase {
 
  private:
   void SaveColumnWidths();
+  // Fills the rows from the table, marked with the service's state and alarms.
+  void ShowRows();
   QVector<TTxMod> fTable;
+  QDateTime fTableRead;
+  bool fReachable = true;  // the last table request was answered  // when the table was last read from the service
   TframeReceiverSet* fReceiverPage = nullptr;  // not owned
 };

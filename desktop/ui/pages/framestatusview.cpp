@@ -3,6 +3,8 @@
 #include "reportmemo.h"
 
 #include "desktop/service_link/rftcpclient.h"
+#include "desktop/ui/serviceloss.h"
+#include "desktop/ui/servicewatch.h"
 
 #include <QVBoxLayout>
 
@@ -25,11 +27,21 @@ void TframeStatusView::Refresh(bool full) {
   LoadStatus();
 }
 
+void TframeStatusView::ServiceStatusChanged() {
+  const TServiceStatus& status = CurrentServiceStatus();
+  if (status.Reachable)
+    LoadStatus();
+  else
+    SetMemoLines(memStatus, NoConnectionReport(status));
+}
+
 void TframeStatusView::LoadStatus() {
   QStringList lines;
   if (!gTcpClient->GetStatus(lines) && lines.isEmpty()) {
     // No connection at all: say so, rather than keep showing an old report.
-    lines = QStringList{QStringLiteral("No report!"), QString(), QStringLiteral("Check service status.")};
+    TServiceStatus lost = CurrentServiceStatus();
+    lost.Host = gTcpClient->GetServiceIP();
+    lines = NoConnectionReport(lost);
   }
   SetMemoLines(memStatus, lines);
 }

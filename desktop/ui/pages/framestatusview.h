@@ -11,6 +11,7 @@ class TframeStatusView : public TframeBase {
   QString GetCaption() override;
   void Initialize() override;
   void Refresh(bool full) override;
+  void ServiceStatusChanged() override;
 
   QPlainTextEdit* memStatus;
 

@@ -2,6 +2,8 @@
 
 #include "collapsepanel.h"
 #include "framereceiverset.h"
+#include "alarmtest.h"
+#include "inputchecks.h"
 #include "timelimits.h"
 #include "webalarmcall.h"
 
@@ -104,7 +106,8 @@ TframeTxConfig::TframeTxConfig(QWidget* owner) : TframeBase(owner) {
   auto* gbTx = new QGroupBox(QStringLiteral("Transmitter"), this);
   fldTxSerial = Edit("fldTxSerial", gbTx, 90);
   fldTxName = Edit("fldTxName", gbTx);
-  fldTxName->setMaxLength(19);
+  // The whole name is kept as SensorName; only the receiver's record holds 19 characters.
+  fldTxName->setToolTip(QStringLiteral("The receiver shows the first 19 characters."));
   lblDeviceType = Label("lblDeviceType", gbTx);
   lblDeviceStatus = Label("lblDeviceStatus", gbTx);
   lblTemperature = Label("lblTemperature", gbTx);
@@ -201,6 +204,15 @@ TframeTxConfig::TframeTxConfig(QWidget* owner) : TframeBase(owner) {
   persists->addWidget(cbxSensorAlarmPersists);
   persists->addStretch(1);
   rangeLayout->addLayout(persists, 1, 0, 1, 2);
+  lblLimitsError = new QLabel(cpRangeSettings->Body());
+  lblLimitsError->setObjectName(QStringLiteral("lblLimitsError"));
+  lblLimitsError->setWordWrap(true);
+  {
+    QPalette p = lblLimitsError->palette();
+    p.setColor(QPalette::WindowText, QColor(0xc0, 0x10, 0x10));
+    lblLimitsError->setPalette(p);
+  }
+  rangeLayout->addWidget(lblLimitsError, 2, 0, 1, 2);
 
   // Contacts.
   cpReporting = new TCollapsePanel(QStringLiteral("Alarm Reporting Contact List"), this);
@@ -231,6 +243,9 @@ TframeTxConfig::TframeTxConfig(QWidget* owner) : TframeBase(owner) {
 
   for (QLineEdit* edit : {fldTxSerial, fldTxName, fldTempLow, fldTempHigh, fldRHLow, fldRHHigh})
     connect(edit, &QLineEdit::textEdited, this, &TframeTxConfig::SetChanged);
+  // The limits say at once what is wrong with them.
+  for (QLineEdit* edit : {fldTempLow, fldTempHigh, fldRHLow, fldRHHigh})
+    connect(edit, &QLineEdit::textEdited, this, &TframeTxConfig::CheckLimits);
   connect(cbxSensorAlarmPersists, qOverload<int>(&QComboBox::activated), this, &TframeTxConfig::SetChanged);
   connect(lbAlarmAddresses, &QListWidget::currentRowChanged, this, &TframeTxConfig::UpdateContactButtons);
   connect(btnAddAddress, &QPushButton::clicked, this, &TframeTxConfig::AddAddress);
@@ -266,9 +281,15 @@ void TframeTxConfig::Refresh(bool full) {
   const bool occupied = fRecord.sn != 0;
   const bool master = gSondelSettings->AlarmMaster();
   cpRangeSettings->SetExpandAllowed(master);
-  cpReporting->SetExpandAllowed(master && !gate);
-  cpRangeSettings->SetExpanded(master);
-  cpReporting->SetExpanded(master && !gate);
+  // The contact list stays reachable in web-alarm mode: it only starts closed there.
+  cpReporting->SetExpandAllowed(master);
+  // Opened as the settings say when they change, not on every refresh: a panel
+  // the operator closed stays closed.
+  if (fShownMaster != int(master)) {
+    fShownMaster = int(master);
+    cpRangeSettings->SetExpanded(master);
+    cpReporting->SetExpanded(master && !gate);
+  }
   cpReporting->setVisible(local);
   if (fChanged) return;  // the operator's edits stay
 
@@ -397,7 +418,12 @@ void TframeTxConfig::AddAddress() {
                   entry) ||
       entry.isEmpty())
     return;
-  lbAlarmAddresses->addItem(entry);
+  if (!IsEmailAddress(entry)) {
+    MessageDlg(QStringLiteral("\"") + entry + QStringLiteral("\" is not an e-mail address.\r\nNothing was added."),
+               mtError, QMessageBox::Ok);
+    return;
+  }
+  lbAlarmAddresses->addItem(entry.trimmed());
   SetStatusText(2, QStringLiteral("Address Added"));
   SetChanged();
 }
@@ -419,11 +445,57 @@ void TframeTxConfig::TestAddress() {
   if (!item) return;
   if (MessageDlg(QStringLiteral("Send test message to ") + item->text(), mtConfirmation,
                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-    gTcpClient->SendTestAlarm(item->text());
+    SendTestAlarmAndReport(item->text());
+}
+
+void TframeTxConfig::DiscardEdits() {
+  fChanged = false;
+  TframeBase::DiscardEdits();
+  CheckLimits();
+  Refresh(false);
+}
+
+bool TframeTxConfig::CheckLimits() {
+  const auto mark = [](QLineEdit* edit, const QString& why) {
+    edit->setStyleSheet(why.isEmpty() ? QString() : QStringLiteral("QLineEdit { border: 2px solid #c01010; }"));
+    edit->setToolTip(why);
+  };
+  for (QLineEdit* edit : {fldTempLow, fldTempHigh, fldRHLow, fldRHHigh}) mark(edit, QString());
+  lblLimitsError->clear();
+  const quint8 code = fRecord.port;
+  struct TPair {
+    QLineEdit* low;
+    QLineEdit* high;
+    bool bounded;
+    double minimum, maximum;
+    QString what;
+  };
+  // Temperature limits are in degrees C, as the sensor rules keep them.
+  const bool red = gBiz->IsRedTemperature(code) || gBiz->IsTempHumidity(code);
+  const bool blue = gBiz->IsBlueTemperature(code);
+  const TPair pairs[] = {
+      {fldTempLow, fldTempHigh, red || blue, blue ? -85.0 : -30.0, blue ? 20.0 : 125.0, QStringLiteral("Temperature")},
+      {fldRHLow, fldRHHigh, true, 0.0, 100.0, QStringLiteral("Humidity")}};
+  for (const TPair& pair : pairs) {
+    if (pair.low == fldRHLow && !gBiz->IsTempHumidity(code) && fldRHLow->text() == fldRHHigh->text()) continue;
+    QString why;
+    int field = 0;
+    if (!CheckLimitPair(pair.low->text(), pair.high->text(), pair.bounded, pair.minimum, pair.maximum, &why, &field)) {
+      mark(field == 0 ? pair.low : pair.high, why);
+      lblLimitsError->setText(pair.what + QStringLiteral(" alarm: ") + why);
+      return false;
+    }
+  }
+  return true;
 }
 
 bool TframeTxConfig::SubmitChanges() {
   if (!gSondelSettings->IsLocal() || !fChanged) return false;
+  if (!CheckLimits()) {
+    // Nothing is stored: limits the engine cannot use would silence the alarm.
+    SetStatusText(2, QStringLiteral("Settings Not Saved"));
+    return false;
+  }
   QApplication::setOverrideCursor(Qt::WaitCursor);
   struct Restore {
     ~Restore() { QApplication::restoreOverrideCursor(); }

@@ -24,6 +24,10 @@ class TframeTxConfig : public TframeBase {
   void Initialize() override;
   void Refresh(bool full) override;
   bool SubmitChanges() override;
+  bool HasUnsavedEdits() const override { return fChanged; }
+  void DiscardEdits() override;
+  // Checks the four limit fields; a refused field is marked and says why.
+  bool CheckLimits();
 
   void SetSlot(int slot) { fSlot = slot; }
   int Slot() const { return fSlot; }
@@ -32,7 +36,6 @@ class TframeTxConfig : public TframeBase {
   void SetRecord(const TTxMod& record) { fRecord = record; }
   bool Changed() const { return fChanged; }
   QString TemperatureAlarmId() const { return fAlarmIdT; }
-  QString HumidityAlarmId() const { return fAlarmIdRH; }
 
   // Handlers (public: the tests drive them as the buttons do).
   void AddAddress();
@@ -73,6 +76,7 @@ class TframeTxConfig : public TframeBase {
   QLabel* lblAlarmRangeRH;
   QLabel* lblAlarmStatusRH;
   QLabel* lblDisabledRH;
+  QLabel* lblLimitsError;
   QPushButton* btnAlarmStatusRH;
   QPushButton* btnAlarmTestRH;
   QPushButton* btnAlarmClearRH;
@@ -94,6 +98,7 @@ class TframeTxConfig : public TframeBase {
   TTxMod fRecord{};
   int fSlot = 0;
   bool fChanged = false;
+  int fShownMaster = -1;  // AlarmMaster the panels were last opened for (-1: none yet)
   QString fAlarmIdT, fAlarmIdRH;
   QChar fSeparator = QLatin1Char(',');
   TframeReceiverSet* fReceiverPage = nullptr;  // not owned

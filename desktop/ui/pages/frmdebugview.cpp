@@ -1,5 +1,7 @@
 #include "frmdebugview.h"
 
+#include "desktop/ui/workprogress.h"
+
 #include "common/sondelsettings.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfprogress.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 #include <vector>
 
 namespace {
@@ -116,7 +119,11 @@ TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
   NVProgressBar1->SetMax(100);
   NVProgressBar1->setFixedHeight(66);
   NVProgressBar1->hide();
-  fProgress = std::make_unique<TRfProgressOf<TNVProgressBar>>(NVProgressBar1);
+  fMirror = new TProgressMirror(this);
+  btnStopReading = new QPushButton(QStringLiteral("Stop"), right);
+  btnStopReading->setObjectName(QStringLiteral("btnStopReading"));
+  btnStopReading->hide();
+  connect(btnStopReading, &QPushButton::clicked, this, &TfrmDebugView::StopReading);
 
   auto* columns = new QGridLayout;
   columns->addWidget(new QLabel(QStringLiteral("Txs"), right), 0, 0);
@@ -170,6 +177,7 @@ TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
   rightLayout->addLayout(count);
   rightLayout->addLayout(body, 1);
   rightLayout->addWidget(NVProgressBar1);
+  rightLayout->addWidget(btnStopReading, 0, Qt::AlignRight);
   // A window smaller than the page scrolls instead of squeezing the columns together.
   auto* content = new QWidget;
   auto* contentLayout = new QHBoxLayout(content);
@@ -237,47 +245,87 @@ void TfrmDebugView::lbDataFilesDblClick() {
   if (item) OpenFile(fMonthFolder + item->text());
 }
 
+namespace {
+struct TDebugRead {
+  std::shared_ptr<TRfDataCollector> Collector;
+  int SlotCount = 0;
+  bool Cancelled = false;
+  QString Error;
+};
+
+// Reads the file and counts the walk's slots, on a worker thread.
+TDebugRead ReadForWalk(const QString& path, TWorkProgress* progress) {
+  TDebugRead read;
+  try {
+    auto collector = std::make_shared<TRfDataCollector>();
+    collector->SetProgress(progress);
+    collector->ReadFile(path);
+    collector->SetProgress(nullptr);
+    // The walk ends before the window's end (it is exclusive), not at the
+    // collector's last list: count its slots once, so "last" means the walk's last.
+    if (collector->First())
+      for (read.SlotCount = 1; collector->Next();) ++read.SlotCount;
+    collector->First();
+    read.Collector = std::move(collector);
+  } catch (const TWorkCancelled&) {
+    read.Cancelled = true;
+  } catch (const ERfError& e) {
+    read.Error = e.Message();
+  } catch (const std::exception& e) {
+    read.Error = QString::fromLocal8Bit(e.what());
+  }
+  return read;
+}
+}  // namespace
+
 void TfrmDebugView::OpenFile(const QString& path) {
-  // The panel lets events run while the file is read: a second open or a step
-  // now would work on the collector being filled.
+  // One read at a time; the page's steps wait for it (Busy).
   if (fReading) return;
   fReading = true;
   lblFileInUse->setText(QStringLiteral("Using data file: ") + path);
-  fCollector = std::make_unique<TRfDataCollector>();
-  fCollector->SetProgress(fProgress.get());
+  fCollector.reset();
   fPosition = 0;
   fSlotCount = 0;
   NVProgressBar1->raise();
   NVProgressBar1->show();
-  QString error;
-  try {
-    fCollector->ReadFile(path);
-    // The walk ends before the window's end (it is exclusive), not at the
-    // collector's last list: count its slots once, so "last" means the walk's last.
-    if (fCollector->First())
-      for (fSlotCount = 1; fCollector->Next();) ++fSlotCount;
-    fCollector->First();
+  btnStopReading->show();
+  fReadProgress = std::make_shared<TWorkProgress>();
+  fMirror->Start(fReadProgress, NVProgressBar1);
+  auto* watcher = new QFutureWatcher<TDebugRead>(this);
+  connect(watcher, &QFutureWatcher<TDebugRead>::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    const TDebugRead read = watcher->result();
+    fMirror->Stop();
+    fReadProgress.reset();
+    btnStopReading->hide();
+    NVProgressBar1->lower();
+    NVProgressBar1->hide();
+    fCollector = read.Collector;
+    fSlotCount = read.SlotCount;
     lbTransmitters->clear();
     lbAttribs->clear();
     lbStats->clear();
-    lbTransmitters->addItem(QStringLiteral("All"));
-    lbAttribs->addItem(QString());
-    const TTransmitterAttributeList& attributes = fCollector->TransmitterAttributes();
-    for (int k = 0; k < attributes.Count(); ++k) {
-      lbTransmitters->addItem(attributes.Strings(k));
-      const TTransmitterAttributes* a = attributes.Attributes(k);
-      lbAttribs->addItem(a ? a->Receiver + QStringLiteral(":$") + Hex2(a->PortClass.MostFrequent()) : QString());
+    if (fCollector) {
+      lbTransmitters->addItem(QStringLiteral("All"));
+      lbAttribs->addItem(QString());
+      const TTransmitterAttributeList& attributes = fCollector->TransmitterAttributes();
+      for (int k = 0; k < attributes.Count(); ++k) {
+        lbTransmitters->addItem(attributes.Strings(k));
+        const TTransmitterAttributes* a = attributes.Attributes(k);
+        lbAttribs->addItem(a ? a->Receiver + QStringLiteral(":$") + Hex2(a->PortClass.MostFrequent()) : QString());
+      }
     }
-  } catch (const ERfError& e) {
-    error = e.Message();
-  } catch (const std::exception& e) {
-    error = QString::fromLocal8Bit(e.what());
-  }
-  NVProgressBar1->lower();
-  NVProgressBar1->hide();
-  fReading = false;
-  Refresh(false);
-  if (!error.isEmpty()) MessageDlg(error, mtError, QMessageBox::Ok);
+    if (read.Cancelled) lblFileInUse->setText(QStringLiteral("Reading stopped."));
+    fReading = false;
+    Refresh(false);
+    if (!read.Error.isEmpty()) MessageDlg(read.Error, mtError, QMessageBox::Ok);
+    emit FileRead();
+  });
+  watcher->setFuture(QtConcurrent::run(ReadForWalk, path, fReadProgress.get()));
+}
+
+void TfrmDebugView::StopReading() {
+  if (fReadProgress) fReadProgress->Cancel();
 }
 
 void TfrmDebugView::lbTransmittersClick() {

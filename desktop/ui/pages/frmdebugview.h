@@ -14,6 +14,8 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class TNVProgressBar;
+class TProgressMirror;
+class TWorkProgress;
 class TRfDataCollector;
 class TRfProgress;
 
@@ -77,11 +79,17 @@ class TfrmDebugView : public TframeBase {
   QLabel* lblStatus;
   QPlainTextEdit* memSampleView;
   TNVProgressBar* NVProgressBar1;
+  QPushButton* btnStopReading;  // stops a file being read
+  void StopReading();
 
   bool IsAtFirst() const { return fAtFirst; }
   bool IsAtLast() const { return fAtLast; }
   // Whether a light is on (tests).
   static bool LightOn(const QLabel* light);
+
+ signals:
+  // OpenFile ended (read, stopped or failed).
+  void FileRead();
 
  private:
   bool Passes(int i) const;
@@ -93,8 +101,9 @@ class TfrmDebugView : public TframeBase {
   bool Busy() const { return fReading || !fCollector; }
 
   QString fMonthFolder;
-  std::unique_ptr<TRfDataCollector> fCollector;
-  std::unique_ptr<TRfProgress> fProgress;
+  std::shared_ptr<TRfDataCollector> fCollector;
+  std::shared_ptr<TWorkProgress> fReadProgress;  // while a file is read
+  TProgressMirror* fMirror;
   bool fAtLast = false, fAtFirst = false;
   QString fSerialFilter;
   int fPosition = 0;

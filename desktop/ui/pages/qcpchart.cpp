@@ -204,7 +204,17 @@ double TQCPChart::DayNumberOf(double key) { return key / 86400.0 + kUnixEpochDay
 
 std::unique_ptr<TChartSeries> TQCPChart::NewSeries() { return std::make_unique<TQCPSeries>(OwnedCount()); }
 
+void TQCPChart::ShowDeferred() {
+  fDeferred = false;
+  const QList<TChartSeries*> pending = std::exchange(fPending, {});
+  for (TChartSeries* series : pending) SeriesShown(series);
+}
+
 void TQCPChart::SeriesShown(TChartSeries* series) {
+  if (fDeferred) {
+    fPending.append(series);
+    return;
+  }
   QCPGraph* graph = new TQCPLineGraph(fPlot->xAxis, fPlot->yAxis);  // the plot owns it
   graph->setName(series->Title);
   const QColor colour = kPalette[(fPlot->graphCount() - 1) % kPalette.size()];
@@ -224,6 +234,7 @@ void TQCPChart::SeriesShown(TChartSeries* series) {
 }
 
 void TQCPChart::SeriesRemoved(TChartSeries* series) {
+  fPending.removeAll(series);
   if (QCPGraph* graph = fGraphs.take(series)) fPlot->removeGraph(graph);
 }
 

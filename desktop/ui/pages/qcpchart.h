@@ -54,6 +54,12 @@ class TQCPChart : public TChart {
   // Fitted to the data (no zoom or pan by the user since).
   bool AutoFit = true;
 
+  // While deferred, series shown by a loader wait without a graph: a loader on
+  // a worker thread fills them, and ShowDeferred (GUI thread) puts them on
+  // the plot once it has ended. Nothing else may use the chart meanwhile.
+  void SetDeferred(bool deferred) { fDeferred = deferred; }
+  void ShowDeferred();
+
   // Day numbers and the plot's key (seconds since 1970, shown as UTC, so the
   // wall-clock time of the data appears unchanged).
   static double KeyOf(double dayNumber);
@@ -69,4 +75,6 @@ class TQCPChart : public TChart {
   QHash<const TChartSeries*, QCPGraph*> fGraphs;
   TChartBands* fBands;
   QCPRange* fValues;  // the data's value range at the last fit
+  bool fDeferred = false;
+  QList<TChartSeries*> fPending;  // shown while deferred, no graph yet
 };

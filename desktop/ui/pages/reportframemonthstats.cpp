@@ -117,6 +117,12 @@ void TreportFrameMonthStats::LoadMonths() {
   fSettings.LoadMonths();
   cbMonthPick->addItems(fSettings.Months);  // newest first
   cbMonthPick->setCurrentIndex(-1);
+  // An empty list says where it looked (the archive folder, once one is set).
+  const QString folder = fSettings.DataPath.isEmpty() ? gSondelSettings->DataPath() : fSettings.DataPath;
+  cbMonthPick->setPlaceholderText(fSettings.Months.isEmpty()
+                                      ? QStringLiteral("No month folders in ") + QDir::toNativeSeparators(folder)
+                                      : QStringLiteral("Choose a month"));
+  cbMonthPick->setToolTip(QStringLiteral("Months of ") + QDir::toNativeSeparators(folder));
 }
 
 void TreportFrameMonthStats::UpdateButtons() {

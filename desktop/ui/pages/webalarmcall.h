@@ -13,3 +13,15 @@ inline bool DeliverCall(TNvXMLRPCYAML& call) {
     return false;
   }
 }
+
+// Why a delivered call failed, in words: the server's own message when it
+// answered, else that it could not be reached (and the transport's status).
+inline QString WebCallFailure(const TNvXMLRPCYAML& call) {
+  if (!call.Tags().isEmpty()) {
+    QString msg = call.GetTags(QStringLiteral("msg"));
+    if (msg.isEmpty()) msg = call.GetErrorCode();
+    return QStringLiteral("The server refused it") + (msg.isEmpty() ? QString() : QStringLiteral(": ") + msg);
+  }
+  const QString status = call.TransportStatus();
+  return QStringLiteral("Could not reach the server") + (status.isEmpty() ? QString() : QStringLiteral(": ") + status);
+}

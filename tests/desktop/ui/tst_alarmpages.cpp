@@ -155,7 +155,7 @@ class TestAlarmPages : public TWindowOnEngineTest {
     // The envelope uses the stored password: a wrong one is "NOT Validated".
     gSondelSettings->SetAlarmgatePass(QStringLiteral("wrong"));
     page->btnTestSondelWebCreds->click();
-    QCOMPARE(boxes.Texts().value(3), QStringLiteral("NOT Validated"));
+    QVERIFY(boxes.Texts().value(3).startsWith(QStringLiteral("NOT Validated\r\n")));  // and why
 
     // Saving without a password is refused and not reported as saved.
     fWindow->StatusBar()->SetPanelText(2, QString());

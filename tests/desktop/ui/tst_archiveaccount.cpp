@@ -18,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QSignalSpy>
 #include <QtTest>
 #include <pwd.h>
 #include <unistd.h>
@@ -161,14 +162,17 @@ class TestArchiveAccount : public QObject {
         seen << dialog->windowTitle() << dialog->fldUserId->text();
         dialog->fldUserId->setText(fSamba->User());
         dialog->fldUserPass->setText(password);
-        dialog->btnAuthTest->click();
+        QSignalSpy ended(dialog, &TfrmPDCAuth::TestEnded);
+        dialog->btnAuthTest->click();  // the logon runs on a worker thread
+        ended.wait(30000);
         (ok ? dialog->btnOK : dialog->btnCancel)->click();
       });
       page->btnAuthenticationClick();
     };
     drive(QStringLiteral("wrong"), false);
     QCOMPARE(seen, QStringList({QStringLiteral("Data Archive Authentication"), QStringLiteral("old")}));
-    QCOMPARE(boxes.Texts(), QStringList{QStringLiteral("Login unsuccessful")});
+    QCOMPARE(boxes.Texts().size(), 1);
+    QVERIFY(boxes.Texts()[0].startsWith(QStringLiteral("Login unsuccessful\r\nThe server refused the logon: ")));
     QCOMPARE(gSondelSettings->ArchiveUserId(), QStringLiteral("old"));  // Cancel stores nothing
     drive(kPassword, true);
     QCOMPARE(boxes.Texts().value(1), QStringLiteral("Login successful"));

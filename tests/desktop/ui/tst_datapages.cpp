@@ -471,6 +471,7 @@ class TestDataPages : public QObject {
     QVERIFY(page);
     SelectDay(page, day, "R1");
     page->btnViewData->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->Exporting(), 60000);  // written on a worker thread
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
@@ -478,7 +479,7 @@ class TestDataPages : public QObject {
     QCOMPARE(lines.size(), 31);  // titles and every minute of the file
     QVERIFY(lines.first().contains(QStringLiteral("Fridge")));
     QVERIFY(lines[1].startsWith(QStringLiteral("2024-03-06 00:00,4.5")));
-    QCOMPARE(page->pbProgress->Caption(), QStringLiteral("Export completed."));
+    QCOMPARE(page->pbProgress->Caption(), QStringLiteral("Export completed: ") + QDir::toNativeSeparators(target));
 
     // Every 30 minutes from 06:00 to 18:00 of a whole day: both ends included.
     const TDateTime full = EncodeDate(2024, 3, 8);
@@ -490,6 +491,7 @@ class TestDataPages : public QObject {
     page->eseEndHours->setValue(18);
     page->eseEndMinutes->setValue(0);
     page->btnViewData->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->Exporting(), 60000);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList rows = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     file.close();
@@ -609,6 +611,8 @@ class TestDataPages : public QObject {
     if (!page) return nullptr;
     SelectDay(page, day, receiver);
     page->btnViewData->click();
+    // The files are read on a worker thread.
+    if (!QTest::qWaitFor([page] { return !page->ChartLoading(); }, 60000)) return nullptr;
     return qobject_cast<TframeChartView*>(
         fWindow->CachedPage(TfrmConfiguration::PageKey(QStringLiteral("TframeChartView"), 10, QString())));
   }

@@ -65,7 +65,9 @@ class TestDebugView : public TWindowOnEngineTest {
     fPage->cbMonthPickSelect();
     QVERIFY(fPage->lbDataFiles->count() >= 1);
     fPage->lbDataFiles->setCurrentRow(0);
+    QSignalSpy read(fPage, &TfrmDebugView::FileRead);
     fPage->lbDataFilesDblClick();
+    QVERIFY(read.wait(60000));  // read on a worker thread
     QVERIFY(fPage->Collector());
     QVERIFY(fPage->lblFileInUse->text().startsWith(QStringLiteral("Using data file: ") + fPage->MonthFolder()));
     QCOMPARE(fPage->lbTransmitters->item(0)->text(), QStringLiteral("All"));
@@ -200,7 +202,11 @@ class TestDebugView : public TWindowOnEngineTest {
   }
 
  private:
-  void Open(const QString& path) { fPage->OpenFile(path); }
+  void Open(const QString& path) {
+    QSignalSpy read(fPage, &TfrmDebugView::FileRead);
+    fPage->OpenFile(path);  // read on a worker thread
+    QVERIFY(read.wait(60000));
+  }
   // The data file with the most scans (a whole day).
   QString LongestFile() const {
     QString best;

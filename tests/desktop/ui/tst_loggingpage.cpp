@@ -201,8 +201,9 @@ class TestLoggingPage : public TWindowOnEngineTest {
     QCOMPARE(fWindow->StatusBar()->PanelText(2), QString());  // only a data folder change says so
     page->Refresh(false);
     QVERIFY(page->rbCopy->isChecked());
-    // Leaving with changes and answering OK brings the stored values back.
+    // Leaving with changes and answering Discard brings the stored values back.
     Type(page->fldArchivePath, fDir.filePath(QStringLiteral("elsewhere")));
+    boxes.Answer(QMessageBox::Discard);
     fWindow->ShowFrame(QStringLiteral("TframeAlarmView"), 4, QString(), true);
     QCOMPARE(page->fldArchivePath->text(), archive);
     QVERIFY(!page->Edited());

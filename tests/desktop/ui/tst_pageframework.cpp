@@ -130,17 +130,17 @@ class TestPageFramework : public QObject {
     QVERIFY(!b->Calls.contains(QStringLiteral("Activate")));
     QCOMPARE(boxes.Calls.size(), 1);
     QCOMPARE(boxes.Calls[0].Text,
-             QStringLiteral("Changes have been made on this screen. Click \"Cancel\" to go back and save them. "
-                            "Click \"OK\" to discard your changes"));
-    QCOMPARE(boxes.Calls[0].Buttons, QMessageBox::Ok | QMessageBox::Cancel);
+             QStringLiteral("Changes have been made on this screen that are not saved yet.\r\nSave them now?"));
+    QCOMPARE(boxes.Calls[0].Buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    QCOMPARE(boxes.Calls[0].DefaultButton, QMessageBox::Save);
   }
 
-  void changeCheckOkReloadsAndSwitches() {
+  void changeCheckDiscardReloadsAndSwitches() {
     TMessageDlgRecorder boxes;
     auto* a = Rec(fWindow->ShowFrame(QString::fromLatin1(kPageA), 1, QString(), true));
     a->SetModified(true);
     a->Calls.clear();
-    boxes.Answer(QMessageBox::Ok);
+    boxes.Answer(QMessageBox::Discard);
     auto* b = Rec(fWindow->ShowFrame(QString::fromLatin1(kPageB), 1, QString(), true));
     QCOMPARE(fWindow->CurrentPage(), b);
     QCOMPARE(a->Calls, QStringList{QStringLiteral("Refresh(false)")});
@@ -221,15 +221,21 @@ class TestPageFramework : public QObject {
                                     QStringLiteral("Configure Receivers")}));
     QCOMPARE(tags.mid(0, 3), (QList<int>{1, 2, 5}));
     QVERIFY(section->Expanded());
-    QCOMPARE(fWindow->windowTitle(), QStringLiteral("Sondel Desktop (Connected locally)"));
+    // Without a tray controller nothing checks the service: the window says so.
+    QCOMPARE(fWindow->windowTitle(), QStringLiteral("Sondel Desktop (No connection to 127.0.0.1)"));
 
-    // Another server with as many receivers: the items stay as they were.
+    // Another server with as many receivers: its own names are shown.
     fEnv->Service.SetReply(
         QStringLiteral("RCVRS "),
         {QStringLiteral("OK"), QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("B"), QStringLiteral("1"),
          QStringLiteral("C"), QStringLiteral("1"), QStringLiteral("END"), QStringLiteral("200 Ok")});
     fWindow->RefreshAll();
-    QCOMPARE(section->Items().first()->text(), QStringLiteral("North"));
+    QCOMPARE(section->Items().first()->text(), QStringLiteral("A"));
+    fEnv->Service.SetReply(
+        QStringLiteral("RCVRS "),
+        {QStringLiteral("OK"), QStringLiteral("North"), QStringLiteral("1"), QStringLiteral("Lab"), QStringLiteral("2"),
+         QStringLiteral("Roof"), QStringLiteral("5"), QStringLiteral("END"), QStringLiteral("200 Ok")});
+    fWindow->RefreshAll();
 
     // A receiver click opens its page with the item's type and name.
     auto* north = section->Items().first();
@@ -244,10 +250,10 @@ class TestPageFramework : public QObject {
   void captionNamesARemoteService() {
     gSondelSettings->SetServiceIP(QStringLiteral("10.1.2.3"));
     fWindow->RefreshAll();
-    QCOMPARE(fWindow->windowTitle(), QStringLiteral("Sondel Desktop (Connected to 10.1.2.3)"));
+    QCOMPARE(fWindow->windowTitle(), QStringLiteral("Sondel Desktop (No connection to 10.1.2.3)"));
     // Without a tray controller the window counts as not connected.
     QVERIFY(!fWindow->Connected());
-    QVERIFY(!fWindow->actLogStatus->isEnabled());
+    QVERIFY(!fWindow->actAlarmStatus->isEnabled());
   }
 
   void closeDuringAnUpdateWaitsForTheNextTick() {

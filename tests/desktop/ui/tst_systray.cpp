@@ -202,6 +202,7 @@ class TestSysTray : public QObject {
     QCOMPARE(fTray->Desktop(), desktop.data());
     QSignalSpy closed(fTray.get(), &TfrmSysTray::Closed);
     fTray->Quit();
+    // The window's exchanges have all ended: nothing is left to wait for.
     QVERIFY(desktop.isNull());
     QCOMPARE(closed.count(), 1);
     QCOMPARE(fTray->IconIndex(), int(TfrmSysTray::icoClosing));

@@ -23,6 +23,7 @@
 #include "desktop/ui/uiimages.h"
 #include "platform/daynumber.h"
 #include "uiscreens_config.h"
+#include "uiscreens_state.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,6 +51,17 @@ void Settle(int ms = 300) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
     QThread::msleep(20);
   }
+}
+
+// Lets the program run until done() or ms have passed; true when done.
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(20);
+  }
+  return done();
 }
 
 void Save(QWidget* widget, const QString& file) {
@@ -88,11 +100,11 @@ int main(int argc, char** argv) {
   });
 
   {
-    // The five tray icons side by side: not connected, connected, out of date, closing, checking.
-    QPixmap strip(5 * 40, 40);
+    // The tray icons side by side: not connected, connected, out of date, closing, checking, alarm.
+    QPixmap strip(6 * 40, 40);
     strip.fill(Qt::white);
     QPainter painter(&strip);
-    for (int i = 0; i < 5; ++i) painter.drawPixmap(4 + 40 * i, 4, TrayIcon(i).pixmap(32, 32));
+    for (int i = 0; i < 6; ++i) painter.drawPixmap(4 + 40 * i, 4, TrayIcon(i).pixmap(32, 32));
     painter.end();
     strip.save(out.filePath(QStringLiteral("tray-icons.png")));
   }
@@ -146,7 +158,10 @@ int main(int argc, char** argv) {
       {"data-selector", [&] { selector(window->actViewDataLocal); }},
       {"chart-three-days",
        [&] {
-         if (TfrmDataView* view = selector(window->actViewDataLocal)) view->btnViewData->click();
+         if (TfrmDataView* view = selector(window->actViewDataLocal)) {
+           view->btnViewData->click();
+           WaitFor([view] { return !view->ChartLoading(); }, 60000);
+         }
        }},
       {"live", [&] { window->actViewDataLive->trigger(); }},
       {"template",
@@ -194,6 +209,8 @@ int main(int argc, char** argv) {
     Save(window, out.filePath(QStringLiteral("page-%1-full.png").arg(QLatin1String(page.file))));
   }
   window->showNormal();
+  TakeStatePages(
+      &tray, window, out, [](QWidget* w, const QString& file) { Save(w, file); }, WaitFor);
   TakeConfigurationPages(window, out, [](QWidget* w, const QString& file) { Save(w, file); });
 
   TfrmAbout about;

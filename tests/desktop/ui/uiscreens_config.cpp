@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
@@ -97,7 +98,10 @@ void TakeConfigurationPages(TfrmConfiguration* window, const QDir& out,
     const auto found = debug->lbDataFiles->findItems(QFileInfo(file).fileName(), Qt::MatchExactly);
     if (!found.isEmpty()) {
       debug->lbDataFiles->setCurrentItem(found.first());
+      QEventLoop reading;  // the file is read on a worker thread
+      QObject::connect(debug, &TfrmDebugView::FileRead, &reading, &QEventLoop::quit);
       debug->lbDataFilesDblClick();
+      if (debug->Reading()) reading.exec();
     }
     debug->btnStatscanClick();
     for (int i = 0; i < debug->lbTransmitters->count(); ++i)
