@@ -73,8 +73,8 @@ run_confined() {
   unit_user=$(sed -n 's/^User=//p' "$unit")
   unit_umask=$(sed -n 's/^UMask=//p' "$unit")
   env_args=$(sed -n 's/^Environment="\(.*\)"$/\1/p' "$unit")
-  # shellcheck disable=SC2086
-  unshare -m --propagation private sh -c '
+  # exec: the caller's $! is the service itself, so its signals reach it.
+  exec unshare -m --propagation private sh -c '
     rw=$1 user=$2 mask=$3 env_args=$4
     shift 4
     for p in $rw; do [ -d "$p" ] && mount --bind "$p" "$p"; done
@@ -186,6 +186,9 @@ step "reinstall while a group member swaps store files for links"
 printf 'canary\n' >"$canary"
 chmod 0600 "$canary"
 modes >"$work/modes-before.txt"
+# The loop runs as the member: its stop sign lies where the member can see it.
+chmod 0711 "$work"
+mkdir -m 0755 "$work/swap"
 # shellcheck disable=SC2016
 runuser -u "$user" -- sh -c '
   store=/var/lib/sondel/registry canary=$1 stop=$2
@@ -195,13 +198,13 @@ runuser -u "$user" -- sh -c '
       ln -sfn "$canary" "$store/$f" 2>/dev/null
       mv -fT "$store/$f.aside" "$store/$f" 2>/dev/null
     done
-  done' swap "$canary" "$work/stop-swapping" &
+  done' swap "$canary" "$work/swap/stop" &
 swap_pid=$!
 for _ in 1 2; do
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "$deb" >"$work/reinstall.txt" 2>&1 ||
     { cat "$work/reinstall.txt" >&2; fail "reinstall during the link race"; }
 done
-touch "$work/stop-swapping"
+touch "$work/swap/stop"
 wait "$swap_pid" || true
 swap_pid=
 [ "$(stat -c '%U:%G %a' "$canary")" = "root:root 600" ] || fail "the canary changed: $(stat -c '%U:%G %a' "$canary")"
