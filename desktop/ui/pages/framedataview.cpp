@@ -378,7 +378,7 @@ void TfrmDataView::MonthStepped() {
   // Today and later hold no finished day: the edits would refuse them anyway.
   const TDateTime yesterday = Date() - 1;
   if (SelectedDate() > yesterday) {
-    daCal->SetSelectedYear(YearOf(yesterday));
+    daCal->SetSelectedYear(YearOfDate(yesterday));
     daCal->SetSelectedJulian(DayOfYear(yesterday));
   }
   FillReceivers();
