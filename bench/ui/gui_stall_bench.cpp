@@ -31,6 +31,8 @@
 #include "desktop/ui/pages/framechartview.h"
 #include "platform/datetimeformat.h"
 
+#include <qcustomplot.h>
+
 namespace {
 
 int gDays = 30;
