@@ -49,7 +49,8 @@ class TestPages : public QObject {
     QCOMPARE(page->memStatus->toPlainText(), QStringLiteral("Logging: running\nLast scan: 10:42"));
     QVERIFY(page->memStatus->isReadOnly());
 
-    // Refused report, then no service at all: the failure lines, never the old report.
+    // Refused report, then no service at all: the failure lines, never the old report;
+    // a service that does not answer is told as such.
     fEnv->Service.SetReply(QStringLiteral("STATUS "), {QStringLiteral("BUSY"), QStringLiteral("200 Ok")});
     page->Refresh(false);
     QCOMPARE(page->memStatus->toPlainText(), QStringLiteral("No report!\n\nCheck service status."));
@@ -59,7 +60,8 @@ class TestPages : public QObject {
     fEnv->Service.ClearReply(QStringLiteral("STATUS "));
     gSondelSettings->SetServiceIP(QStringLiteral("127.0.0.2"));
     page->Refresh(false);
-    QCOMPARE(page->memStatus->toPlainText(), QStringLiteral("No report!\n\nCheck service status."));
+    QCOMPARE(page->memStatus->toPlainText(),
+             QStringLiteral("Logging: no connection\n\nThe logging service at 127.0.0.2 does not answer."));
   }
 
   void alarmViewShowsTheReportAndItsCaption() {
@@ -74,7 +76,8 @@ class TestPages : public QObject {
     gSondelSettings->SetServiceIP(QStringLiteral("127.0.0.2"));
     page->Refresh(false);
     page->Refresh(false);
-    QCOMPARE(page->memAlarmStatus->toPlainText(), QStringLiteral("No report!\n\nCheck service status."));
+    QCOMPARE(page->memAlarmStatus->toPlainText(),
+             QStringLiteral("Logging: no connection\n\nThe logging service at 127.0.0.2 does not answer."));
   }
 
   void configurationCheckKeepsItsTextAndCopies() {
