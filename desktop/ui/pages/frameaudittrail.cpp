@@ -29,6 +29,12 @@ TAuditPageData ReadTrail(const QString& folder) {
   return d;
 }
 
+// The site's settings all live under one key: the rest is what an operator reads.
+QString ShortKey(const QString& key) {
+  static const QString kBase = QStringLiteral("\\Software\\Nordvane\\Sondel\\");
+  return key.startsWith(kBase, Qt::CaseInsensitive) ? key.mid(kBase.size()) : key;
+}
+
 QCheckBox* DateBox(const QString& name, const QString& caption, QDateEdit*& edit, QWidget* parent) {
   auto* box = new QCheckBox(caption, parent);
   box->setObjectName(name);
@@ -127,10 +133,16 @@ void TframeAuditTrail::Show(const TAuditPageData& data) {
                             e.value(QStringLiteral("user")).toString(),
                             e.value(QStringLiteral("program")).toString(),
                             e.value(QStringLiteral("event")).toString(),
-                            e.value(QStringLiteral("key")).toString(),
+                            ShortKey(e.value(QStringLiteral("key")).toString()),
                             change};
     for (int c = 0; c < cells.size(); ++c) lvEntries->setItem(row, c, new QTableWidgetItem(cells[c].trimmed()));
   }
   lvEntries->resizeColumnsToContents();
+  // Long keys and values keep their full text in the tooltip; the change stays in sight.
+  for (int c : {4, 5})
+    if (lvEntries->columnWidth(c) > 260) lvEntries->setColumnWidth(c, 260);
+  for (int r = 0; r < lvEntries->rowCount(); ++r)
+    for (int c : {4, 5})
+      if (QTableWidgetItem* item = lvEntries->item(r, c)) item->setToolTip(item->text());
   if (!data.readError.isEmpty()) lbVerified->setText(lbVerified->text() + QStringLiteral("\n") + data.readError);
 }
