@@ -407,6 +407,8 @@ void TestWholeSuite::placesATransmitterWithLimits() {
         for (QAbstractButton* b : d->findChild<QDialogButtonBox*>()->buttons())
           if (d->findChild<QDialogButtonBox*>()->buttonRole(b) == QDialogButtonBox::AcceptRole) Click(b);
       });
+  // The button waits for the service watch to have seen the service answer.
+  QTRY_VERIFY_WITH_TIMEOUT(summary->btnAddTransmitter->isEnabled(), 20000);
   Click(summary->btnAddTransmitter);
   QVERIFY2(fModal->Done(), qPrintable(fModal->Pending()));
   QTreeWidget* list = summary->lvReceiverView;
