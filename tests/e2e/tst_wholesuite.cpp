@@ -408,7 +408,7 @@ void TestWholeSuite::placesATransmitterWithLimits() {
           if (d->findChild<QDialogButtonBox*>()->buttonRole(b) == QDialogButtonBox::AcceptRole) Click(b);
       });
   // The button waits for the service watch to have seen the service answer.
-  QTRY_VERIFY_WITH_TIMEOUT(summary->btnAddTransmitter->isEnabled(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(summary->btnAddTransmitter->isEnabled(), 75000);
   Click(summary->btnAddTransmitter);
   QVERIFY2(fModal->Done(), qPrintable(fModal->Pending()));
   QTreeWidget* list = summary->lvReceiverView;

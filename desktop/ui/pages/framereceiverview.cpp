@@ -157,7 +157,9 @@ void TFrameReceiverView::ServiceStatusChanged() {
 void TFrameReceiverView::ShowRows() {
   const int slotCount = SlotCount();
   const TServiceStatus& status = CurrentServiceStatus();
-  const bool reachable = fReachable && (!status.Checked || status.Reachable);
+  // A check of another address (the one left by a connect) says nothing of this one.
+  const bool reachable =
+      fReachable && (!status.Checked || status.Reachable || (gTcpClient && status.Host != gTcpClient->GetServiceIP()));
   int rows = 0;
   for (const TTxMod& tx : std::as_const(fTable)) {
     if (tx.sn == 0) continue;
