@@ -536,7 +536,10 @@ void TestWholeSuite::dayExportsToCsv() {
   fModal->SaveFileAs(target);
   Click(selector->btnViewData);
   QVERIFY2(fModal->Done(), qPrintable(fModal->Pending()));
-  QCOMPARE(selector->pbProgress->Caption(), QStringLiteral("Export completed."));
+  // The export runs off the window's thread and names the file when done.
+  QTRY_VERIFY_WITH_TIMEOUT(selector->pbProgress->Caption().startsWith(QStringLiteral("Export completed")), 60000);
+  QVERIFY2(selector->pbProgress->Caption().contains(QStringLiteral("day.csv")),
+           qPrintable(selector->pbProgress->Caption()));
   fCsv = ReadCsv(target);
   QCOMPARE(fCsv.titles.size(), 3);
   QCOMPARE(fCsv.titles.value(0), QStringLiteral("Time"));
@@ -604,8 +607,9 @@ void TestWholeSuite::dayExportsToXlsx() {
   // a row per minute with its day number, the same readings as the CSV file.
   QVERIFY(fWorkbooks.first().endsWith(QStringLiteral(".xlsx")));
   const QMap<QString, TReadCell> cells = ReadSheetCells(fWorkbooks.first(), QStringLiteral("Temperature_Data"));
-  QCOMPARE(cells.value(QStringLiteral("B1")).text, QStringLiteral("Cold room"));
-  QCOMPARE(cells.value(QStringLiteral("C1")).text, QStringLiteral("Office"));
+  // Each heading carries its unit, so a reader knows the scale.
+  QCOMPARE(cells.value(QStringLiteral("B1")).text, QStringLiteral("Cold room (\u00B0C)"));
+  QCOMPARE(cells.value(QStringLiteral("C1")).text, QStringLiteral("Office (\u00B0C)"));
   QVERIFY(cells.value(QStringLiteral("A2")).isNumber);
   QCOMPARE(cells.value(QStringLiteral("A2")).text.toDouble(), double(fDay));
   const QMap<int, QStringList> exported = fCsv.ByMinute();
