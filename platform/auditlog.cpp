@@ -137,7 +137,9 @@ bool AppendHere(const std::vector<TAuditEntry>& entries, const TAuditActor& acto
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
       return Fail(error, QStringLiteral("the audit trail %1 cannot be written: %2").arg(path, file.errorString()));
   }
-  if (file.size() == 0) KeepFolderOwnership(file.handle(), folder);
+  // Also for a trail root made before the folder had its owner: the owner
+  // must go on appending once root is done.
+  KeepFolderOwnership(file.handle(), folder);
   QByteArray lines;
   for (const TAuditEntry& e : entries) {
     QJsonObject o = EntryObject(e, actor, now);

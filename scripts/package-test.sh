@@ -127,7 +127,10 @@ drc --version >/dev/null || fail "drc --version"
 
 # A short history keeps the first start quick.
 port=$((20000 + RANDOM % 20000))
-runuser -u sondel -- sondel-settings put SystemPort "$port" >/dev/null || fail "the service account cannot write the store"
+runuser -u sondel -- sondel-settings put SystemPort "$port" >/dev/null || {
+  ls -la /var/lib/sondel /var/lib/sondel/registry /var/lib/sondel/audit >&2 || true
+  fail "the service account cannot write the store"
+}
 printf 'scan_seconds 60\nhistory_days 1\nreceiver USB8-0417 1\ntx 1 1101 red Cold room\ntx 3 1103 th Office\n' \
   >"$work/engine.conf"
 runuser -u sondel -- sh -c "cat >/var/lib/sondel/sondelengine.conf" <"$work/engine.conf"

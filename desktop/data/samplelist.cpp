@@ -51,7 +51,9 @@ bool TSondelSampleList::Add(const TTHData& record) {
   if (fSamples.empty() || CompareSerialText(fSamples.back().THData.serialNumber, record.serialNumber) < 0) {
     // Made in its place: a sample made first on the stack and then moved
     // was read back before its stores had landed, a stall per sample.
-    fSamples.emplace_back(record, TCSData{0, 0});
+    TSondelSample& sample = fSamples.emplace_back();
+    sample.THData = record;
+    sample.CSData = TCSData{0, 0};
     return true;
   }
   bool found = false;

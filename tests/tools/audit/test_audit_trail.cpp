@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/auditformat.h"
@@ -175,4 +176,20 @@ TEST(AuditTrail, ServiceAppendsInTheNameTheKernelGives) {
                                       run);
   EXPECT_NE(refused.exitCode, 0);
   EXPECT_TRUE(refused.err.contains("audit trail")) << refused.err.toStdString();
+}
+
+TEST(AuditTrail, RootHandsATrailItMadeToTheFolderOwner) {
+  TIsolatedEnvironment env(TIsolatedEnvironment::kDeferSettings);
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
+  QDir().mkpath(AuditFolder());
+  TAuditEntry entry;
+  entry.event = "setting";
+  ASSERT_TRUE(AppendAudit({entry}));  // made while root still owned the folder
+  const QByteArray folder = QFile::encodeName(AuditFolder());
+  ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+  ASSERT_TRUE(AppendAudit({entry}));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(AuditLogPath()).constData(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
