@@ -6,10 +6,12 @@
 #                SONDEL_FUZZ_SECONDS (default 60).
 #   build-tsan   ThreadSanitizer (SONDEL_TSAN): only the data, reports and
 #                service-link tests, which it runs.
+#   fuzz         the clang build's short form for every CI run: only the
+#                fuzz targets and the data tests, in build-clang.
 # Both with clang, whose ThreadSanitizer is the reference one. Warnings are
 # errors in the GCC build of scripts/test.sh; these builds take the same
 # warnings but do not stop on them. Each step prints how long it took.
-#   ci-extra.sh [clang|tsan]...   (default: both)
+#   ci-extra.sh [clang|tsan|fuzz]...   (default: clang and tsan)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 fuzz_seconds=${SONDEL_FUZZ_SECONDS:-60}
@@ -77,6 +79,17 @@ clang_step() {
   timed "clang: fuzz web alarm texts" fuzz "$dir" webalarm_fuzz "$root/fuzz/webalarm/corpus"
 }
 
+fuzz_step() {
+  local dir=$root/build-clang
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  CC=clang CXX=clang++ timed "fuzz: configure" configure "$dir" -DSONDEL_FUZZ=ON
+  timed "fuzz: build the fuzz targets and data tests" build "$dir" --target rfdata_fuzz webalarm_fuzz sondel_data_tests
+  timed "fuzz: data tests (ASan, UBSan)" run_tests "$dir" sondel_data_tests
+  timed "fuzz: data files" fuzz "$dir" rfdata_fuzz "$root/fuzz/data/corpus"
+  timed "fuzz: web alarm texts" fuzz "$dir" webalarm_fuzz "$root/fuzz/webalarm/corpus"
+}
+
 tsan_step() {
   local dir=$root/build-tsan
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
@@ -92,8 +105,9 @@ for s in "${steps[@]}"; do
   case $s in
     clang) clang_step ;;
     tsan) tsan_step ;;
+    fuzz) fuzz_step ;;
     *)
-      echo "unknown step $s (clang or tsan)" >&2
+      echo "unknown step $s (clang, tsan or fuzz)" >&2
       exit 2
       ;;
   esac

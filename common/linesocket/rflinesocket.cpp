@@ -34,7 +34,6 @@ void TRfLineSocket::Close() {
   fBuffer.clear();
   fScanned = 0;
   fLost = false;
-  fTooLong = false;
   fLimitPassed = false;
   fBytesRead = 0;
   fLinesRead = 0;
@@ -47,8 +46,7 @@ void TRfLineSocket::MarkLost() {
   if (fSocket) fSocket->abort();
 }
 
-QString TRfLineSocket::GiveUp(bool tooLong, bool limit) {
-  fTooLong = fTooLong || tooLong;
+QString TRfLineSocket::GiveUp(bool limit) {
   fLimitPassed = fLimitPassed || limit;
   MarkLost();
   fBuffer.clear();
@@ -75,15 +73,15 @@ QString TRfLineSocket::ReadLine() {
     if (end >= 0) {
       fBytesRead += end + 2;
       ++fLinesRead;
-      if (fBytesRead > fLimits.maxBytes || fLinesRead > fLimits.maxLines) return GiveUp(false, true);
+      if (fBytesRead > fLimits.maxBytes || fLinesRead > fLimits.maxLines) return GiveUp(true);
       const QByteArray line = fBuffer.left(end);
       fBuffer.remove(0, end + 2);
       fScanned = 0;
       return FromAnsi(line);
     }
     fScanned = fBuffer.size();
-    if (fBuffer.size() > kMaxLineBytes + 1) return GiveUp(true, false);
-    if (fBytesRead + fBuffer.size() > fLimits.maxBytes) return GiveUp(false, true);
+    if (fBuffer.size() > kMaxLineBytes + 1) return GiveUp(false);
+    if (fBytesRead + fBuffer.size() > fLimits.maxBytes) return GiveUp(true);
     if (fLost) {
       const QByteArray rest = fBuffer;
       fBuffer.clear();

@@ -32,7 +32,6 @@ class TRfLineSocket {
   int LineTimeoutMs() const { return fLineTimeoutMs; }
   // Limits of the connections opened from now on; the clock starts at Open.
   void SetReplyLimits(const TReplyLimits& limits) { fLimits = limits; }
-  const TReplyLimits& ReplyLimits() const { return fLimits; }
 
   // Closes any open connection first.
   bool Open(const QString& host, quint16 port);
@@ -48,7 +47,6 @@ class TRfLineSocket {
   bool WriteLine(const QString& line);
 
   bool Lost() const { return fLost; }
-  bool LineTooLong() const { return fTooLong; }
   // The connection was given up because it passed a reply limit.
   bool LimitPassed() const { return fLimitPassed; }
   // Still connected and nothing went wrong during the exchange.
@@ -56,13 +54,12 @@ class TRfLineSocket {
 
  private:
   void MarkLost();
-  QString GiveUp(bool tooLong, bool limit);
+  QString GiveUp(bool limit);
 
   std::unique_ptr<QTcpSocket> fSocket;
   QByteArray fBuffer;
   qsizetype fScanned = 0;  // bytes of fBuffer already searched for CR LF
   bool fLost = false;
-  bool fTooLong = false;
   bool fLimitPassed = false;
   int fConnectTimeoutMs = 5000;
   int fLineTimeoutMs = 15000;

@@ -325,8 +325,7 @@ TRFDataStream::TAttempt TRFDataStream::Attempt(int64_t start, TSondelSampleBuffe
     noted = r.Position();
     TTHData* current = buffer.Channel(i);
     if (!current) return TAttempt::Format;  // channel beyond this buffer
-    // Straight into the buffer, which Clear zeroed: a record built on the
-    // stack and copied was read back before its stores had landed.
+    // Straight into the buffer, which Clear zeroed: no record to copy.
     if (kind == 3 && fFastPath && ReadChannel3FastPath(*current)) continue;
     TTHData rec{};
     if (!ReadChannel(kind, rec, sized, noted)) return TAttempt::Format;

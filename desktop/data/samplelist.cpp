@@ -49,8 +49,7 @@ int TSondelSampleList::IndexOf(const QString& key) const {
 bool TSondelSampleList::Add(const TTHData& record) {
   // Scans mostly come in key order: try the end first.
   if (fSamples.empty() || CompareSerialText(fSamples.back().THData.serialNumber, record.serialNumber) < 0) {
-    // Made in its place: a sample made first on the stack and then moved
-    // was read back before its stores had landed, a stall per sample.
+    // Filled in its place: no temporary sample to copy per scan.
     TSondelSample& sample = fSamples.emplace_back();
     sample.THData = record;
     sample.CSData = TCSData{0, 0};

@@ -131,10 +131,6 @@ QJsonObject QualityObject(const TQualityFigures& f) {
 
 }  // namespace
 
-QByteArray TQualityFigures::ToJsonObjectBody() const {
-  return QJsonDocument(QualityObject(*this)).toJson(QJsonDocument::Indented);
-}
-
 QByteArray AddQualityToStatsJson(const QByteArray& statsJson, const TQualityFigures& figures) {
   QJsonObject root = QJsonDocument::fromJson(statsJson).object();
   root.insert(QStringLiteral("quality"), QualityObject(figures));

@@ -62,9 +62,6 @@ struct TQualityFigures {
   // InRange for csAny and csTemperature; position is its place in the slot
   // (slots list their transmitters in the same order, which spares a lookup).
   void AddLiveSample(int day, const TTHData& rec, bool valid, bool validTemperature, int position);
-  // {"unit":"C","activation_over_r":…,"interval_minutes":…,"transmitters":[{"serial":…,"name":…,
-  //  "mkt":{"0":…,"1":…},"completeness":{"1":…}}]}
-  QByteArray ToJsonObjectBody() const;
 
  private:
   // A transmitter's figures and the sums of the day being walked: a month
@@ -107,5 +104,7 @@ struct TQualityFigures {
   TMktTerms fMktTerms;
 };
 
-// The statistics JSON with a "quality" object added beside "sections".
+// The statistics JSON with a "quality" object added beside "sections":
+// {"unit":"C","activation_over_r":…,"interval_minutes":…,"transmitters":[{"serial":…,"name":…,
+//  "mkt":{"0":…,"1":…},"completeness":{"1":…}}]}
 QByteArray AddQualityToStatsJson(const QByteArray& statsJson, const TQualityFigures& figures);

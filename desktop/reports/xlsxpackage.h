@@ -24,12 +24,10 @@ class TXlsxPackage {
  public:
   void SetLimits(const TXlsxLimits& limits) { fLimits = limits; }
   bool Load(const QString& fileName, QString* error);
-  bool IsLoaded() const { return fLoaded; }
   const QString& FileName() const { return fFileName; }
 
   // Sheet names in workbook order.
   const QStringList& SheetNames() const { return fSheetNames; }
-  bool HasSheet(const QString& name) const { return fSheetParts.contains(name); }
   QString SheetPart(const QString& name) const { return fSheetParts.value(name); }
 
   // Ignored for a sheet the workbook does not have.

@@ -24,6 +24,13 @@ struct TScriptedExchange {
   QByteArray stream;
   int streamCount = 0;
   int streamGapMs = 0;
+
+  // An exchange that only replies.
+  static TScriptedExchange Reply(QByteArray bytes) {
+    TScriptedExchange e;
+    e.reply = std::move(bytes);
+    return e;
+  }
 };
 
 class TLoggingServicePeer {

@@ -43,12 +43,12 @@ TEST(MailSpool, KeepsMailsAcrossLoadsOldestFirst) {
   QTemporaryDir dir;
   const QString folder = dir.filePath("state/mail");
   TMailSpool spool(folder);
-  TSpooledMail first{{},
-                     "s@plant.example",
-                     {"a@b.example"},
-                     "Kühlraum",
-                     "Subject: x\r\n\r\nbody\r\n",
-                     QDateTime(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC)};
+  TSpooledMail first;
+  first.from = "s@plant.example";
+  first.to = QStringList{"a@b.example"};
+  first.subject = "Kühlraum";
+  first.text = "Subject: x\r\n\r\nbody\r\n";
+  first.created = QDateTime(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
   TSpooledMail second = first;
   second.created = first.created.addSecs(5);
   second.to = QStringList{"c@d.example", "e@f.example"};

@@ -14,7 +14,7 @@ bool TenFilesWithLineLimit(int maxLines) {
   gSondelSettings->SetIntegerValue(TRfTCPClientConnection::kReplyMaxLinesKey, maxLines);
   QByteArray reply;
   for (int i = 0; i < 10; ++i) reply += "f" + QByteArray::number(i) + ".drc\r\n";
-  TLoggingServicePeer service({{reply + "END\r\n"}});
+  TLoggingServicePeer service({TScriptedExchange::Reply(reply + "END\r\n")});
   TRfTCPClientConnection client;
   client.SetServer(QStringLiteral("127.0.0.1"), service.Port());
   QStringList names;

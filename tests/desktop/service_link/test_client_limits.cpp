@@ -90,10 +90,10 @@ TEST_F(ClientTest, FailedDownloadNeverLeavesTheFileOfAnEarlierOne) {
   cut.reply = Lines({"DATA follows", "2", "YWJj"});
   cut.end = TScriptedExchange::TEnd::Close;
   const std::vector<TCase> cases = {
-      {"too few lines", {Lines({"DATA follows", "3", "YWJj", "ZGVm", "END"})}},
-      {"too many lines", {Lines({"DATA follows", "1", "YWJj", "ZGVm", "END"})}},
+      {"too few lines", TScriptedExchange::Reply(Lines({"DATA follows", "3", "YWJj", "ZGVm", "END"}))},
+      {"too many lines", TScriptedExchange::Reply(Lines({"DATA follows", "1", "YWJj", "ZGVm", "END"}))},
       {"no closing line", cut},
-      {"no data for the name", {Lines({"x", "211 Ok"})}},
+      {"no data for the name", TScriptedExchange::Reply(Lines({"x", "211 Ok"}))},
       {"past a limit", Streaming(Lines({"DATA follows", "1000"}), "YWJj\r\n", 1000, 0)},
   };
   for (const TCase& c : cases) {
@@ -125,5 +125,7 @@ TEST_F(ClientTest, DecodeThatCannotWriteIsAFailure) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(QByteArray(200 * 1024, 'x').toBase64());
   f.close();
-  if (QFile::exists("/dev/full")) EXPECT_FALSE(DecodeBase64File(spool, "/dev/full"));
+  if (QFile::exists("/dev/full")) {
+    EXPECT_FALSE(DecodeBase64File(spool, "/dev/full"));
+  }
 }

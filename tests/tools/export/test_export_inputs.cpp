@@ -107,7 +107,9 @@ TEST(SondelExportInputs, DamagedAndMissingFilesAreNamed) {
     SCOPED_TRACE(c.name);
     const QString bad = home.Path(QStringLiteral("bad/2008-mar-07_R12%1").arg(c.name));
     QFile::remove(bad);
-    if (!c.missing) ASSERT_TRUE(Put(bad, c.content));
+    if (!c.missing) {
+      ASSERT_TRUE(Put(bad, c.content));
+    }
     const QString out = home.Path("out.csv");
     QFile::remove(out);
     // The good file is another receiver's so both are read.
