@@ -67,3 +67,20 @@ class TArchiveDb {
 
 // Escapes a value for COPY's text format (backslash, tab, line breaks).
 void AppendCopyText(QByteArray& out, const QByteArray& value);
+
+// COPY's binary format (FORMAT binary): the server reads numbers and times
+// as they are instead of parsing text. A stream is the head, rows (each its
+// field count, then the fields) and the end.
+namespace CopyBinary {
+QByteArray Head();
+void End(QByteArray& out);
+void Row(QByteArray& out, int16_t fields);
+void Null(QByteArray& out);
+void Int16(QByteArray& out, int16_t v);
+void Int32(QByteArray& out, int32_t v);
+void Float8(QByteArray& out, double v);
+void Bool(QByteArray& out, bool v);
+void Char(QByteArray& out, char v);  // the one-byte "char"
+void Text(QByteArray& out, const QByteArray& utf8);
+void Time(QByteArray& out, qint64 unixSeconds);  // timestamptz
+}  // namespace CopyBinary

@@ -197,13 +197,6 @@ TArchivedValues ArchivedValues(const TTHData& rec, const TRawValues* fileValues)
   return v;
 }
 
-void AppendNumber(QByteArray& out, bool present, double value) {
-  if (present)
-    out += QByteArray::number(value, 'g', 17);
-  else
-    out += "\\N";
-}
-
 const char kColumns[] =
     "(time, site_id, receiver_id, file_id, serial, name, port, state, snr, noise, temperature, humidity, "
     "raw_temperature, raw_humidity, kind, valid, valid_temperature)";
@@ -353,7 +346,10 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
                 {site, QString::number(receiverId), name}, &fileRow, &error))
     return failed(error);
   const QByteArray fileId = fileRow.Bytes(0, 0);
-  const QByteArray prefix = site.toLatin1() + '\t' + QByteArray::number(receiverId) + '\t' + fileId;
+  QByteArray prefix;  // site, receiver and file of every row
+  CopyBinary::Int32(prefix, fSiteId);
+  CopyBinary::Int32(prefix, receiverId);
+  CopyBinary::Int32(prefix, fileId.toInt());
 
   struct TSeen {
     QString name;
@@ -371,7 +367,7 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
   // Walks the passes and hands the rows over a batch at a time.
   auto walk = [&](const std::function<bool(QByteArray&)>& send, long long& rowCount) {
     constexpr qsizetype kBatchBytes = 1 << 20;
-    QByteArray rows;
+    QByteArray rows = CopyBinary::Head();
     rowCount = 0;
     for (size_t p = 0; p < passes.size(); ++p) {
       TRfDataCollector& collector = *passes[p];
@@ -403,25 +399,32 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
             const bool valid =
                 collector.IsValid(i, csAny) && (v.humidity || (v.temperature && !gBiz->IsTempHumidity(rec.Port)));
             const bool validTemperature = collector.IsValid(i, csTemperature) && v.temperature;
-            rows += time;
-            rows += '\t';
-            rows += prefix;
-            rows += '\t' + QByteArray::number(rec.serialNumber) + '\t';
-            if (txName.isEmpty())
-              rows += "\\N";
-            else
-              AppendCopyText(rows, txName.toUtf8());
-            rows += '\t' + QByteArray::number(rec.Port) + '\t' + QByteArray::number(rec.LEDstate) + '\t' +
-                    QByteArray::number(rec.SNR) + '\t' + QByteArray::number(rec.Noise) + '\t';
-            AppendNumber(rows, v.temperature, rec.Temperature);
-            rows += '\t';
-            AppendNumber(rows, v.humidity, rec.relativeHumidity);
-            rows += '\t';
-            AppendNumber(rows, v.rawTemperature, v.raw.temperature);
-            rows += '\t';
-            AppendNumber(rows, v.rawHumidity, v.raw.humidity);
             const char kind = Kind(rec.Port);
-            rows += QByteArray("\t") + kind + '\t' + (valid ? 't' : 'f') + '\t' + (validTemperature ? 't' : 'f') + '\n';
+            CopyBinary::Row(rows, 17);
+            CopyBinary::Time(rows, utc);
+            rows += prefix;
+            CopyBinary::Int32(rows, rec.serialNumber);
+            if (txName.isEmpty())
+              CopyBinary::Null(rows);
+            else
+              CopyBinary::Text(rows, txName.toUtf8());
+            CopyBinary::Int16(rows, int16_t(rec.Port));
+            CopyBinary::Int16(rows, int16_t(rec.LEDstate));
+            CopyBinary::Int16(rows, int16_t(rec.SNR));
+            CopyBinary::Int16(rows, int16_t(rec.Noise));
+            auto number = [&rows](bool present, double value) {
+              if (present)
+                CopyBinary::Float8(rows, value);
+              else
+                CopyBinary::Null(rows);
+            };
+            number(v.temperature, rec.Temperature);
+            number(v.humidity, rec.relativeHumidity);
+            number(v.rawTemperature, v.raw.temperature);
+            number(v.rawHumidity, v.raw.humidity);
+            CopyBinary::Char(rows, kind);
+            CopyBinary::Bool(rows, valid);
+            CopyBinary::Bool(rows, validTemperature);
             if (kind != '-' && (!keep || keep(rec.serialNumber, utc))) {
               const double t = rec.Temperature, h = rec.relativeHumidity;
               daily.Add(TDailyKey{day, rec.serialNumber, txName, rec.Port, receiverId, kind}, utc, valid,
@@ -438,6 +441,7 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
           if (rows.size() >= kBatchBytes && !send(rows)) return false;
         } while (collector.Next());
     }
+    CopyBinary::End(rows);
     return send(rows);
   };
   // COPY into a table; false, with the database's error, when it refused.
@@ -447,7 +451,8 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
       if (batch.isEmpty()) return true;
       if (!copying) {
         copying = true;
-        if (!fDb.CopyBegin(QStringLiteral("COPY %1 %2 FROM STDIN").arg(QLatin1String(table), QLatin1String(kColumns)),
+        if (!fDb.CopyBegin(QStringLiteral("COPY %1 %2 FROM STDIN WITH (FORMAT binary)")
+                               .arg(QLatin1String(table), QLatin1String(kColumns)),
                            &error))
           return sent = copying = false;
       }
