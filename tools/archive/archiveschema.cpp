@@ -218,7 +218,8 @@ bool UpgradeToDailySums(TArchiveDb& db, QString* error) {
       !db.Exec("ALTER TABLE readings DROP CONSTRAINT IF EXISTS readings_pkey", {}, nullptr, error) ||
       !db.Exec("ALTER TABLE readings ADD " kReadingsKey, {}, nullptr, error) ||
       !db.Exec("SELECT c.relname FROM pg_inherits i JOIN pg_class c ON c.oid = i.inhrelid "
-               "WHERE i.inhparent = 'readings'::regclass AND c.relkind = 'r'",
+               "WHERE i.inhparent = 'readings'::regclass AND c.relkind = 'r' "
+               "AND c.relnamespace = current_schema()::regnamespace",
                {}, &parts, error))
     return false;
   for (int i = 0; i < parts.Rows(); ++i)
