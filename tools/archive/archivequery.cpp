@@ -7,12 +7,33 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 
 #include "desktop/data/kvxbiz.h"
 #include "tools/archive/archivedaily.h"
 #include "tools/archive/archivedb.h"
+
+namespace {
+
+// "2009-07-01T08:02" of seconds since 1970 taken as a wall time.
+QByteArray WallMinuteText(qint64 wall) {
+  const qint64 days = wall >= 0 ? wall / 86400 : (wall - 86399) / 86400;
+  const int minute = int((wall - days * 86400) / 60);
+  // Civil date of a day count (H. Hinnant's algorithm).
+  const qint64 z = days + 719468, era = (z >= 0 ? z : z - 146096) / 146097;
+  const qint64 doe = z - era * 146097, yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
+  const int d = int(doy - (153 * mp + 2) / 5 + 1), m = int(mp < 10 ? mp + 3 : mp - 9);
+  const qint64 y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  char out[24];
+  std::snprintf(out, sizeof out, "%04lld-%02d-%02dT%02d:%02d", static_cast<long long>(y), m, d, minute / 60,
+                minute % 60);
+  return out;
+}
+
+}  // namespace
 
 bool QueryReadings(TArchiveDb& db, int serial, const QString& site, const TTimeArgument& from, const TTimeArgument& to,
                    const QString& format, QByteArray& out, QString* error) {
@@ -47,15 +68,14 @@ bool QueryReadings(TArchiveDb& db, int serial, const QString& site, const TTimeA
   std::vector<TRow> rows;
   for (int s = 0; s < sites.Rows(); ++s) {
     TArchiveResult part;
-    if (!db.Exec("SELECT to_char(time AT TIME ZONE $5, 'YYYY-MM-DD\"T\"HH24:MI'),"
-                 " extract(epoch FROM (time AT TIME ZONE $5) - (time AT TIME ZONE 'UTC'))::int,"
-                 " temperature, humidity, valid, state, extract(epoch FROM time)::bigint"
+    // Times as seconds: the site's wall time is made here, with an offset
+    // looked up once per quarter hour instead of per reading.
+    if (!db.Exec("SELECT date_part('epoch', time)::bigint, temperature, humidity, valid, state"
                  " FROM readings WHERE site_id = $1 AND serial = $2 AND time >= $3::timestamptz"
                  " AND time < $4::timestamptz ORDER BY time",
-                 {sites.Text(s, 0), QString::number(serial), sites.Text(s, 3), sites.Text(s, 4), sites.Text(s, 2)},
-                 &part, error))
+                 {sites.Text(s, 0), QString::number(serial), sites.Text(s, 3), sites.Text(s, 4)}, &part, error))
       return false;
-    for (int i = 0; i < part.Rows(); ++i) rows.push_back(TRow{part.Int(i, 6), int(parts.size()), i});
+    for (int i = 0; i < part.Rows(); ++i) rows.push_back(TRow{part.Int(i, 0), int(parts.size()), i});
     parts.push_back(part);
   }
   // By time, then site name (the sites came in name order).
@@ -64,7 +84,12 @@ bool QueryReadings(TArchiveDb& db, int serial, const QString& site, const TTimeA
   auto bytes = [&](size_t i, int col) { return parts[size_t(rows[i].part)].Bytes(rows[i].row, col); };
   auto isNull = [&](size_t i, int col) { return parts[size_t(rows[i].part)].IsNull(rows[i].row, col); };
   auto siteName = [&](size_t i) { return sites.Text(rows[i].part, 1); };
-  auto time = [&](size_t i) { return bytes(i, 0) + OffsetText(int(parts[size_t(rows[i].part)].Int(rows[i].row, 1))); };
+  std::vector<TSiteClock> clocks;
+  for (int i = 0; i < sites.Rows(); ++i) clocks.emplace_back(sites.Text(i, 2));
+  auto time = [&](size_t i) {
+    const int offset = clocks[size_t(rows[i].part)].UtcOffset(rows[i].time);
+    return WallMinuteText(rows[i].time + offset) + OffsetText(offset);
+  };
   if (format == QLatin1String("json")) {
     QJsonArray list;
     auto number = [&](size_t i, int col) {
@@ -73,10 +98,10 @@ bool QueryReadings(TArchiveDb& db, int serial, const QString& site, const TTimeA
     for (size_t i = 0; i < rows.size(); ++i)
       list.append(QJsonObject{{"time", QString::fromLatin1(time(i))},
                               {"site", siteName(i)},
-                              {"temperature", number(i, 2)},
-                              {"humidity", number(i, 3)},
-                              {"valid", bytes(i, 4) == "t"},
-                              {"state", text(i, 5).toInt()}});
+                              {"temperature", number(i, 1)},
+                              {"humidity", number(i, 2)},
+                              {"valid", bytes(i, 3) == "t"},
+                              {"state", text(i, 4).toInt()}});
     out = QJsonDocument(QJsonObject{{"serial", serial}, {"readings", list}}).toJson(QJsonDocument::Indented);
     return true;
   }
@@ -87,7 +112,7 @@ bool QueryReadings(TArchiveDb& db, int serial, const QString& site, const TTimeA
   };
   out = "time,temperature,humidity,valid,site\n";
   for (size_t i = 0; i < rows.size(); ++i)
-    out += time(i) + ',' + bytes(i, 2) + ',' + bytes(i, 3) + ',' + (bytes(i, 4) == "t" ? "1" : "0") + ',' +
+    out += time(i) + ',' + bytes(i, 1) + ',' + bytes(i, 2) + ',' + (bytes(i, 3) == "t" ? "1" : "0") + ',' +
            field(siteName(i)) + '\n';
   return true;
 }
