@@ -55,13 +55,9 @@ bool TDailyKey::operator==(const TDailyKey& o) const {
 void TDailyTotals::Add(const TDailyKey& key, qint64 time, bool valid, bool validTemperature, const double* temperature,
                        const double* humidity) {
   if (!valid && !validTemperature) return;
-  // Readings come a minute at a time; a transmitter's next one is mostly in
-  // the group of the one before.
-  if (!fLast || !(fLastKey == key)) {
-    fLast = &fGroups[key];
-    fLastKey = key;
-  }
-  TDailySums& g = *fLast;
+  auto& last = fLast[key.serial];
+  if (!last.second || !(last.first == key)) last = {key, &fGroups[key]};
+  TDailySums& g = *last.second;
   if (valid && temperature) g.temperature.Add(*temperature, time);
   if (valid && humidity && key.kind == 'T') g.humidity.Add(*humidity, time);
   if (validTemperature && temperature) {

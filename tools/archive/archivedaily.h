@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <unordered_map>
+#include <utility>
 
 class TArchiveDb;
 
@@ -50,7 +52,7 @@ class TDailyTotals {
   bool IsEmpty() const { return fGroups.empty(); }
   void Clear() {
     fGroups.clear();
-    fLast = nullptr;
+    fLast.clear();
   }
   // Adds them to the site's rows, inside the caller's transaction.
   bool Store(TArchiveDb& db, int siteId, QString* error = nullptr) const;
@@ -58,8 +60,9 @@ class TDailyTotals {
  private:
   double fActivation;
   std::map<TDailyKey, TDailySums> fGroups;
-  TDailySums* fLast = nullptr;
-  TDailyKey fLastKey;
+  // Readings come a minute at a time, one per transmitter: a transmitter's
+  // next one is mostly in the group of the one before.
+  std::unordered_map<int32_t, std::pair<TDailyKey, TDailySums*>> fLast;
 };
 
 // The table, and the row that says for which ΔH/R its MKT terms are made.
