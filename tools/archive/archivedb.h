@@ -17,6 +17,8 @@ class TArchiveResult {
   int Rows() const { return fResult ? PQntuples(fResult.get()) : 0; }
   QString Text(int row, int col) const { return QString::fromUtf8(PQgetvalue(fResult.get(), row, col)); }
   QByteArray Bytes(int row, int col) const { return QByteArray(PQgetvalue(fResult.get(), row, col)); }
+  // The same without a copy, valid as long as the result.
+  const char* Value(int row, int col) const { return PQgetvalue(fResult.get(), row, col); }
   long long Int(int row, int col) const { return Bytes(row, col).toLongLong(); }
   bool IsNull(int row, int col) const { return PQgetisnull(fResult.get(), row, col); }
   // Rows an INSERT, UPDATE or DELETE touched.

@@ -18,7 +18,7 @@
 namespace {
 
 // "2009-07-01T08:02" of seconds since 1970 taken as a wall time.
-QByteArray WallMinuteText(qint64 wall) {
+void AppendWallMinute(QByteArray& out, qint64 wall) {
   const qint64 days = wall >= 0 ? wall / 86400 : (wall - 86399) / 86400;
   const int minute = int((wall - days * 86400) / 60);
   // Civil date of a day count (H. Hinnant's algorithm).
@@ -27,10 +27,10 @@ QByteArray WallMinuteText(qint64 wall) {
   const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100), mp = (5 * doy + 2) / 153;
   const int d = int(doy - (153 * mp + 2) / 5 + 1), m = int(mp < 10 ? mp + 3 : mp - 9);
   const qint64 y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-  char out[24];
-  std::snprintf(out, sizeof out, "%04lld-%02d-%02dT%02d:%02d", static_cast<long long>(y), m, d, minute / 60,
-                minute % 60);
-  return out;
+  char text[24];
+  const int n = std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d", static_cast<long long>(y), m, d,
+                              minute / 60, minute % 60);
+  out.append(text, n);
 }
 
 }  // namespace
@@ -86,22 +86,30 @@ bool QueryReadings(TArchiveDb& db, int serial, const QString& site, const TTimeA
   auto siteName = [&](size_t i) { return sites.Text(rows[i].part, 1); };
   std::vector<TSiteClock> clocks;
   for (int i = 0; i < sites.Rows(); ++i) clocks.emplace_back(sites.Text(i, 2));
-  auto time = [&](size_t i) {
+  // Times in the site's zone with its offset (whose text changes seldom).
+  int lastOffset = std::numeric_limits<int>::min();
+  QByteArray offsetText;
+  auto appendTime = [&](QByteArray& to, size_t i) {
     const int offset = clocks[size_t(rows[i].part)].UtcOffset(rows[i].time);
-    return WallMinuteText(rows[i].time + offset) + OffsetText(offset);
+    if (offset != lastOffset) offsetText = OffsetText(lastOffset = offset);
+    AppendWallMinute(to, rows[i].time + offset);
+    to += offsetText;
   };
   if (format == QLatin1String("json")) {
     QJsonArray list;
     auto number = [&](size_t i, int col) {
       return isNull(i, col) ? QJsonValue() : QJsonValue(bytes(i, col).toDouble());
     };
-    for (size_t i = 0; i < rows.size(); ++i)
-      list.append(QJsonObject{{"time", QString::fromLatin1(time(i))},
+    for (size_t i = 0; i < rows.size(); ++i) {
+      QByteArray time;
+      appendTime(time, i);
+      list.append(QJsonObject{{"time", QString::fromLatin1(time)},
                               {"site", siteName(i)},
                               {"temperature", number(i, 1)},
                               {"humidity", number(i, 2)},
                               {"valid", bytes(i, 3) == "t"},
                               {"state", text(i, 4).toInt()}});
+    }
     out = QJsonDocument(QJsonObject{{"serial", serial}, {"readings", list}}).toJson(QJsonDocument::Indented);
     return true;
   }
@@ -110,10 +118,22 @@ bool QueryReadings(TArchiveDb& db, int serial, const QString& site, const TTimeA
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"'))) return text.toUtf8();
     return (QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"')).toUtf8();
   };
+  std::vector<QByteArray> siteFields;
+  for (int i = 0; i < sites.Rows(); ++i) siteFields.push_back(field(sites.Text(i, 1)));
   out = "time,temperature,humidity,valid,site\n";
-  for (size_t i = 0; i < rows.size(); ++i)
-    out += time(i) + ',' + bytes(i, 1) + ',' + bytes(i, 2) + ',' + (bytes(i, 3) == "t" ? "1" : "0") + ',' +
-           field(siteName(i)) + '\n';
+  out.reserve(out.size() + qsizetype(rows.size()) * 64);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TArchiveResult& p = parts[size_t(rows[i].part)];
+    const int row = rows[i].row;
+    appendTime(out, i);
+    out += ',';
+    out += p.Value(row, 1);
+    out += ',';
+    out += p.Value(row, 2);
+    out += *p.Value(row, 3) == 't' ? ",1," : ",0,";
+    out += siteFields[size_t(rows[i].part)];
+    out += '\n';
+  }
   return true;
 }
 
