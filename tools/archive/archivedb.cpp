@@ -105,27 +105,6 @@ QString TArchiveDb::Literal(const QString& value) const {
   return out;
 }
 
-void AppendCopyText(QByteArray& out, const QByteArray& value) {
-  for (char c : value) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 namespace CopyBinary {
 
 namespace {

@@ -39,7 +39,7 @@ class TArchiveDb {
   // Runs one statement with its parameters ($1, $2, ... in the text).
   bool Exec(const char* sql, const QStringList& params = {}, TArchiveResult* result = nullptr,
             QString* error = nullptr);
-  // COPY ... FROM STDIN: the rows in COPY's text format.
+  // COPY ... FROM STDIN: the rows in the format the statement names.
   bool Copy(const QString& copySql, const QByteArray& rows, QString* error = nullptr);
   // The same in parts, so the server takes in rows while more are made:
   // CopyBegin, CopyPut as often as needed (whole rows or not), then CopyEnd,
@@ -66,9 +66,6 @@ class TArchiveDb {
   PGconn* fConn = nullptr;
   QByteArray fSqlState;
 };
-
-// Escapes a value for COPY's text format (backslash, tab, line breaks).
-void AppendCopyText(QByteArray& out, const QByteArray& value);
 
 // COPY's binary format (FORMAT binary): the server reads numbers and times
 // as they are instead of parsing text. A stream is the head, rows (each its

@@ -32,11 +32,13 @@ const char* const kTables[] = {
     "ALTER TABLE data_files ADD COLUMN IF NOT EXISTS content_sha256 text",
     "ALTER TABLE data_files ADD COLUMN IF NOT EXISTS lost integer NOT NULL DEFAULT 0",
     "CREATE INDEX IF NOT EXISTS data_files_content ON data_files (site_id, content_sha256)",
+    // The form of the archive (kSchemaVersion) and the ΔH/R of the per-day
+    // sums' MKT terms: one row.
+    "CREATE TABLE IF NOT EXISTS archive_info (version integer NOT NULL,"
+    " daily_activation_over_r double precision NOT NULL)",
     // What each sensor type code measures, for the dashboard view: channel 1
     // is the readings' first value (temperature, pressure, voltage), 2 the
     // humidity.
-    "CREATE TABLE IF NOT EXISTS archive_info (version integer NOT NULL,"
-    " daily_activation_over_r double precision NOT NULL)",
     "CREATE TABLE IF NOT EXISTS sensor_quantities (port smallint NOT NULL, channel smallint NOT NULL,"
     " quantity text NOT NULL, unit text NOT NULL, PRIMARY KEY (port, channel))",
 };
