@@ -134,4 +134,21 @@ TEST_F(SondelArchiveTool, ZoneChangeMovesTheDays) {
   EXPECT_EQ(counts(), "0=300 1=240 2=60");
 }
 
+// The sums hold MKT terms of ΔH/R 10000 K; another ΔH/R reads the readings.
+// A hair's breadth apart, the two ways agree.
+TEST_F(SondelArchiveTool, OtherActivationReadsTheReadings) {
+  const QString data = fHome.Path("data");
+  ASSERT_TRUE(WriteDay(DayFile(data, 1), 1, 30, true));
+  ASSERT_TRUE(WriteDay(DayFile(data, 2), 2, 20));
+  ASSERT_EQ(Archive({"import", "--site", "S", DayFile(data, 1), DayFile(data, 2)}).exitCode, 0);
+  auto quality = [&](const char* activation) {
+    const auto r = Archive({"stats", "--site", "S", "--year", "2009", "--month", "7", "--mkt-dhr", activation});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QJsonObject o = QJsonDocument::fromJson(r.stdOut).object();
+    o["quality"] = QJsonObject{{"transmitters", o["quality"].toObject()["transmitters"]}};
+    return QJsonDocument(o).toJson();
+  };
+  ExpectSameStatistics(quality("10000"), quality("10000.000000001"), "activation");
+}
+
 }  // namespace
