@@ -6,7 +6,7 @@
 // written by the suite's writer, loaded for --sites sites (two by default).
 // A PostgreSQL server of its own runs in a temporary folder. Wall times:
 // the server works in other processes. The query and the statistics read
-// January (one partition) whatever the span loaded.
+// January (one partition) whatever the span loaded, after a vacuum.
 //
 //   archive_bench [--days N] [--sites N] [google benchmark options]
 
@@ -83,6 +83,10 @@ void BM_ArchiveImport(benchmark::State& state) {
     }
     const double s = t.nsecsElapsed() / 1e9;
     state.PauseTiming();
+    // Autovacuum follows a filling month (each partition asks for it after
+    // every hundredth of growth) and leaves the key answering alone; the
+    // bench does not wait for it but vacuums once.
+    db.Exec("VACUUM (ANALYZE) readings");
     TArchiveResult r;
     db.Exec("SELECT count(*) FROM readings", {}, &r);
     gSamples = r.Int(0, 0);

@@ -1,5 +1,7 @@
 #include "tools/archive/archivedb.h"
 
+#include <QtEndian>
+#include <cstring>
 #include <vector>
 
 #include "platform/secretmemory.h"
@@ -103,23 +105,49 @@ QString TArchiveDb::Literal(const QString& value) const {
   return out;
 }
 
-void AppendCopyText(QByteArray& out, const QByteArray& value) {
-  for (char c : value) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out += c;
-    }
-  }
+namespace CopyBinary {
+
+namespace {
+
+template <typename T>
+void Put(QByteArray& out, T v) {
+  const T big = qToBigEndian(v);
+  out.append(reinterpret_cast<const char*>(&big), sizeof big);
 }
+
+}  // namespace
+
+QByteArray Head() { return QByteArray("PGCOPY\n\377\r\n\0", 11) + QByteArray(8, '\0'); }
+void End(QByteArray& out) { Put<int16_t>(out, -1); }
+void Row(QByteArray& out, int16_t fields) { Put(out, fields); }
+void Null(QByteArray& out) { Put<int32_t>(out, -1); }
+void Int16(QByteArray& out, int16_t v) {
+  Put<int32_t>(out, 2);
+  Put(out, v);
+}
+void Int32(QByteArray& out, int32_t v) {
+  Put<int32_t>(out, 4);
+  Put(out, v);
+}
+void Float8(QByteArray& out, double v) {
+  quint64 bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  Put<int32_t>(out, 8);
+  Put(out, bits);
+}
+void Bool(QByteArray& out, bool v) { Char(out, v ? 1 : 0); }
+void Char(QByteArray& out, char v) {
+  Put<int32_t>(out, 1);
+  out += v;
+}
+void Text(QByteArray& out, const QByteArray& utf8) {
+  Put<int32_t>(out, int32_t(utf8.size()));
+  out += utf8;
+}
+void Time(QByteArray& out, qint64 unixSeconds) {
+  constexpr qint64 k2000 = 946684800;  // the server counts microseconds from 2000-01-01 UTC
+  Put<int32_t>(out, 8);
+  Put<qint64>(out, (unixSeconds - k2000) * 1000000);
+}
+
+}  // namespace CopyBinary

@@ -17,6 +17,8 @@ class TArchiveResult {
   int Rows() const { return fResult ? PQntuples(fResult.get()) : 0; }
   QString Text(int row, int col) const { return QString::fromUtf8(PQgetvalue(fResult.get(), row, col)); }
   QByteArray Bytes(int row, int col) const { return QByteArray(PQgetvalue(fResult.get(), row, col)); }
+  // The same without a copy, valid as long as the result.
+  const char* Value(int row, int col) const { return PQgetvalue(fResult.get(), row, col); }
   long long Int(int row, int col) const { return Bytes(row, col).toLongLong(); }
   bool IsNull(int row, int col) const { return PQgetisnull(fResult.get(), row, col); }
   // Rows an INSERT, UPDATE or DELETE touched.
@@ -37,7 +39,7 @@ class TArchiveDb {
   // Runs one statement with its parameters ($1, $2, ... in the text).
   bool Exec(const char* sql, const QStringList& params = {}, TArchiveResult* result = nullptr,
             QString* error = nullptr);
-  // COPY ... FROM STDIN: the rows in COPY's text format.
+  // COPY ... FROM STDIN: the rows in the format the statement names.
   bool Copy(const QString& copySql, const QByteArray& rows, QString* error = nullptr);
   // The same in parts, so the server takes in rows while more are made:
   // CopyBegin, CopyPut as often as needed (whole rows or not), then CopyEnd,
@@ -65,5 +67,19 @@ class TArchiveDb {
   QByteArray fSqlState;
 };
 
-// Escapes a value for COPY's text format (backslash, tab, line breaks).
-void AppendCopyText(QByteArray& out, const QByteArray& value);
+// COPY's binary format (FORMAT binary): the server reads numbers and times
+// as they are instead of parsing text. A stream is the head, rows (each its
+// field count, then the fields) and the end.
+namespace CopyBinary {
+QByteArray Head();
+void End(QByteArray& out);
+void Row(QByteArray& out, int16_t fields);
+void Null(QByteArray& out);
+void Int16(QByteArray& out, int16_t v);
+void Int32(QByteArray& out, int32_t v);
+void Float8(QByteArray& out, double v);
+void Bool(QByteArray& out, bool v);
+void Char(QByteArray& out, char v);  // the one-byte "char"
+void Text(QByteArray& out, const QByteArray& utf8);
+void Time(QByteArray& out, qint64 unixSeconds);  // timestamptz
+}  // namespace CopyBinary

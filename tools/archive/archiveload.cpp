@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "tools/archive/archivedaily.h"
 #include "tools/archive/archivedb.h"
 #include "tools/archive/archiveschema.h"
 #include "desktop/data/datafilename.h"
@@ -196,13 +197,6 @@ TArchivedValues ArchivedValues(const TTHData& rec, const TRawValues* fileValues)
   return v;
 }
 
-void AppendNumber(QByteArray& out, bool present, double value) {
-  if (present)
-    out += QByteArray::number(value, 'g', 17);
-  else
-    out += "\\N";
-}
-
 const char kColumns[] =
     "(time, site_id, receiver_id, file_id, serial, name, port, state, snr, noise, temperature, humidity, "
     "raw_temperature, raw_humidity, kind, valid, valid_temperature)";
@@ -225,15 +219,26 @@ bool TArchiveLoader::SetSite(const QString& site, const QString& zone, QString* 
       *error = QStringLiteral("unknown time zone %1 (write it as Area/City, for example Europe/Berlin)").arg(zone);
     return false;
   }
-  TArchiveResult r;
-  if (!fDb.Exec("INSERT INTO sites (name, time_zone) VALUES ($1, COALESCE($2, $3)) ON CONFLICT (name) DO UPDATE "
+  // A site that moves to another zone has other days: its per-day sums are
+  // made anew with the change.
+  TArchiveResult before, r;
+  if (!fDb.Exec("BEGIN", {}, nullptr, error)) return false;
+  if (!fDb.Exec("SELECT time_zone FROM sites WHERE name = $1 FOR UPDATE", {site}, &before, error) ||
+      !fDb.Exec("INSERT INTO sites (name, time_zone) VALUES ($1, COALESCE($2, $3)) ON CONFLICT (name) DO UPDATE "
                 "SET time_zone = COALESCE($2, sites.time_zone) RETURNING id, time_zone",
-                {site, zone.isEmpty() ? QString() : zone, MachineZone()}, &r, error))
+                {site, zone.isEmpty() ? QString() : zone, MachineZone()}, &r, error)) {
+    fDb.Exec("ROLLBACK");
     return false;
+  }
   fSiteId = int(r.Int(0, 0));
   fZone = r.Text(0, 1);
+  if ((before.Rows() > 0 && before.Text(0, 0) != fZone && !RebuildDailySums(fDb, fSiteId, error)) ||
+      !fDb.Exec("COMMIT", {}, nullptr, error)) {
+    fDb.Exec("ROLLBACK");
+    return false;
+  }
   fHypertable = IsHypertable(fDb);
-  return true;
+  return DailyActivation(fDb, fActivation, error);
 }
 
 bool TArchiveLoader::ReceiverId(const QString& receiver, int& id, QString* error) {
@@ -341,7 +346,10 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
                 {site, QString::number(receiverId), name}, &fileRow, &error))
     return failed(error);
   const QByteArray fileId = fileRow.Bytes(0, 0);
-  const QByteArray prefix = site.toLatin1() + '\t' + QByteArray::number(receiverId) + '\t' + fileId;
+  QByteArray prefix;  // site, receiver and file of every row
+  CopyBinary::Int32(prefix, fSiteId);
+  CopyBinary::Int32(prefix, receiverId);
+  CopyBinary::Int32(prefix, fileId.toInt());
 
   struct TSeen {
     QString name;
@@ -352,10 +360,14 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
   qint64 lastScan = std::numeric_limits<qint64>::min();
   TRawReadings raw;
   bool rawRead = false;
+  // The per-day sums of the rows the load adds (with keep, of those it says).
+  TDailyTotals daily(fActivation);
+  std::function<bool(int32_t, qint64)> keep;
+  constexpr qint64 kJulian1970 = 2440588;
   // Walks the passes and hands the rows over a batch at a time.
   auto walk = [&](const std::function<bool(QByteArray&)>& send, long long& rowCount) {
     constexpr qsizetype kBatchBytes = 1 << 20;
-    QByteArray rows;
+    QByteArray rows = CopyBinary::Head();
     rowCount = 0;
     for (size_t p = 0; p < passes.size(); ++p) {
       TRfDataCollector& collector = *passes[p];
@@ -371,6 +383,8 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
           if (utc <= after) continue;
           lastScan = std::max(lastScan, utc);
           const QByteArray time = TimeText(list->ListTime, offset);
+          const qint64 local = utc + clock.UtcOffset(utc);
+          const qint64 day = kJulian1970 + (local >= 0 ? local / 86400 : (local - 86399) / 86400);
           for (int i = 0; i < list->Count(); ++i) {
             const TTHData& rec = list->GetSample(i)->THData;
             if (rec.serialNumber == 0) continue;
@@ -385,25 +399,37 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
             const bool valid =
                 collector.IsValid(i, csAny) && (v.humidity || (v.temperature && !gBiz->IsTempHumidity(rec.Port)));
             const bool validTemperature = collector.IsValid(i, csTemperature) && v.temperature;
-            rows += time;
-            rows += '\t';
+            const char kind = Kind(rec.Port);
+            CopyBinary::Row(rows, 17);
+            CopyBinary::Time(rows, utc);
             rows += prefix;
-            rows += '\t' + QByteArray::number(rec.serialNumber) + '\t';
+            CopyBinary::Int32(rows, rec.serialNumber);
             if (txName.isEmpty())
-              rows += "\\N";
+              CopyBinary::Null(rows);
             else
-              AppendCopyText(rows, txName.toUtf8());
-            rows += '\t' + QByteArray::number(rec.Port) + '\t' + QByteArray::number(rec.LEDstate) + '\t' +
-                    QByteArray::number(rec.SNR) + '\t' + QByteArray::number(rec.Noise) + '\t';
-            AppendNumber(rows, v.temperature, rec.Temperature);
-            rows += '\t';
-            AppendNumber(rows, v.humidity, rec.relativeHumidity);
-            rows += '\t';
-            AppendNumber(rows, v.rawTemperature, v.raw.temperature);
-            rows += '\t';
-            AppendNumber(rows, v.rawHumidity, v.raw.humidity);
-            rows += QByteArray("\t") + Kind(rec.Port) + '\t' + (valid ? 't' : 'f') + '\t' +
-                    (validTemperature ? 't' : 'f') + '\n';
+              CopyBinary::Text(rows, txName.toUtf8());
+            CopyBinary::Int16(rows, int16_t(rec.Port));
+            CopyBinary::Int16(rows, int16_t(rec.LEDstate));
+            CopyBinary::Int16(rows, int16_t(rec.SNR));
+            CopyBinary::Int16(rows, int16_t(rec.Noise));
+            auto number = [&rows](bool present, double value) {
+              if (present)
+                CopyBinary::Float8(rows, value);
+              else
+                CopyBinary::Null(rows);
+            };
+            number(v.temperature, rec.Temperature);
+            number(v.humidity, rec.relativeHumidity);
+            number(v.rawTemperature, v.raw.temperature);
+            number(v.rawHumidity, v.raw.humidity);
+            CopyBinary::Char(rows, kind);
+            CopyBinary::Bool(rows, valid);
+            CopyBinary::Bool(rows, validTemperature);
+            if (kind != '-' && (!keep || keep(rec.serialNumber, utc))) {
+              const double t = rec.Temperature, h = rec.relativeHumidity;
+              daily.Add(TDailyKey{day, rec.serialNumber, txName, rec.Port, receiverId, kind}, utc, valid,
+                        validTemperature, v.temperature ? &t : nullptr, v.humidity ? &h : nullptr);
+            }
             ++rowCount;
             auto [it, fresh] = transmitters.try_emplace(rec.serialNumber, TSeen{txName, rec.Port, time, time});
             if (!fresh) {
@@ -415,6 +441,7 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
           if (rows.size() >= kBatchBytes && !send(rows)) return false;
         } while (collector.Next());
     }
+    CopyBinary::End(rows);
     return send(rows);
   };
   // COPY into a table; false, with the database's error, when it refused.
@@ -424,7 +451,8 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
       if (batch.isEmpty()) return true;
       if (!copying) {
         copying = true;
-        if (!fDb.CopyBegin(QStringLiteral("COPY %1 %2 FROM STDIN").arg(QLatin1String(table), QLatin1String(kColumns)),
+        if (!fDb.CopyBegin(QStringLiteral("COPY %1 %2 FROM STDIN WITH (FORMAT binary)")
+                               .arg(QLatin1String(table), QLatin1String(kColumns)),
                            &error))
           return sent = copying = false;
       }
@@ -450,10 +478,22 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
         !fDb.Exec("CREATE TEMP TABLE IF NOT EXISTS readings_new (LIKE readings) ON COMMIT DELETE ROWS", {}, nullptr,
                   &error) ||
         !fDb.Exec("TRUNCATE readings_new", {}, nullptr, &error) || !copyInto("readings_new", rowCount) ||
-        !fDb.Exec("INSERT INTO readings SELECT * FROM readings_new ON CONFLICT DO NOTHING", {}, &inserted, &error))
+        !fDb.Exec("INSERT INTO readings SELECT * FROM readings_new ON CONFLICT DO NOTHING "
+                  "RETURNING serial, extract(epoch FROM time)::bigint",
+                  {}, &inserted, &error))
       return failed(error);
-    loadedRows = inserted.Affected();
+    loadedRows = inserted.Rows();
+    // The per-day sums take only the rows that went in: a second walk
+    // that sends nothing.
+    QSet<QPair<int32_t, qint64>> added;
+    added.reserve(inserted.Rows());
+    for (int i = 0; i < inserted.Rows(); ++i) added.insert({int32_t(inserted.Int(i, 0)), inserted.Int(i, 1)});
+    daily.Clear();
+    keep = [&added](int32_t serial, qint64 utc) { return added.contains({serial, utc}); };
+    long long walked = 0;
+    walk([](QByteArray& rows) { return rows.clear(), true; }, walked);
   }
+  if (!daily.Store(fDb, fSiteId, &error)) return failed(error);
   // All transmitters of the file in one statement: arrays as parameters.
   if (!transmitters.empty()) {
     QStringList serials, names, ports, firsts, lasts;

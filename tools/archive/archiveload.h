@@ -46,6 +46,7 @@ class TArchiveLoader {
   int fSiteId = 0;
   QString fZone;
   bool fHypertable = false;
+  double fActivation = 0;             // ΔH/R of the per-day sums' MKT terms
   QSet<QPair<int, int>> fPartitions;  // months (of UTC) whose partition exists
 };
 

@@ -1,7 +1,10 @@
 #include "tools/archive/archiveschema.h"
 
-#include "tools/archive/archivedb.h"
 #include <QMap>
+
+#include "desktop/reports/qualityfigures.h"
+#include "tools/archive/archivedaily.h"
+#include "tools/archive/archivedb.h"
 #include "archivenames.h"
 #include "desktop/reports/exportreadings.h"
 
@@ -29,12 +32,25 @@ const char* const kTables[] = {
     "ALTER TABLE data_files ADD COLUMN IF NOT EXISTS content_sha256 text",
     "ALTER TABLE data_files ADD COLUMN IF NOT EXISTS lost integer NOT NULL DEFAULT 0",
     "CREATE INDEX IF NOT EXISTS data_files_content ON data_files (site_id, content_sha256)",
+    // The form of the archive (kSchemaVersion) and the ΔH/R of the per-day
+    // sums' MKT terms: one row.
+    "CREATE TABLE IF NOT EXISTS archive_info (version integer NOT NULL,"
+    " daily_activation_over_r double precision NOT NULL)",
     // What each sensor type code measures, for the dashboard view: channel 1
     // is the readings' first value (temperature, pressure, voltage), 2 the
     // humidity.
     "CREATE TABLE IF NOT EXISTS sensor_quantities (port smallint NOT NULL, channel smallint NOT NULL,"
     " quantity text NOT NULL, unit text NOT NULL, PRIMARY KEY (port, channel))",
 };
+
+// A transmitter's readings at a site over a time range are read from the
+// key alone (the values the query returns ride along in it): no visit of
+// rows spread over a month of pages.
+#define kReadingsKey "PRIMARY KEY (site_id, serial, time) INCLUDE (temperature, humidity, valid, state)"
+
+// What this program's archives look like: 1 wall times, 2 instants, 3 the
+// covering key and the per-day sums.
+constexpr int kSchemaVersion = 3;
 
 // One row per site, transmitter and minute (the first reading of the minute,
 // as the data collector keeps it). temperature holds the first value of the
@@ -51,7 +67,7 @@ const char* const kReadings =
     " port smallint NOT NULL, state smallint NOT NULL, snr smallint NOT NULL, noise smallint NOT NULL,"
     " temperature double precision, humidity double precision, raw_temperature double precision,"
     " raw_humidity double precision, kind \"char\" NOT NULL, valid boolean NOT NULL,"
-    " valid_temperature boolean NOT NULL, PRIMARY KEY (site_id, serial, time))";
+    " valid_temperature boolean NOT NULL, " kReadingsKey ")";
 
 // The readings as a dashboard (or psql) reads them: one value per row.
 const char* const kView =
@@ -92,18 +108,24 @@ bool FillSensorQuantities(TArchiveDb& db, QString* error) {
              {array(ports), array(channels), array(names), array(units)}, nullptr, error);
 }
 
+// A month's key answers without visiting rows only where the visibility
+// map says so: vacuum follows the loads closely, not after a fifth of the
+// month as by default.
+constexpr const char* kPartitionStorage = "autovacuum_vacuum_insert_scale_factor = 0.01";
+
 QString PartitionSql(TArchiveDb& db, int year, int month) {
   const int nextYear = month == 12 ? year + 1 : year, nextMonth = month == 12 ? 1 : month + 1;
   const QString name = QString::asprintf("readings_%04d_%02d", year, month);
   // The bounds are numbers made here; the name is quoted as an identifier.
   return QStringLiteral(
              "CREATE TABLE IF NOT EXISTS %1 PARTITION OF readings FOR VALUES FROM ('%2-%3-01 00:00+00') "
-             "TO ('%4-%5-01 00:00+00')")
+             "TO ('%4-%5-01 00:00+00') WITH (%6)")
       .arg(db.Identifier(name))
       .arg(year, 4, 10, QLatin1Char('0'))
       .arg(month, 2, 10, QLatin1Char('0'))
       .arg(nextYear, 4, 10, QLatin1Char('0'))
-      .arg(nextMonth, 2, 10, QLatin1Char('0'));
+      .arg(nextMonth, 2, 10, QLatin1Char('0'))
+      .arg(QLatin1String(kPartitionStorage));
 }
 
 bool Exists(TArchiveDb& db, const char* table) {
@@ -139,9 +161,7 @@ bool UpgradeReadings(TArchiveDb& db, QString* error) {
       !db.Exec("ALTER INDEX IF EXISTS readings_site_time RENAME TO readings_old_site_time", {}, nullptr, error))
     return false;
   // (A hypertable of the first form moves into partitions.)
-  if (!db.Exec((QByteArray(kReadings) + " PARTITION BY RANGE (time)").constData(), {}, nullptr, error) ||
-      !db.Exec("CREATE INDEX readings_serial_time ON readings (serial, time)", {}, nullptr, error))
-    return false;
+  if (!db.Exec((QByteArray(kReadings) + " PARTITION BY RANGE (time)").constData(), {}, nullptr, error)) return false;
   TArchiveResult months;
   if (!db.Exec("SELECT DISTINCT extract(year FROM t)::int, extract(month FROM t)::int FROM ("
                "SELECT (r.time AT TIME ZONE s.time_zone) AT TIME ZONE 'UTC' AS t FROM readings_old r "
@@ -167,7 +187,7 @@ bool UpgradeReadings(TArchiveDb& db, QString* error) {
 
 // Receivers of the first form were told apart by the exact file-name part:
 // those that name the same receiver (case, copies) become the first of them.
-bool MergeReceivers(TArchiveDb& db, QString* error) {
+bool MergeReceivers(TArchiveDb& db, bool& merged, QString* error) {
   TArchiveResult r;
   if (!db.Exec("SELECT id, site_id, name FROM receivers ORDER BY id", {}, &r, error)) return false;
   QMap<QPair<qint64, QString>, QStringList> groups;  // ids, the first kept
@@ -178,6 +198,7 @@ bool MergeReceivers(TArchiveDb& db, QString* error) {
     if (normal != r.Text(i, 2)) names.insert(r.Text(i, 0), normal);
   }
   for (const QStringList& ids : groups) {
+    merged = merged || ids.size() > 1;
     for (int i = 1; i < ids.size(); ++i)
       if (!db.Exec("UPDATE readings SET receiver_id = $2 WHERE receiver_id = $1", {ids[i], ids[0]}, nullptr, error) ||
           !db.Exec("UPDATE data_files SET receiver_id = $2 WHERE receiver_id = $1", {ids[i], ids[0]}, nullptr, error) ||
@@ -189,6 +210,28 @@ bool MergeReceivers(TArchiveDb& db, QString* error) {
         !db.Exec("UPDATE receivers SET name = $2 WHERE id = $1", {ids[0], names.value(ids[0])}, nullptr, error))
       return false;
   return true;
+}
+
+// An archive of the second form had a second index on (serial, time), a key
+// without the values and no per-day sums.
+bool UpgradeToDailySums(TArchiveDb& db, QString* error) {
+  TArchiveResult parts;
+  if (!db.Exec("DROP INDEX IF EXISTS readings_serial_time", {}, nullptr, error) ||
+      !db.Exec("ALTER TABLE readings DROP CONSTRAINT IF EXISTS readings_pkey", {}, nullptr, error) ||
+      !db.Exec("ALTER TABLE readings ADD " kReadingsKey, {}, nullptr, error) ||
+      !db.Exec("SELECT c.relname FROM pg_inherits i JOIN pg_class c ON c.oid = i.inhrelid "
+               "WHERE i.inhparent = 'readings'::regclass AND c.relkind = 'r' "
+               "AND c.relnamespace = current_schema()::regnamespace",
+               {}, &parts, error))
+    return false;
+  for (int i = 0; i < parts.Rows(); ++i)
+    if (!db.Exec(QStringLiteral("ALTER TABLE %1 SET (%2)")
+                     .arg(db.Identifier(parts.Text(i, 0)), QLatin1String(kPartitionStorage))
+                     .toUtf8()
+                     .constData(),
+                 {}, nullptr, error))
+      return false;
+  return RebuildDailySums(db, 0, error);
 }
 
 }  // namespace
@@ -204,6 +247,8 @@ bool CreateArchiveSchema(TArchiveDb& db, const QString& zone, QString* error) {
   if (!db.Exec("BEGIN", {}, nullptr, error) || !db.Exec(kPartitionLock, {}, nullptr, error)) return Fail(db);
   for (const char* sql : kTables)
     if (!db.Exec(sql, {}, nullptr, error)) return Fail(db);
+  for (const char* const* sql = kDailyTables; *sql; ++sql)
+    if (!db.Exec(*sql, {}, nullptr, error)) return Fail(db);
   // Sites of the first form get the zone given now.
   if (!db.Exec("UPDATE sites SET time_zone = $1 WHERE time_zone IS NULL", {zone}, nullptr, error) ||
       !db.Exec("ALTER TABLE sites ALTER COLUMN time_zone SET NOT NULL", {}, nullptr, error))
@@ -224,8 +269,6 @@ bool CreateArchiveSchema(TArchiveDb& db, const QString& zone, QString* error) {
     const QByteArray sql = QByteArray(kReadings) + (hyper ? "" : " PARTITION BY RANGE (time)");
     if (!db.Exec(sql.constData(), {}, nullptr, error)) return Fail(db);
     if (hyper && !db.Exec("SELECT create_hypertable('readings', 'time')", {}, nullptr, error)) return Fail(db);
-    // One transmitter over a time range (the key serves a site's).
-    if (!db.Exec("CREATE INDEX readings_serial_time ON readings (serial, time)", {}, nullptr, error)) return Fail(db);
   }
   // Transmitters' and files' times of the first form were wall times.
   TArchiveResult old;
@@ -245,10 +288,22 @@ bool CreateArchiveSchema(TArchiveDb& db, const QString& zone, QString* error) {
           QStringLiteral("ALTER TABLE transmitters ALTER COLUMN last_seen TYPE timestamptz USING last_seen") + at})
       if (!db.Exec(sql.toUtf8().constData(), {}, nullptr, error)) return Fail(db);
   }
-  if (!MergeReceivers(db, error) ||
+  bool merged = false;
+  if (!MergeReceivers(db, merged, error) ||
       !db.Exec("CREATE UNIQUE INDEX IF NOT EXISTS receivers_site_key ON receivers (site_id, lower(name))", {}, nullptr,
-               error) ||
-      !FillSensorQuantities(db, error) || !db.Exec(kView, {}, nullptr, error))
+               error))
+    return Fail(db);
+  TArchiveResult version;
+  if (!db.Exec("SELECT version FROM archive_info", {}, &version, error)) return Fail(db);
+  const int was = version.Rows() > 0 ? int(version.Int(0, 0)) : existed ? 2 : kSchemaVersion;
+  if (version.Rows() == 0 &&
+      !db.Exec("INSERT INTO archive_info VALUES ($1, $2)",
+               {QString::number(was), QString::number(TQualitySettings().ActivationOverR, 'g', 17)}, nullptr, error))
+    return Fail(db);
+  if (was < 3 && !UpgradeToDailySums(db, error)) return Fail(db);
+  if (!db.Exec("UPDATE archive_info SET version = $1", {QString::number(kSchemaVersion)}, nullptr, error) ||
+      (was >= 3 && merged && !RebuildDailySums(db, 0, error)) || !FillSensorQuantities(db, error) ||
+      !db.Exec(kView, {}, nullptr, error))
     return Fail(db);
   return db.Exec("COMMIT", {}, nullptr, error);
 }

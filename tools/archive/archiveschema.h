@@ -2,7 +2,9 @@
 // The archive's tables: sites (each with its time zone), receivers,
 // transmitters, the data files taken in and the readings (one row per site,
 // transmitter and minute), partitioned by month of UTC (a hypertable where
-// TimescaleDB is installed); the dashboard view reading_series over them.
+// TimescaleDB is installed); the per-day sums of the readings for the
+// statistics (readings_daily); archive_info, the form of the archive; the
+// dashboard view reading_series over them.
 #include <QPair>
 #include <QSet>
 #include <QString>

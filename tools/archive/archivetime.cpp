@@ -29,6 +29,15 @@ int TSiteClock::Offset(qint64 wall, bool later) {
   return offset;
 }
 
+int TSiteClock::UtcOffset(qint64 utc) {
+  const qint64 key = utc >= 0 ? utc / 900 : (utc - 899) / 900;
+  const auto it = fUtcCache.constFind(key);
+  if (it != fUtcCache.constEnd()) return *it;
+  const int offset = fZone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(key * 900, Qt::UTC));
+  fUtcCache.insert(key, offset);
+  return offset;
+}
+
 int TSiteClock::Compute(qint64 wall, bool later) const {
   auto at = [&](qint64 utc) { return fZone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utc, Qt::UTC)); };
   const int before = at(wall - 86400), after = at(wall + 86400);

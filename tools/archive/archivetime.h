@@ -18,11 +18,14 @@ class TSiteClock {
   // time were UTC). later picks the second pass of a repeated hour; a wall
   // time skipped by a change forward takes the offset before it.
   int Offset(qint64 wall, bool later);
+  // Seconds east of UTC at an instant (seconds since 1970).
+  int UtcOffset(qint64 utc);
 
  private:
   int Compute(qint64 wall, bool later) const;
   QTimeZone fZone;
   QHash<qint64, int> fCache[2];  // by quarter hour of wall time
+  QHash<qint64, int> fUtcCache;  // by quarter hour
 };
 
 // "+02:00" for 7200.

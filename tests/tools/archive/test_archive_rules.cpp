@@ -61,6 +61,17 @@ TEST(ArchiveTime, OffsetsOfAWallTime) {
       {"2026-07-01T12:00:00Z", false, -4 * 3600}, {"2026-01-01T12:00:00Z", true, -5 * 3600},
   };
   for (const auto& c : cases) EXPECT_EQ(clock.Offset(wall(c.wall), c.later), c.offset) << c.wall << ' ' << c.later;
+  // And of an instant, on either side of the changes (asked in this order, so
+  // an answer kept for too long a stretch would show).
+  const struct {
+    const char* utc;
+    int offset;
+  } instants[] = {{"2026-11-01T05:59:59Z", -4 * 3600},
+                  {"2026-11-01T06:00:00Z", -5 * 3600},
+                  {"2026-03-08T06:59:00Z", -5 * 3600},
+                  {"2026-03-08T07:00:00Z", -4 * 3600}};
+  for (const auto& c : instants) EXPECT_EQ(clock.UtcOffset(wall(c.utc)), c.offset) << c.utc;
+  EXPECT_EQ(TSiteClock(QStringLiteral("Asia/Kathmandu")).UtcOffset(wall("2026-01-01T00:00:00Z")), 5 * 3600 + 45 * 60);
   EXPECT_EQ(OffsetText(-5 * 3600), "-05:00");
   EXPECT_EQ(OffsetText(5 * 3600 + 45 * 60), "+05:45");
 }
