@@ -186,10 +186,14 @@ void TExcelSession::SetVisible(bool visible) {
   }
   fWrittenFile = target;
   fVisible = true;
-  if (Opener()) Opener()(target);
+  if (OpenWhenShown) OpenWithOpener(target);
 }
 
 void TExcelSession::SetWorkbookOpener(TWorkbookOpener opener) { Opener() = std::move(opener); }
+
+void TExcelSession::OpenWithOpener(const QString& fileName) {
+  if (Opener()) Opener()(fileName);
+}
 
 bool TRfExcelSession::Attach() {
   if (!IsOpen) return false;

@@ -74,6 +74,11 @@ class TExcelSession {
   // program; without one the file is only written.
   using TWorkbookOpener = std::function<void(const QString& fileName)>;
   static void SetWorkbookOpener(TWorkbookOpener opener);
+  // Hands a written workbook to the installed opener (if any).
+  static void OpenWithOpener(const QString& fileName);
+  // False: showing only writes the workbook and the caller opens it later
+  // (work on a worker thread; the desktop's opener belongs to the GUI thread).
+  bool OpenWhenShown = true;
 
   const TXlsxPackage& Package() const { return fPackage; }
 

@@ -9,8 +9,6 @@
 #include "platform/daynumber.h"
 
 namespace {
-constexpr int kTemplateHelpContext = 601;
-
 // The value of a sheet's field for sample i of the current slot; false
 // leaves the cell empty. Temperature and humidity follow the sensor's kind
 // (a temperature-only sensor has no humidity, not a humidity of 0).
@@ -51,13 +49,16 @@ TRFDataExport::TRFDataExport()
 
 TRFDataExport::~TRFDataExport() = default;
 
-bool TRFDataExport::ExportToTemplate(const QString& templateFile, TRfProgress* progress) {
+bool TRFDataExport::ExportToTemplate(const QString& templateFile, TRfProgress* progress, QString* refusal) {
   TemplateFile = templateFile;
   if (!IsOpened) {
     IsOpened = true;
     ExcelLink->OpenWorkbook(templateFile);
-    auto refuse = [](const char* text) {
-      gNotifier()->ShowMessage(QString::fromLatin1(text), TMsgIcon::Error, kTemplateHelpContext);
+    auto refuse = [refusal](const char* text) {
+      if (refusal)
+        *refusal = QString::fromLatin1(text);
+      else
+        gNotifier()->ShowMessage(QString::fromLatin1(text), TMsgIcon::Error, kTemplateHelpContext);
       return false;
     };
     if (ExportTemperature && !ExcelLink->SheetExists(kTemperatureSheet))

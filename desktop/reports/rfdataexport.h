@@ -39,8 +39,11 @@ class TRFDataExport {
 
   // False when the template lacks a sheet the chosen data needs (the error
   // box has been shown and nothing was written). Raises EExcelError when the
-  // template cannot be opened or the workbook not written.
-  bool ExportToTemplate(const QString& templateFile, TRfProgress* progress);
+  // template cannot be opened or the workbook not written. With refusal the
+  // reason goes there instead of to the notifier (work on a worker thread:
+  // the caller shows it, with kTemplateHelpContext).
+  bool ExportToTemplate(const QString& templateFile, TRfProgress* progress, QString* refusal = nullptr);
+  static constexpr int kTemplateHelpContext = 601;
   void ExportRows(TRfProgress* progress);
   void WriteSlotRow(const TSondelSampleList& slot);
 

@@ -47,7 +47,11 @@ bool TframeBase::ResolveUnsavedEdits() {
   return false;
 }
 
-void TframeBase::DiscardEdits() { SetModified(false); }
+void TframeBase::DiscardEdits() {
+  SetModified(false);
+  // What the status bar said of the dropped edits (a refused save) no longer holds.
+  SetStatusText(2, QString());
+}
 
 bool TframeBase::Activate() {
   show();

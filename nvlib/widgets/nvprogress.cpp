@@ -2,7 +2,6 @@
 
 #include "platform/textformat.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -32,10 +31,7 @@ TNVProgressBar::TNVProgressBar(QWidget* parent) : QFrame(parent) {
 
 QString TNVProgressBar::Caption() const { return lblCaption->text(); }
 
-void TNVProgressBar::SetCaption(const QString& text) {
-  lblCaption->setText(text);
-  QCoreApplication::processEvents();
-}
+void TNVProgressBar::SetCaption(const QString& text) { lblCaption->setText(text); }
 
 int TNVProgressBar::Min() const { return pbProgressBar->minimum(); }
 
@@ -51,7 +47,6 @@ void TNVProgressBar::SetPosition(int value) {
   // Out-of-range positions are clamped rather than ignored.
   pbProgressBar->setValue(qBound(pbProgressBar->minimum(), value, pbProgressBar->maximum()));
   ShowPercentage();
-  QCoreApplication::processEvents();
 }
 
 void TNVProgressBar::ShowState(const QString& caption, int min, int max, int position) {

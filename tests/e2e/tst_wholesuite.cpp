@@ -650,7 +650,8 @@ void TestWholeSuite::monthlyReportSavesAsPdf() {
   fModal->SaveFileAs(pdf);
   fModal->CloseWhen(QStringLiteral("QPrintPreviewDialog"), [pdf] { return QFileInfo(pdf).size() > 0; });
   Click(frame->btnGenerate);
-  QVERIFY2(fModal->Done(), qPrintable(fModal->Pending()));
+  // Made on a worker thread, then shown in the preview the driver closes.
+  QTRY_VERIFY2_WITH_TIMEOUT(fModal->Done(), qPrintable(fModal->Pending()), 120000);
 
   QProcess text;
   text.start(qEnvironmentVariable("PDFTOTEXT", QStringLiteral("pdftotext")), {pdf, QStringLiteral("-")});

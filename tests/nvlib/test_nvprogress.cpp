@@ -53,17 +53,19 @@ TEST_F(ProgressFixture, ZeroMaximumDoesNotDivideByZero) {
   EXPECT_EQ(bar.lblPercentage->text(), QStringLiteral("  0 %"));
 }
 
-TEST_F(ProgressFixture, SettersLetPendingEventsRun) {
+// Letting events run inside a setter would re-enter the page that reports
+// progress in the middle of its work.
+TEST_F(ProgressFixture, SettersNeverLetPendingEventsRun) {
   TNVProgressBar bar;
   bool ran = false;
   QTimer::singleShot(0, [&] { ran = true; });
   bar.SetCaption(QStringLiteral("Reading files..."));
-  EXPECT_TRUE(ran);
-  EXPECT_EQ(bar.lblCaption->text(), QStringLiteral("Reading files..."));
-
-  ran = false;
-  QTimer::singleShot(0, [&] { ran = true; });
   bar.SetPosition(50);
+  bar.ShowState(QStringLiteral("Writing"), 0, 10, 5);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(bar.lblCaption->text(), QStringLiteral("Writing"));
+  EXPECT_EQ(bar.lblPercentage->text(), QStringLiteral(" 50 %"));
+  QCoreApplication::processEvents();
   EXPECT_TRUE(ran);
 }
 

@@ -419,7 +419,9 @@ int TframeChartView::FinishLoad(const TChartLoadOutcome& outcome) {
   }
   fChart->FitAxes();
   FillLegend();
-  Chart1->replot();
+  // Drawn on the next turn of the event loop: a month of lines takes a
+  // while to draw, and the load's end should not add it to its own work.
+  Chart1->replot(QCustomPlot::rpQueuedReplot);
   return n;
 }
 

@@ -683,7 +683,10 @@ void TfrmDataView::ExportToCsv(const QStringList& files) {
     pbProgress->SetCaption(QStringLiteral("Export completed: ") + QDir::toNativeSeparators(fileName));
     SetStatusText(1, QStringLiteral("Data Exported"));
   });
-  watcher->setFuture(QtConcurrent::run(RunCsvExport, files, options, fileName, IntervalMinutes,
-                                       std::array<int, 4>{StartHour, StartMinute, EndHour, EndMinute}, client,
-                                       fCsvProgress.get()));
+  // The worker keeps the progress alive: the page may go before the export ends.
+  watcher->setFuture(QtConcurrent::run([files, options, fileName, interval = IntervalMinutes,
+                                        window = std::array<int, 4>{StartHour, StartMinute, EndHour, EndMinute}, client,
+                                        progress = fCsvProgress] {
+    return RunCsvExport(files, options, fileName, interval, window, client, progress.get());
+  }));
 }

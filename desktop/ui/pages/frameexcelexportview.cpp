@@ -2,11 +2,15 @@
 
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatastream.h"
+#include "desktop/data/rfnotifier.h"
 #include "desktop/data/rfprogress.h"
 #include "desktop/reports/nvexcel.h"
 #include "desktop/reports/rfdataexport.h"
 #include "desktop/reports/templatelist.h"
+#include "desktop/service_link/rfservicefetcher.h"
+#include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/messagedlg.h"
+#include "desktop/ui/workprogress.h"
 #include "nvlib/widgets/nvprogress.h"
 
 #include <QDir>
@@ -18,6 +22,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent>
+#include <array>
 
 TframeExcelExportView::TframeExcelExportView(QWidget* owner) : TframeBase(owner) {
   Label1 = new QLabel(QStringLiteral("Excel Templates"), this);
@@ -51,6 +57,11 @@ TframeExcelExportView::TframeExcelExportView(QWidget* owner) : TframeBase(owner)
   layout->addStretch(1);
   connect(lvTemplates, &QTreeWidget::itemSelectionChanged, this, &TframeExcelExportView::lvTemplatesClick);
   connect(btnExportData, &QPushButton::clicked, this, &TframeExcelExportView::btnExportDataClick);
+  fMirror = new TProgressMirror(this);
+}
+
+TframeExcelExportView::~TframeExcelExportView() {
+  if (fExport) fExport->Cancel();  // the worker ends on its own; nothing waits for it
 }
 
 QString TframeExcelExportView::GetCaption() { return QStringLiteral("Template Selection"); }
@@ -87,33 +98,116 @@ void TframeExcelExportView::LoadTemplates() {
   lvTemplatesClick();
 }
 
-void TframeExcelExportView::lvTemplatesClick() { btnExportData->setEnabled(lvTemplates->selectedItems().size() == 1); }
+void TframeExcelExportView::lvTemplatesClick() {
+  if (fExport) return;  // the button cancels meanwhile
+  btnExportData->setEnabled(lvTemplates->selectedItems().size() == 1);
+}
+
+namespace {
+struct TTemplateExportJob {
+  QStringList Files;
+  QString Template;
+  int Interval = 0;
+  std::array<int, 4> Window{};  // start hour and minute, end hour and minute
+  bool Temperature = false, Humidity = false, Conductivity = false;
+  // Files not found here are fetched with a client of the export's own.
+  std::shared_ptr<TRfTCPClientConnection> Client;
+};
+
+struct TTemplateExportOutcome {
+  QString WrittenFile;  // empty unless the workbook was written
+  bool Cancelled = false;
+  QString Refusal;  // the template lacks a sheet
+  QString Error;
+};
+
+// Reads the files and fills a copy of the template, on a worker thread.
+TTemplateExportOutcome RunTemplateExport(const TTemplateExportJob& job, TWorkProgress* progress) {
+  TTemplateExportOutcome outcome;
+  TRFDataExport exporter;
+  exporter.ExportTemperature = job.Temperature;
+  exporter.ExportHumidity = job.Humidity;
+  exporter.ExportConductivity = job.Conductivity;
+  exporter.ExcelLink->OpenWhenShown = false;  // the page opens it, on the GUI thread
+  try {
+    TRfServiceFetcher fetcher(job.Client.get());
+    TRfDataCollector& collector = *exporter.Collector;
+    if (job.Client) collector.SetFetcher(&fetcher);
+    collector.SetInterval(job.Interval);
+    // As on the chart: the chosen times of day with an interval, every scan without.
+    if (job.Interval > 0) collector.SetWindowTimes(job.Window[0], job.Window[1], job.Window[2], job.Window[3]);
+    collector.SetProgress(progress);
+    collector.ReadFiles(job.Files);
+    collector.SetProgress(nullptr);
+    collector.SetFetcher(nullptr);
+    exporter.ExportToTemplate(job.Template, progress, &outcome.Refusal);
+  } catch (const TWorkCancelled&) {
+    outcome.Cancelled = true;
+  } catch (const ERfError& e) {
+    outcome.Error = e.Message();
+  } catch (const EExcelError& e) {
+    outcome.Error = e.Message();
+  } catch (const std::exception& e) {
+    outcome.Error = QString::fromLocal8Bit(e.what());
+  }
+  // Cancelled after the workbook was written: it stands.
+  outcome.WrittenFile = exporter.ExcelLink->WrittenFile();
+  if (!outcome.WrittenFile.isEmpty()) outcome.Cancelled = false;
+  return outcome;
+}
+}  // namespace
 
 void TframeExcelExportView::btnExportDataClick() {
+  if (fExport) {
+    fExport->Cancel();
+    return;
+  }
   const QList<QTreeWidgetItem*> selected = lvTemplates->selectedItems();
   if (selected.size() != 1) return;
-  const QString path = QDir(TemplateFolder).filePath(selected.first()->text(0));
   if (Files.isEmpty()) return;
-  TRfProgressOf<TNVProgressBar> progress(pbProgress);
-  TRFDataExport exporter;
-  exporter.ExportTemperature = ExportTemperature;
-  exporter.ExportHumidity = ExportHumidity;
-  exporter.ExportConductivity = ExportConductivity;
-  TRfDataCollector& collector = *exporter.Collector;
-  collector.SetInterval(Interval);
-  // As on the chart: the chosen times of day with an interval, every scan without.
-  if (Interval > 0) collector.SetWindowTimes(StartHour, StartMinute, EndHour, EndMinute);
-  collector.SetProgress(&progress);
-  try {
-    collector.ReadFiles(Files);
-    collector.SetProgress(nullptr);
-    exporter.ExportToTemplate(path, &progress);
-  } catch (const ERfError& e) {
-    collector.SetProgress(nullptr);
-    MessageDlg(e.Message(), mtError, QMessageBox::Ok);
-  } catch (const EExcelError& e) {
-    collector.SetProgress(nullptr);
-    MessageDlg(QString::fromUtf8(e.what()), mtError, QMessageBox::Ok);
-  }
-  exporter.IsOpened = false;
+  StartExport(QDir(TemplateFolder).filePath(selected.first()->text(0)));
+}
+
+void TframeExcelExportView::StartExport(const QString& templatePath) {
+  TTemplateExportJob job;
+  job.Files = Files;
+  job.Template = templatePath;
+  job.Interval = Interval;
+  job.Window = {StartHour, StartMinute, EndHour, EndMinute};
+  job.Temperature = ExportTemperature;
+  job.Humidity = ExportHumidity;
+  job.Conductivity = ExportConductivity;
+  job.Client = std::make_shared<TRfTCPClientConnection>();  // settings read here, on the GUI thread
+  job.Client->SetServer(gTcpClient->GetServiceIP(), gTcpClient->GetSystemPort());
+  job.Client->SetDownloadFolder(gTcpClient->DownloadFolder());
+  fExport = std::make_shared<TWorkProgress>();
+  fMirror->Start(fExport, pbProgress);
+  btnExportData->setText(QStringLiteral("Cancel"));
+  btnExportData->setEnabled(true);
+  lvTemplates->setEnabled(false);
+  auto* watcher = new QFutureWatcher<TTemplateExportOutcome>(this);
+  connect(watcher, &QFutureWatcher<TTemplateExportOutcome>::finished, this, [this, watcher] {
+    watcher->deleteLater();
+    fMirror->Stop();
+    fExport.reset();
+    btnExportData->setText(QStringLiteral("Export Data To Template"));
+    lvTemplates->setEnabled(true);
+    lvTemplatesClick();
+    const TTemplateExportOutcome outcome = watcher->result();
+    if (!outcome.WrittenFile.isEmpty()) {
+      pbProgress->SetCaption(QStringLiteral("Export completed."));
+      pbProgress->setToolTip(QDir::toNativeSeparators(outcome.WrittenFile));
+      TExcelSession::OpenWithOpener(outcome.WrittenFile);
+    } else if (outcome.Cancelled) {
+      pbProgress->SetCaption(QStringLiteral("Export cancelled."));
+    } else if (!outcome.Refusal.isEmpty()) {
+      pbProgress->SetCaption(QStringLiteral("Ready..."));
+      gNotifier()->ShowMessage(outcome.Refusal, TMsgIcon::Error, TRFDataExport::kTemplateHelpContext);
+    } else {
+      pbProgress->SetCaption(QStringLiteral("Export failed."));
+      if (!outcome.Error.isEmpty()) MessageDlg(outcome.Error, mtError, QMessageBox::Ok);
+    }
+    emit ExportEnded();
+  });
+  watcher->setFuture(QtConcurrent::run([job, progress = fExport] { return RunTemplateExport(job, progress.get()); }));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // "Template Selection": the workbooks of the templates folder; the selection of
 // the data selector is written into the chosen one, which then opens with the
-// desktop's spreadsheet program.
+// desktop's spreadsheet program. The files are read and the workbook written
+// on a worker thread; the button cancels meanwhile.
 #include <QStringList>
+#include <memory>
 
 #include "desktop/ui/framebase.h"
 #include "platform/daynumber.h"
@@ -11,11 +13,14 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 class TNVProgressBar;
+class TProgressMirror;
+class TWorkProgress;
 
 class TframeExcelExportView : public TframeBase {
   Q_OBJECT
  public:
   explicit TframeExcelExportView(QWidget* owner = nullptr);
+  ~TframeExcelExportView() override;
 
   QString GetCaption() override;
   void Initialize() override;
@@ -24,7 +29,9 @@ class TframeExcelExportView : public TframeBase {
 
   void LoadTemplates();
   void lvTemplatesClick();
+  // Starts the export, or cancels the one running.
   void btnExportDataClick();
+  bool Exporting() const { return fExport != nullptr; }
 
   QString TemplateFolder;
   QStringList Files;
@@ -40,4 +47,13 @@ class TframeExcelExportView : public TframeBase {
   QTreeWidget* lvTemplates;
   TNVProgressBar* pbProgress;
   QPushButton* btnExportData;
+
+ signals:
+  // The export ended: written, refused, failed or cancelled.
+  void ExportEnded();
+
+ private:
+  void StartExport(const QString& templatePath);
+  std::shared_ptr<TWorkProgress> fExport;  // while an export runs
+  TProgressMirror* fMirror;
 };

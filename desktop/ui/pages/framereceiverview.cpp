@@ -81,6 +81,9 @@ TFrameReceiverView::TFrameReceiverView(QWidget* owner) : TframeBase(owner) {
   layout->addWidget(lvReceiverView, 1);
   layout->addLayout(bottom);
   connect(btnAddTransmitter, &QPushButton::clicked, this, &TFrameReceiverView::AddTransmitter);
+  connect(lvReceiverView->header(), &QHeaderView::sectionResized, this, [this](int column, int, int) {
+    if (!fSettingWidths && column >= 0 && column < 7) fChosenWidth[column] = true;
+  });
   connect(lvReceiverView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     if (fReceiverPage) fReceiverPage->SelectTransmitterBySerial(item->text(colSerial));
   });
@@ -93,13 +96,27 @@ void TFrameReceiverView::Initialize() {
                                    QStringLiteral("Type"), QStringLiteral("Current Value"), QStringLiteral("Signal"),
                                    QStringLiteral("Noise"), QStringLiteral("Status")});
   const QStringList widths = gSondelSettings->SummaryColumns().split(QLatin1Char(','));
+  fSettingWidths = true;
   for (int k = 0; k < 7; ++k) {
-    // A part that is no number (or empty) keeps the default: a zero width would hide the column.
+    // A part that is no number (or empty) keeps the default, widened to the
+    // column's texts: a zero width would hide the column.
     bool ok = false;
     const int width = k < widths.size() ? widths[k].trimmed().toInt(&ok) : 0;
-    lvReceiverView->setColumnWidth(k, ok && width > 0 ? width : kDefaultWidths[k]);
+    fChosenWidth[k] = ok && width > 0;
+    lvReceiverView->setColumnWidth(k, fChosenWidth[k] ? width : kDefaultWidths[k]);
   }
+  fSettingWidths = false;
   lvReceiverView->header()->setStretchLastSection(true);
+}
+
+void TFrameReceiverView::FitColumns() {
+  fSettingWidths = true;
+  for (int k = 1; k < 7; ++k) {
+    if (fChosenWidth[k]) continue;
+    lvReceiverView->resizeColumnToContents(k);  // the texts and the heading
+    if (lvReceiverView->columnWidth(k) < kDefaultWidths[k]) lvReceiverView->setColumnWidth(k, kDefaultWidths[k]);
+  }
+  fSettingWidths = false;
 }
 
 void TFrameReceiverView::Finalize() {
@@ -115,7 +132,9 @@ bool TFrameReceiverView::CanHide() {
 void TFrameReceiverView::SaveColumnWidths() {
   if (lvReceiverView->columnCount() < kColumns) return;  // never initialised
   QStringList widths;
-  for (int k = 0; k < kColumns; ++k) widths << QString::number(lvReceiverView->columnWidth(k));
+  // Columns that follow their texts are stored empty, so they go on doing so.
+  for (int k = 0; k < kColumns; ++k)
+    widths << (k < 7 && !fChosenWidth[k] ? QString() : QString::number(lvReceiverView->columnWidth(k)));
   gSondelSettings->SetSummaryColumns(widths.join(QLatin1Char(',')));
 }
 
@@ -214,8 +233,11 @@ void TFrameReceiverView::ShowRows() {
                                   : lvReceiverView->palette().color(QPalette::Disabled, QPalette::Text);
     for (int c = 0; c < kColumns; ++c) item->setForeground(c, text);
     if (!alarm.isEmpty()) item->setForeground(colStatus, QColor(0xc0, 0x10, 0x10));
+    // A text cut at the column's edge can still be read whole.
+    for (const int c : {int(colName), int(colValue), int(colStatus)}) item->setToolTip(c, item->text(c));
   }
   while (lvReceiverView->topLevelItemCount() > rows) delete lvReceiverView->topLevelItem(rows);
+  FitColumns();
   btnAddTransmitter->setEnabled(reachable && rows < slotCount);
   lblAvailable->setText(QString::number(slotCount - rows) + QStringLiteral(" transmitter channels available."));
 }

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QVector>
+#include <array>
 
 class QLabel;
 class QPushButton;
@@ -34,10 +35,16 @@ class TFrameReceiverView : public TframeBase {
 
  private:
   void SaveColumnWidths();
+  // Widens the columns the user has not sized to their texts.
+  void FitColumns();
   // Fills the rows from the table, marked with the service's state and alarms.
   void ShowRows();
   QVector<TTxMod> fTable;
   QDateTime fTableRead;
   bool fReachable = true;  // the last table request was answered  // when the table was last read from the service
   TframeReceiverSet* fReceiverPage = nullptr;  // not owned
+  // Columns whose width the user chose (by hand, or stored in the setting);
+  // the others follow their texts.
+  std::array<bool, 8> fChosenWidth{};
+  bool fSettingWidths = false;
 };

@@ -2,14 +2,10 @@
 
 #include <qcustomplot.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
+#include <utility>
 
 // Shades every other band between the bottom axis' ticks: light grey, then white.
 class TChartBands : public QCPLayerable {
@@ -37,86 +33,51 @@ class TChartBands : public QCPLayerable {
   }
 };
 
-// Maps the pages of fresh room for points at once: a month's points are
-// tens of megabytes, and faulting them in page by page as the points arrive
-// costs more than storing them.
-static void Prefault(void* begin, size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t first = (uintptr_t(begin) + page - 1) & ~(page - 1);
-  const uintptr_t last = (uintptr_t(begin) + bytes) & ~(page - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-  Q_UNUSED(begin);
-  Q_UNUSED(bytes);
-#endif
-}
-
 // Points as the plot keeps them (16 bytes each), until the series is shown.
-// A load stores a month of minutes point by point: room for all of them is
-// reserved at once and the points go straight in. The pages of that room
-// are mapped a stretch at a time (one call for many pages), and each series
-// of a chart starts its stretches at a different point: mapping the pages of
-// all series at the same minute would stall the load for milliseconds while
-// the walk's decoding thread has run out of work.
+// A load reserves room for a month of minutes at once and each point is
+// made in its place: no copy of the points while they arrive.
+// The ranges of the points are kept as they arrive (on the loader's thread),
+// so fitting the axes after a load need not walk millions of points.
 class TQCPSeries : public TChartSeries {
  public:
-  explicit TQCPSeries(int number) : fStretch(kStretch / 64 * (1 + number % 64)) {}
-  void AddXY(double x, double y, const QString&) override { Put(TQCPChart::KeyOf(x), y); }
-  void AddNullXY(double x, double, const QString&) override {
-    Put(TQCPChart::KeyOf(x), std::numeric_limits<double>::quiet_NaN());
+  void AddXY(double x, double y, const QString&) override {
+    const double key = TQCPChart::KeyOf(x);
+    fData.emplaceBack(key, y);
+    if (std::isnan(y)) return;
+    if (!fRanges.Valid) {
+      fRanges.Keys = QCPRange(key, key);
+      fRanges.Values = QCPRange(y, y);
+      fRanges.Valid = true;
+    } else {
+      fRanges.Keys.upper = key;  // points come in key order
+      fRanges.Values.lower = std::min(fRanges.Values.lower, y);
+      fRanges.Values.upper = std::max(fRanges.Values.upper, y);
+    }
   }
-  size_t PointCount() const override { return size_t(fData.size); }
-  double XValue(size_t i) const override { return TQCPChart::DayNumberOf(fData.data()[i].key); }
+  void AddNullXY(double x, double, const QString&) override {
+    fData.emplaceBack(TQCPChart::KeyOf(x), std::numeric_limits<double>::quiet_NaN());
+  }
+  // The key range of the points with a value and their value range (as the
+  // plot's data container answers them); not valid without such a point.
+  const TQCPChart::TDataRanges& Ranges() const { return fRanges; }
+  size_t PointCount() const override { return size_t(fData.size()); }
+  double XValue(size_t i) const override { return TQCPChart::DayNumberOf(fData.at(qsizetype(i)).key); }
   void Reserve(size_t n) override {
     if (n == 0) {
-      Buffer().swap(fData);
-      fMapped = 0;
-    } else if (qsizetype(n) > fData.constAllocatedCapacity()) {
-      Reallocate(qsizetype(n));
-    }
+      fData = QVector<QCPGraphData>();  // gives the room back
+      fRanges = {};
+    } else
+      fData.reserve(qsizetype(n));
   }
   // The points, for the graph; the series is empty after.
   QVector<QCPGraphData> Take() {
-    Buffer points;
-    points.swap(fData);
-    fMapped = 0;
-    return QVector<QCPGraphData>(std::move(points));
+    fRanges = {};
+    return std::exchange(fData, QVector<QCPGraphData>());
   }
 
  private:
-  // The vector's own storage, filled here without QVector's resize: that
-  // would first store a zero point in every place a point is about to go.
-  // Qt keeps the points as a primitive type, so a plain copy moves them.
-  using Buffer = QArrayDataPointer<QCPGraphData>;
-  static_assert(!QTypeInfo<QCPGraphData>::isComplex && QTypeInfo<QCPGraphData>::isRelocatable);
-  static constexpr qsizetype kStretch = 4096;  // points: 64 kB
-
-  void Put(double key, double value) {
-    if (fData.size == fMapped) Grow();
-    // Made in its place: a point made on the stack and copied in was read
-    // back before its stores had landed, a stall per point.
-    new (fData.data() + fData.size++) QCPGraphData(key, value);
-  }
-  void Grow() {
-    if (fMapped == fData.constAllocatedCapacity())
-      Reallocate(std::max<qsizetype>(kStretch, 2 * fData.constAllocatedCapacity()));
-    const qsizetype mapped = std::min(fData.constAllocatedCapacity(), fMapped + fStretch);
-    fStretch = kStretch;
-    Prefault(fData.data() + fMapped, size_t(mapped - fMapped) * sizeof(QCPGraphData));
-    fMapped = mapped;
-  }
-  void Reallocate(qsizetype capacity) {
-    Buffer bigger(QTypedArrayData<QCPGraphData>::allocate(capacity), fData.size);
-    Q_CHECK_PTR(bigger.data());  // out of memory: std::bad_alloc, as QVector's own growth
-    if (fData.size > 0) std::memcpy(bigger.data(), fData.data(), size_t(fData.size) * sizeof(QCPGraphData));
-    bigger.swap(fData);
-    fMapped = fData.size;
-  }
-
-  Buffer fData;           // the points, then room up to its capacity
-  qsizetype fMapped = 0;  // room whose pages are mapped: points go in up to here
-  qsizetype fStretch;     // of the next Grow
+  QVector<QCPGraphData> fData;
+  TQCPChart::TDataRanges fRanges;
 };
 
 QVector<QPointF> TQCPLineGraph::DrawnLine() const {
@@ -190,9 +151,9 @@ TQCPChart::TQCPChart(QCustomPlot* plot) : fPlot(plot), fBands(new TChartBands(pl
   plot->legend->setVisible(false);
   plot->setNoAntialiasingOnDrag(true);
   // A month of minutes is tens of thousands of points per line: plain lines
-  // redraw several times faster, and at that density they look the same.
-  // Drawn as polylines (one call per stretch between gaps), not as single
-  // segments: with the thin plain pen that is the faster way by a fifth.
+  // redraw much faster, and at that density they look the same. Drawn as
+  // polylines (one call per stretch between gaps), not as single segments,
+  // which is the faster way with the thin plain pen.
   plot->setPlottingHint(QCP::phFastPolylines, false);
   plot->setNotAntialiasedElements(QCP::aePlottables);
 }
@@ -202,7 +163,7 @@ TQCPChart::~TQCPChart() { delete fValues; }  // the bands belong to the plot
 double TQCPChart::KeyOf(double dayNumber) { return (dayNumber - kUnixEpochDay) * 86400.0; }
 double TQCPChart::DayNumberOf(double key) { return key / 86400.0 + kUnixEpochDay; }
 
-std::unique_ptr<TChartSeries> TQCPChart::NewSeries() { return std::make_unique<TQCPSeries>(OwnedCount()); }
+std::unique_ptr<TChartSeries> TQCPChart::NewSeries() { return std::make_unique<TQCPSeries>(); }
 
 void TQCPChart::ShowDeferred() {
   fDeferred = false;
@@ -221,6 +182,7 @@ void TQCPChart::SeriesShown(TChartSeries* series) {
   graph->setPen(QPen(colour, 1));
   graph->setAdaptiveSampling(true);
   if (auto* own = dynamic_cast<TQCPSeries*>(series)) {
+    fKnownRanges.insert(graph, own->Ranges());
     graph->data()->set(own->Take(), true);
   } else {
     QVector<QCPGraphData> data;
@@ -235,7 +197,10 @@ void TQCPChart::SeriesShown(TChartSeries* series) {
 
 void TQCPChart::SeriesRemoved(TChartSeries* series) {
   fPending.removeAll(series);
-  if (QCPGraph* graph = fGraphs.take(series)) fPlot->removeGraph(graph);
+  if (QCPGraph* graph = fGraphs.take(series)) {
+    fKnownRanges.remove(graph);
+    fPlot->removeGraph(graph);
+  }
 }
 
 int TQCPChart::PointCount(const TChartSeries* series) const {
@@ -244,15 +209,17 @@ int TQCPChart::PointCount(const TChartSeries* series) const {
 }
 
 void TQCPChart::AddPoint(TChartSeries* series, double x, double y) {
-  if (QCPGraph* graph = Graph(series))
+  if (QCPGraph* graph = Graph(series)) {
+    fKnownRanges.remove(graph);
     graph->addData(KeyOf(x), y);
-  else
+  } else
     series->AddXY(x, y, QString());  // not shown yet
 }
 
 void TQCPChart::DeleteFirstPoint(TChartSeries* series) {
   QCPGraph* graph = Graph(series);
   if (!graph || graph->dataCount() == 0) return;
+  fKnownRanges.remove(graph);
   graph->data()->removeBefore(graph->data()->constBegin()->key + 1e-3);
 }
 
@@ -270,10 +237,17 @@ void TQCPChart::FitAxes() {
   QCPRange keys, values;
   for (QCPGraph* graph : fGraphs) {
     bool ok = false;
-    const QCPRange k = graph->getKeyRange(ok);
-    if (!ok) continue;
-    const QCPRange v = graph->getValueRange(ok);
-    if (!ok) continue;
+    QCPRange k, v;
+    if (const auto known = fKnownRanges.constFind(graph); known != fKnownRanges.cend()) {
+      if (!known->Valid) continue;
+      k = known->Keys;
+      v = known->Values;
+    } else {
+      k = graph->getKeyRange(ok);
+      if (!ok) continue;
+      v = graph->getValueRange(ok);
+      if (!ok) continue;
+    }
     if (!found) {
       keys = k;
       values = v;

@@ -60,6 +60,12 @@ class TQCPChart : public TChart {
   void SetDeferred(bool deferred) { fDeferred = deferred; }
   void ShowDeferred();
 
+  // A series' key range (of the points with a value) and value range.
+  struct TDataRanges {
+    QCPRange Keys, Values;
+    bool Valid = false;  // false: no point with a value
+  };
+
   // Day numbers and the plot's key (seconds since 1970, shown as UTC, so the
   // wall-clock time of the data appears unchanged).
   static double KeyOf(double dayNumber);
@@ -77,4 +83,6 @@ class TQCPChart : public TChart {
   QCPRange* fValues;  // the data's value range at the last fit
   bool fDeferred = false;
   QList<TChartSeries*> fPending;  // shown while deferred, no graph yet
+  // The ranges of graphs as their loads found them, until their points change.
+  QHash<const QCPGraph*, TDataRanges> fKnownRanges;
 };

@@ -1,13 +1,17 @@
 #include "reportframemonthstats.h"
 
 #include "common/sondelsettings.h"
+#include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/rfprogress.h"
 #include "desktop/reports/qualitysummary.h"
 #include "desktop/reports/render/qttextmeasurer.h"
 #include "desktop/reports/render/reportrenderer.h"
 #include "desktop/reports/rfdatareporter.h"
+#include "desktop/service_link/rfservicefetcher.h"
+#include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/messagedlg.h"
+#include "desktop/ui/workprogress.h"
 #include "nvlib/widgets/nvprogress.h"
 #include "platform/datetimeformat.h"
 
@@ -25,6 +29,7 @@
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 #include <memory>
 
 std::function<void(const TReportProject&, QWidget*)> TreportFrameMonthStats::PreviewHook;
@@ -105,6 +110,11 @@ TreportFrameMonthStats::TreportFrameMonthStats(QWidget* parent) : QFrame(parent)
   });
   connect(seLogInterval, &QSpinBox::valueChanged, this,
           [](int minutes) { gSondelSettings->SetReportLogInterval(minutes); });
+  fMirror = new TProgressMirror(this);
+}
+
+TreportFrameMonthStats::~TreportFrameMonthStats() {
+  if (fGenerating) fGenerating->Cancel();  // the worker ends on its own; nothing waits for it
 }
 
 void TreportFrameMonthStats::RefreshView() {
@@ -126,6 +136,7 @@ void TreportFrameMonthStats::LoadMonths() {
 }
 
 void TreportFrameMonthStats::UpdateButtons() {
+  if (fGenerating) return;  // the button cancels meanwhile
   btnGenerate->setEnabled(Year != 0 && Month != 0);
   btnSelectAll->setEnabled(lbRcvrs->count() > 0);
   btnSelectNone->setEnabled(lbRcvrs->count() > 0);
@@ -145,31 +156,91 @@ void TreportFrameMonthStats::btnFileListRefreshClick() { LoadMonths(); }
 void TreportFrameMonthStats::btnSelectAllClick() { lbRcvrs->selectAll(); }
 void TreportFrameMonthStats::btnSelectNoneClick() { lbRcvrs->clearSelection(); }
 
-void TreportFrameMonthStats::btnGenerateClick() {
-  TQtTextMeasurer measurer;
-  TRfMonthlyStats report;
-  report.SetTextMeasurer(&measurer);
-  TRfProgressOf<TNVProgressBar> progress(pbProgress);
-  report.Progress = &progress;
-  report.Year = quint16(Year);
-  report.Month = quint16(Month);
-  TQualityFigures quality;
-  quality.Settings = StoredQualitySettings(*gSondelSettings);
-  report.QualitySummary = chkbxQualitySummary->isChecked();
-  if (report.QualitySummary) report.Quality = &quality;
-  report.Executor = [this](const TReportProject& project) {
-    if (PreviewHook)
-      PreviewHook(project, this);
-    else
-      PreviewReport(project, this);
-  };
+namespace {
+// A report being made: everything the worker uses, kept together until the
+// preview that shows its project has closed.
+struct TReportJob {
+  TQtTextMeasurer Measurer;
+  TQualityFigures Quality;
+  TRfMonthlyStats Report;
+  QStringList Receivers;
+  std::shared_ptr<TRfTCPClientConnection> Client;  // fetches days not found here
+  bool Cancelled = false;
+  QString Error;
+};
+
+void RunReport(TReportJob& job, TWorkProgress* progress) {
   try {
-    for (int i = 0; i < lbRcvrs->count(); ++i)
-      if (lbRcvrs->item(i)->isSelected()) report.AddReceiver(lbRcvrs->item(i)->text());
-    report.Generate(false);
+    TRfServiceFetcher fetcher(job.Client.get());
+    if (job.Client) job.Report.Collector->SetFetcher(&fetcher);
+    job.Report.Progress = progress;
+    for (const QString& receiver : std::as_const(job.Receivers)) job.Report.AddReceiver(receiver);
+    job.Report.Generate(false);
+  } catch (const TWorkCancelled&) {
+    job.Cancelled = true;
   } catch (const ERfError& e) {
-    MessageDlg(e.Message(), mtError, QMessageBox::Ok);
+    job.Error = e.Message();
+  } catch (const std::exception& e) {
+    job.Error = QString::fromLocal8Bit(e.what());
   }
+  job.Report.Collector->SetFetcher(nullptr);
+  job.Report.Progress = nullptr;
+}
+}  // namespace
+
+void TreportFrameMonthStats::btnGenerateClick() {
+  if (fGenerating) {
+    fGenerating->Cancel();
+    return;
+  }
+  auto job = std::make_shared<TReportJob>();
+  job->Report.SetTextMeasurer(&job->Measurer);
+  job->Report.Year = quint16(Year);
+  job->Report.Month = quint16(Month);
+  job->Quality.Settings = StoredQualitySettings(*gSondelSettings);
+  job->Report.QualitySummary = chkbxQualitySummary->isChecked();
+  if (job->Report.QualitySummary) job->Report.Quality = &job->Quality;
+  for (int i = 0; i < lbRcvrs->count(); ++i)
+    if (lbRcvrs->item(i)->isSelected()) job->Receivers << lbRcvrs->item(i)->text();
+  job->Client = std::make_shared<TRfTCPClientConnection>();  // settings read here, on the GUI thread
+  job->Client->SetServer(gTcpClient->GetServiceIP(), gTcpClient->GetSystemPort());
+  job->Client->SetDownloadFolder(gTcpClient->DownloadFolder());
+  fGenerating = std::make_shared<TWorkProgress>();
+  fMirror->Start(fGenerating, pbProgress);
+  SetGeneratingControls(true);
+  auto* watcher = new QFutureWatcher<void>(this);
+  connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, job] {
+    watcher->deleteLater();
+    fMirror->Stop();
+    fGenerating.reset();
+    SetGeneratingControls(false);
+    if (job->Cancelled) {
+      pbProgress->SetCaption(QStringLiteral("Report cancelled."));
+    } else if (!job->Error.isEmpty()) {
+      pbProgress->SetCaption(QStringLiteral("Report failed."));
+      MessageDlg(job->Error, mtError, QMessageBox::Ok);
+    } else if (const TReportProject* project = job->Report.Project()) {
+      if (PreviewHook)
+        PreviewHook(*project, this);
+      else
+        PreviewReport(*project, this);
+    }
+    emit GenerateEnded();
+  });
+  watcher->setFuture(QtConcurrent::run([job, progress = fGenerating] { RunReport(*job, progress.get()); }));
+}
+
+void TreportFrameMonthStats::SetGeneratingControls(bool generating) {
+  btnGenerate->setText(generating ? QStringLiteral("Cancel") : QStringLiteral("Generate Report"));
+  // The month, its receivers and the summary's settings belong to the report until it ends.
+  for (QWidget* w : std::initializer_list<QWidget*>{cbMonthPick, lbRcvrs, btnFileListRefresh, btnSelectAll,
+                                                    btnSelectNone, chkbxQualitySummary})
+    w->setEnabled(!generating);
+  seLogInterval->setEnabled(!generating && chkbxQualitySummary->isChecked());
+  if (generating)
+    btnGenerate->setEnabled(true);
+  else
+    UpdateButtons();
 }
 
 void TreportFrameMonthStats::PreviewReport(const TReportProject& project, QWidget* parent) {

@@ -1,8 +1,10 @@
 #pragma once
 // Settings of the monthly report: a month folder, receivers, "Generate Report"
-// into a print preview (print, or save as PDF from there).
+// into a print preview (print, or save as PDF from there). The month is read
+// and the report laid out on a worker thread; the button cancels meanwhile.
 #include <QFrame>
 #include <functional>
+#include <memory>
 
 #include "desktop/reports/monthstatssettings.h"
 
@@ -15,12 +17,15 @@ class QPrinter;
 class QPushButton;
 class QSpinBox;
 class TNVProgressBar;
+class TProgressMirror;
 class TReportProject;
+class TWorkProgress;
 
 class TreportFrameMonthStats : public QFrame {
   Q_OBJECT
  public:
   explicit TreportFrameMonthStats(QWidget* parent = nullptr);
+  ~TreportFrameMonthStats() override;
 
   void RefreshView();
   void LoadMonths();
@@ -29,7 +34,9 @@ class TreportFrameMonthStats : public QFrame {
   void btnFileListRefreshClick();
   void btnSelectAllClick();
   void btnSelectNoneClick();
+  // Starts the report, or cancels the one being made.
   void btnGenerateClick();
+  bool Generating() const { return fGenerating != nullptr; }
 
   QString MonthFolder;
   int Year = 0;
@@ -56,6 +63,13 @@ class TreportFrameMonthStats : public QFrame {
   // "Save as PDF" of the preview; true when written.
   static bool SaveReportAsPdf(const TReportProject& project, QWidget* parent);
 
+ signals:
+  // The report ended: shown (after its preview closed), failed or cancelled.
+  void GenerateEnded();
+
  private:
+  void SetGeneratingControls(bool generating);
   TMonthStatsSettings fSettings;
+  std::shared_ptr<TWorkProgress> fGenerating;  // while a report is made
+  TProgressMirror* fMirror;
 };

@@ -93,6 +93,38 @@ class TestChartLines : public QObject {
     }
     QVERIFY(columns >= 20);
   }
+
+  // The axes fit the readings a load brought (nulls at either end ignored),
+  // and again the points added and dropped since.
+  void axesFitTheLoadedReadingsAndLaterChanges() {
+    QCustomPlot plot;
+    plot.resize(1000, 600);
+    TQCPChart chart(&plot);
+    chart.SetDeferred(true);  // as a load fills its series
+    TChartSeries* series = chart.CreateSeries();
+    series->AddNullXY(kStart, 0, QString());
+    for (int m = 1; m <= 10; ++m) series->AddXY(kStart + m / 1440.0, 10 + m, QString());
+    series->AddNullXY(kStart + 11 / 1440.0, 0, QString());
+    chart.AddSeries(series);
+    TChartSeries* empty = chart.CreateSeries();
+    empty->AddNullXY(kStart, 0, QString());
+    chart.AddSeries(empty);
+    chart.ShowDeferred();
+    const auto fitted = [&] {
+      chart.LeftAxisMaximumOffset = chart.LeftAxisMinimumOffset = 0;
+      chart.FitAxes();
+      return std::tuple{plot.xAxis->range().lower, plot.xAxis->range().upper, plot.yAxis->range().lower,
+                        plot.yAxis->range().upper};
+    };
+    const double first = TQCPChart::KeyOf(kStart + 1 / 1440.0);
+    QCOMPARE(fitted(), std::tuple(first, TQCPChart::KeyOf(kStart + 10 / 1440.0), 11.0, 20.0));
+    chart.AddPoint(series, kStart + 12 / 1440.0, 30);
+    QCOMPARE(fitted(), std::tuple(first, TQCPChart::KeyOf(kStart + 12 / 1440.0), 11.0, 30.0));
+    chart.DeleteFirstPoint(series);  // the null before the first reading
+    chart.DeleteFirstPoint(series);
+    QCOMPARE(fitted(),
+             std::tuple(TQCPChart::KeyOf(kStart + 2 / 1440.0), TQCPChart::KeyOf(kStart + 12 / 1440.0), 12.0, 30.0));
+  }
 };
 
 QTEST_MAIN(TestChartLines)

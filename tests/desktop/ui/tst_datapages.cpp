@@ -528,7 +528,9 @@ class TestDataPages : public QObject {
 
     page->lvTemplates->setCurrentItem(page->lvTemplates->findItems("TempOnly.xlsx", Qt::MatchExactly).first());
     QVERIFY(page->btnExportData->isEnabled());
+    QSignalSpy ended(page, &TframeExcelExportView::ExportEnded);
     page->btnExportData->click();
+    QVERIFY(ended.wait(30000));
     QCOMPARE(boxes.Texts(),
              QStringList{QStringLiteral("Selected template is not prepared to receive relative humidity data.")});
     QCOMPARE(boxes.Calls.first().HelpContext, 601);
@@ -536,6 +538,7 @@ class TestDataPages : public QObject {
 
     page->lvTemplates->setCurrentItem(page->lvTemplates->findItems("Both.xlsx", Qt::MatchExactly).first());
     page->btnExportData->click();
+    QVERIFY(ended.wait(30000));
     QCOMPARE(opened.size(), 1);
     QVERIFY(QFileInfo::exists(opened.first()));
     QCOMPARE(page->pbProgress->Caption(), QStringLiteral("Export completed."));
@@ -571,7 +574,9 @@ class TestDataPages : public QObject {
     QCOMPARE(frame->lbRcvrs->count(), 1);
     QVERIFY(frame->btnGenerate->isEnabled());
     frame->btnSelectAll->click();
+    QSignalSpy ended(frame, &TreportFrameMonthStats::GenerateEnded);
     frame->btnGenerate->click();
+    QVERIFY(ended.wait(30000));
     QCOMPARE(pages, 1);
     QVERIFY(QFileInfo(pdf).size() > 1000);
     // The second double click reuses the frame.

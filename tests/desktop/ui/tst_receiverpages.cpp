@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -206,13 +207,26 @@ class TestReceiverPages : public TWindowOnEngineTest {
     gSondelSettings->SetSummaryColumns(QStringLiteral("30,,90"));
     TframeReceiverSet* page = OpenReceiver(kRx8);
     QTreeWidget* list = page->Summary()->lvReceiverView;
+    const auto fits = [view = static_cast<QAbstractItemView*>(list)](int column) {
+      return view->sizeHintForColumn(column);
+    };
     QCOMPARE(list->columnWidth(0), 30);
-    QCOMPARE(list->columnWidth(1), 75);  // an empty part keeps the default
+    // An empty part keeps the default, widened to the names; a stored width stays.
+    QVERIFY(list->columnWidth(1) >= 75);
+    QVERIFY(list->columnWidth(1) >= fits(1));
     QCOMPARE(list->columnWidth(2), 90);
-    QCOMPARE(list->columnWidth(3), 50);
-    QCOMPARE(list->columnWidth(6), 50);
+    QVERIFY(list->columnWidth(4) >= fits(4));
     page->Summary()->CanHide();
-    QCOMPARE(gSondelSettings->SummaryColumns().split(QLatin1Char(',')).size(), 8);
+    QStringList stored = gSondelSettings->SummaryColumns().split(QLatin1Char(','));
+    QCOMPARE(stored.size(), 8);
+    QCOMPARE(stored.mid(0, 3), (QStringList{"30", "", "90"}));
+    // A column the user sizes keeps that width from then on.
+    list->header()->resizeSection(1, 44);
+    page->Summary()->Refresh(false);
+    QCOMPARE(list->columnWidth(1), 44);
+    page->Summary()->CanHide();
+    stored = gSondelSettings->SummaryColumns().split(QLatin1Char(','));
+    QCOMPARE(stored.value(1), QStringLiteral("44"));
   }
 
   void rangeBar_data() {

@@ -50,7 +50,7 @@ class TestReportSummary : public QObject {
     auto frame = std::make_unique<TreportFrameMonthStats>();
     QVERIFY(!frame->chkbxQualitySummary->isChecked());
     QVERIFY(!frame->seLogInterval->isEnabled());
-    Generate(*frame);
+    QVERIFY(Generate(*frame, fPages));
     QCOMPARE(fPages.size(), 1);
     QVERIFY(!fPages[0].contains(QStringLiteral("Quality Summary")));
 
@@ -59,7 +59,7 @@ class TestReportSummary : public QObject {
     QVERIFY(frame->seLogInterval->isEnabled());
     frame->seLogInterval->setValue(60);
     QCOMPARE(gSondelSettings->ReportLogInterval(), 60);
-    Generate(*frame);
+    QVERIFY(Generate(*frame, fPages));
     QCOMPARE(fPages.size(), 2);
     QVERIFY(fPages[0].contains(QStringLiteral("Page 1 of 1")));
     QVERIFY(!fPages[0].contains(QStringLiteral("Quality Summary")));
@@ -75,18 +75,21 @@ class TestReportSummary : public QObject {
     QCOMPARE(frame->seLogInterval->value(), 60);
     frame->chkbxQualitySummary->click();
     QVERIFY(!gSondelSettings->ReportQualitySummary());
-    Generate(*frame);
+    QVERIFY(Generate(*frame, fPages));
     QCOMPARE(fPages.size(), 1);
   }
 
  private:
-  void Generate(TreportFrameMonthStats& frame) {
-    fPages.clear();
+  // Made on a worker thread: true once the report has ended.
+  static bool Generate(TreportFrameMonthStats& frame, QStringList& pages) {
+    pages.clear();
     frame.RefreshView();
     frame.cbMonthPick->setCurrentIndex(0);
     frame.cbMonthPickSelect();
     frame.btnSelectAll->click();
+    QSignalSpy ended(&frame, &TreportFrameMonthStats::GenerateEnded);
     frame.btnGenerate->click();
+    return ended.wait(60000);
   }
 
   std::unique_ptr<TUiTestEnvironment> fEnv;

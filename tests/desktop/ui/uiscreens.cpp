@@ -199,7 +199,10 @@ int main(int argc, char** argv) {
     Save(preview.get(), out.filePath(QStringLiteral("page-report-preview.png")));
   };
   if (auto* page = qobject_cast<TFrameReportSelectorView*>(window->CurrentPage()))
-    if (auto* frame = page->findChild<TreportFrameMonthStats*>()) frame->btnGenerateClick();
+    if (auto* frame = page->findChild<TreportFrameMonthStats*>()) {
+      frame->btnGenerateClick();  // made on a worker thread, then shown
+      WaitFor([frame] { return !frame->Generating(); }, 120000);
+    }
   TreportFrameMonthStats::PreviewHook = nullptr;
   // Full screen (set directly: a bare X server has no window manager to maximise).
   window->setGeometry(QApplication::primaryScreen()->availableGeometry());

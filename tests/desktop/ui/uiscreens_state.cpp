@@ -57,7 +57,8 @@ void TakeStatePages(TfrmSysTray* tray, TfrmConfiguration* window, const QDir& ou
   gSondelSettings->SetAlarmInterval(0);
   gSondelSettings->SetLowLimitTemp(2201, 5);
   gSondelSettings->SetHighLimitTemp(2201, 15);
-  if (waitFor([] { return !CurrentServiceStatus().Alarms.isEmpty(); }, 15000)) {
+  // The service compares readings with the limits at its next scan (once a minute).
+  if (waitFor([] { return !CurrentServiceStatus().Alarms.isEmpty(); }, 90000)) {
     if (OpenReceiver(window, rx)) save(window, out.filePath(QStringLiteral("page-alarm-active.png")));
     window->actAlarmStatus->trigger();
     save(window, out.filePath(QStringLiteral("page-alarm-active-status.png")));
@@ -104,6 +105,8 @@ void TakeStatePages(TfrmSysTray* tray, TfrmConfiguration* window, const QDir& ou
     view->UpdateViewButton();
     view->btnViewData->click();
     waitFor([view] { return !view->ChartLoading(); }, 60000);
+    // The window flips to the loaded chart on its page timer's next tick.
+    waitFor([window] { return qobject_cast<TframeChartView*>(window->CurrentPage()) != nullptr; }, 5000);
     if (auto* chart = qobject_cast<TframeChartView*>(window->CurrentPage())) {
       QPrinter printer(QPrinter::HighResolution);
       printer.setOutputFormat(QPrinter::PdfFormat);
