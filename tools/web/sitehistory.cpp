@@ -102,6 +102,7 @@ bool ReadSiteSeries(const QString& receiver, quint32 serial, const TWebRange& ra
   collector.SetInterval(1);
   collector.SetWindowStart(range.from);
   collector.SetWindowEnd(range.to);
+  const bool metric = ExportMetric();
   if (collector.First()) do {
       const int slot = int(std::lround((collector.SlotTime() - range.from) * 1440.0));
       if (slot < 0 || slot >= minutes || collector.IsGap()) continue;
@@ -114,12 +115,13 @@ bool ReadSiteSeries(const QString& receiver, quint32 serial, const TWebRange& ra
         if (!MeasuresQuantity(s->THData.Port, quantity)) continue;
         measured[q] = true;
         double v = 0;
-        if (ExportReading(collector, i, quantity, v)) values[q][size_t(slot)] = v;
+        if (ExportReading(collector, i, quantity, v, metric)) values[q][size_t(slot)] = v;
       }
     } while (collector.Next());
   for (int q = 0; q < 4; ++q)
     if (measured[q])
-      out.series.push_back({Key(kExportQuantities[q]), QuantityCaption(kExportQuantities[q]), std::move(values[q])});
+      out.series.push_back(
+          {Key(kExportQuantities[q]), QuantityCaption(kExportQuantities[q], metric), std::move(values[q])});
   return true;
 }
 
