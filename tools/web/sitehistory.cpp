@@ -8,6 +8,7 @@
 
 #include "common/sondelsettings.h"
 #include "desktop/data/rfdatacollector.h"
+#include "desktop/data/rfdatafetcher.h"
 #include "desktop/reports/csvexport.h"
 #include "desktop/reports/exportreadings.h"
 #include "desktop/reports/qualityfigures.h"
@@ -77,6 +78,25 @@ bool ParseRange(const QUrlQuery& query, TDateTime now, TWebRange& out, QString* 
 
 bool ReadSiteSeries(const QString& receiver, quint32 serial, const TWebRange& range, TTransmitterSeries& out,
                     QString* error) {
+  return ReadSeriesFiles(SiteSeriesFiles(receiver, range), serial, range, out, error);
+}
+
+TSiteSeriesFiles SiteSeriesFiles(const QString& receiver, const TWebRange& range) {
+  return TSiteSeriesFiles{DataFiles(receiver, range), ExportMetric()};
+}
+
+namespace {
+// Files that vanish between the listing and the reading are not asked of
+// the logging service: they are simply not there.
+class TNoFetcher : public TRfDataFetcher {
+ public:
+  void FetchDataFile(const QString&, QString& localPath) override { localPath.clear(); }
+  bool GetFileList(QStringList&) override { return false; }
+};
+}  // namespace
+
+bool ReadSeriesFiles(const TSiteSeriesFiles& files, quint32 serial, const TWebRange& range, TTransmitterSeries& out,
+                     QString* error) {
   out = TTransmitterSeries{};
   out.serial = serial;
   const int minutes = int(std::lround((range.to - range.from) * 1440.0));
@@ -92,9 +112,11 @@ bool ReadSiteSeries(const QString& receiver, quint32 serial, const TWebRange& ra
   bool measured[4] = {};
   for (auto& v : values) v.assign(size_t(minutes), kNaN);
 
+  TNoFetcher noFetcher;
   TRfDataCollector collector;
+  collector.SetFetcher(&noFetcher);
   try {
-    collector.ReadFiles(DataFiles(receiver, range));
+    collector.ReadFiles(files.files);
   } catch (const std::exception& e) {
     if (error) *error = QStringLiteral("the data files could not be read: %1").arg(QString::fromUtf8(e.what()));
     return false;
@@ -102,7 +124,7 @@ bool ReadSiteSeries(const QString& receiver, quint32 serial, const TWebRange& ra
   collector.SetInterval(1);
   collector.SetWindowStart(range.from);
   collector.SetWindowEnd(range.to);
-  const bool metric = ExportMetric();
+  const bool metric = files.metric;
   if (collector.First()) do {
       const int slot = int(std::lround((collector.SlotTime() - range.from) * 1440.0));
       if (slot < 0 || slot >= minutes || collector.IsGap()) continue;
