@@ -1,5 +1,7 @@
 #include "httpclient.h"
 
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 QByteArray THttpReply::Header(const QByteArray& name) const {
@@ -48,6 +50,19 @@ THttpReply HttpRequest(quint16 port, const QByteArray& method, const QByteArray&
   QTcpSocket s;
   s.connectToHost(QStringLiteral("127.0.0.1"), port);
   if (!s.waitForConnected(10000)) return {};
+  SendHttpRequest(s, method, target, cookie, formBody);
+  return ReadHttpReply(s);
+}
+
+THttpReply HttpsRequest(quint16 port, const QByteArray& authorityPem, const QByteArray& method,
+                        const QByteArray& target, const QByteArray& cookie, const QByteArray& formBody) {
+  QSslSocket s;
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setCaCertificates(QSslCertificate::fromData(authorityPem, QSsl::Pem));
+  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  s.setSslConfiguration(tls);
+  s.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+  if (!s.waitForEncrypted(10000)) return {};
   SendHttpRequest(s, method, target, cookie, formBody);
   return ReadHttpReply(s);
 }

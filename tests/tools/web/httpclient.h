@@ -22,5 +22,10 @@ THttpReply HttpRequest(quint16 port, const QByteArray& method, const QByteArray&
 void SendHttpRequest(QTcpSocket& socket, const QByteArray& method, const QByteArray& target,
                      const QByteArray& cookie = {}, const QByteArray& formBody = {});
 THttpReply ReadHttpReply(QTcpSocket& socket);
+// Over TLS, trusting only the authority given (PEM) and checking that the
+// server's certificate is for 127.0.0.1; no answer (status 0) when the
+// handshake fails.
+THttpReply HttpsRequest(quint16 port, const QByteArray& authorityPem, const QByteArray& method,
+                        const QByteArray& target, const QByteArray& cookie = {}, const QByteArray& formBody = {});
 // "name=value" of a Set-Cookie header, for the Cookie header of the next requests.
 QByteArray CookieOf(const THttpReply& reply);
