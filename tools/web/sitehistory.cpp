@@ -187,13 +187,40 @@ QJsonObject SeriesJson(const TTransmitterSeries& s) {
                      {QStringLiteral("series"), series}};
 }
 
+namespace {
+// Local time texts of instants: the zone is asked at the ends of each hour
+// of UTC, and per instant only in an hour whose offset changes. Asking costs
+// a look at the zone file every time: per minute of a month, most of the
+// CSV's time.
+class TLocalTimeText {
+ public:
+  QByteArray operator()(qint64 t) {
+    const qint64 hour = (t >= 0 ? t : t - 3599) / 3600;
+    if (hour != fHour) {
+      fHour = hour;
+      fOffset = Offset(hour * 3600);
+      fChanges = Offset(hour * 3600 + 3599) != fOffset;
+    }
+    const int offset = fChanges ? Offset(t) : fOffset;
+    return QDateTime::fromSecsSinceEpoch(t + offset, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm")).toUtf8();
+  }
+
+ private:
+  static int Offset(qint64 t) { return QDateTime::fromSecsSinceEpoch(t).offsetFromUtc(); }
+  qint64 fHour = std::numeric_limits<qint64>::min();
+  int fOffset = 0;
+  bool fChanges = false;
+};
+}  // namespace
+
 QByteArray SeriesCsv(const TTransmitterSeries& s) {
   QByteArray out = "Time";
   for (const TSeriesData& d : s.series) out += ',' + CsvField(d.label).toUtf8();
   out += "\r\n";
+  TLocalTimeText timeText;
   for (size_t m = 0; m < s.times.size(); ++m) {
     bool any = false;
-    QByteArray row = QDateTime::fromSecsSinceEpoch(s.times[m]).toString(QStringLiteral("yyyy-MM-dd HH:mm")).toUtf8();
+    QByteArray row = timeText(s.times[m]);
     for (const TSeriesData& d : s.series) {
       row += ',';
       if (std::isnan(d.values[m])) continue;
