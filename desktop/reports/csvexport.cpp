@@ -42,14 +42,15 @@ bool Held(const TRfDataCollector& collector, TExportQuantity q) {
   return false;
 }
 
-std::vector<TColumnKind> ColumnKinds(const TRfDataCollector& collector, const TCsvExportOptions& o) {
+std::vector<TColumnKind> ColumnKinds(const TRfDataCollector& collector, const TCsvExportOptions& o, bool metric) {
   std::vector<TColumnKind> kinds;
   const bool all = o.NoneChosen();
   const bool chosen[] = {o.Temperature || o.Conductivity, o.Humidity, o.Pressure, o.Voltage};
   for (TExportQuantity q : kExportQuantities)
-    if (all ? Held(collector, q) : chosen[int(q)]) kinds.push_back({QuantityCaption(q), true, q, false});
+    if (all ? Held(collector, q) : chosen[int(q)]) kinds.push_back({QuantityCaption(q, metric), true, q, false});
   if (all && kinds.empty())
-    kinds.push_back({QuantityCaption(TExportQuantity::eqTemperature), true, TExportQuantity::eqTemperature, false});
+    kinds.push_back(
+        {QuantityCaption(TExportQuantity::eqTemperature, metric), true, TExportQuantity::eqTemperature, false});
   if (o.Conductivity) {
     kinds.push_back({QStringLiteral("Magnitude"), false, {}, false});
     kinds.push_back({QStringLiteral("Phase"), false, {}, true});
@@ -75,7 +76,8 @@ QString CsvField(const QString& text, QChar separator) {
 
 bool ExportCsv(TRfDataCollector& collector, const TCsvExportOptions& options, const QString& fileName, QString* error,
                TRfProgress* progress) {
-  const std::vector<TColumnKind> kinds = ColumnKinds(collector, options);
+  const bool metric = ExportMetric();
+  const std::vector<TColumnKind> kinds = ColumnKinds(collector, options, metric);
   const QChar sep = options.Separator;
   const bool comma = options.DecimalComma;
   const TSerialList& serials = collector.Collection()->SerialList();
@@ -110,7 +112,8 @@ bool ExportCsv(TRfDataCollector& collector, const TCsvExportOptions& options, co
           QString& cell = cells[size_t(col) * kinds.size() + j];
           double value = 0;
           if (kinds[j].isQuantity) {
-            if (ExportReading(collector, k, kinds[j].quantity, value)) cell = CsvField(Number(value, comma), sep);
+            if (ExportReading(collector, k, kinds[j].quantity, value, metric))
+              cell = CsvField(Number(value, comma), sep);
           } else if (collector.IsValid(k, 0) && sample->THData.LEDstate != tmsInvalidData) {
             cell = CsvField(Number(kinds[j].phase ? sample->CSData.phase : sample->CSData.magnitude, comma), sep);
           }

@@ -12,13 +12,15 @@ inline constexpr TExportQuantity kExportQuantities[] = {TExportQuantity::eqTempe
                                                         TExportQuantity::eqPressure, TExportQuantity::eqVoltage};
 
 // Whether temperatures go out in degrees Celsius: the site's setting
-// "Metric", as the report uses it (off: degrees Fahrenheit).
+// "Metric", as the report uses it (off: degrees Fahrenheit). It reads the
+// settings store, so an export asks once and passes the answer on: per value
+// it would cost a file read, and a change during the export would mix units.
 bool ExportMetric();
 
 // Unit of a quantity as the export writes it, e.g. "°C" or "% RH".
-QString QuantityUnit(TExportQuantity q, bool metric = ExportMetric());
+QString QuantityUnit(TExportQuantity q, bool metric);
 // Column caption of a quantity with its unit, e.g. "Temperature (°C)".
-QString QuantityCaption(TExportQuantity q, bool metric = ExportMetric());
+QString QuantityCaption(TExportQuantity q, bool metric);
 
 // Whether a sensor type code measures the quantity: temperature for red,
 // blue, temperature/humidity and RTD sensors, humidity for
@@ -29,5 +31,4 @@ bool MeasuresQuantity(uint8_t port, TExportQuantity q);
 // when the sample is a usable reading of a sensor that measures it. A sample
 // in the "invalid data" state is never used: reading it has set its value
 // to 0, which is no measurement. Temperatures are in the unit of metric.
-bool ExportReading(const TRfDataCollector& collector, int i, TExportQuantity q, double& value,
-                   bool metric = ExportMetric());
+bool ExportReading(const TRfDataCollector& collector, int i, TExportQuantity q, double& value, bool metric);

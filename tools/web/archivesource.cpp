@@ -40,16 +40,23 @@ bool TArchiveSource::Connected(QString* error) {
   return false;
 }
 
-TWebReply TArchiveSource::Answer(const QUrlQuery& query, const QStringList& parts) {
+namespace {
+const char kViewCheck[] = "SELECT to_regclass('reading_series') IS NOT NULL";
+
+TWebReply NoView() {
+  return ErrorReply(503, QStringLiteral("The archive database has no view reading_series: bring it up to date with "
+                                        "\"sondel-archive init\"."));
+}
+}  // namespace
+
+TWebAnswer TArchiveSource::Answer(const QUrlQuery& query, const QStringList& parts) {
   QString error;
   const QString what = parts.value(0);
   if (parts.size() != 1) return ErrorReply(404, QStringLiteral("no such API"));
-  if (!Connected(&error)) return ErrorReply(503, QStringLiteral("The archive cannot be reached: ") + error);
-  TArchiveResult view;
-  if (!fDb->Exec("SELECT to_regclass('reading_series') IS NOT NULL", {}, &view, &error) || view.Text(0, 0) != "t")
-    return ErrorReply(503, QStringLiteral("The archive database has no view reading_series: bring it up to date with "
-                                          "\"sondel-archive init\"."));
   if (what == QLatin1String("overview")) {
+    if (!Connected(&error)) return ErrorReply(503, QStringLiteral("The archive cannot be reached: ") + error);
+    TArchiveResult view;
+    if (!fDb->Exec(kViewCheck, {}, &view, &error) || view.Text(0, 0) != "t") return NoView();
     TDateTime day = Date();
     const QString date = query.queryItemValue(QStringLiteral("date"));
     if (!date.isEmpty()) {
@@ -69,21 +76,30 @@ TWebReply TArchiveSource::Answer(const QUrlQuery& query, const QStringList& part
   if (site.isEmpty() || !ok) return ErrorReply(400, QStringLiteral("site and serial are needed"));
   TWebRange range;
   if (!ParseRange(query, Now(), range, &error)) return ErrorReply(400, error);
-  TTransmitterSeries series;
-  if (!Series(site, serial, range, series, &error)) return ErrorReply(500, error);
-  if (what == QLatin1String("csv")) {
-    TWebReply r;
-    r.type = "text/csv; charset=utf-8";
-    r.body = SeriesCsv(series);
-    r.headers << qMakePair(QByteArray("Content-Disposition"),
-                           QByteArray("attachment; filename=\"archive-") + QByteArray::number(serial) + ".csv\"");
-    return r;
-  }
-  QJsonObject o = SeriesJson(series);
-  o[QStringLiteral("site")] = site;
-  o[QStringLiteral("from")] = TimeJson(range.from);
-  o[QStringLiteral("to")] = TimeJson(range.to);
-  return JsonReply(Compact(o));
+  const QString url = fUrl;
+  const bool csv = what == QLatin1String("csv");
+  return TWebAnswer([url, site, serial, range, csv]() -> TWebReply {
+    QString error;
+    TArchiveDb db;  // a connection is used by one thread at a time
+    if (!db.Connect(url, &error)) return ErrorReply(503, QStringLiteral("The archive cannot be reached: ") + error);
+    TArchiveResult view;
+    if (!db.Exec(kViewCheck, {}, &view, &error) || view.Text(0, 0) != "t") return NoView();
+    TTransmitterSeries series;
+    if (!Series(db, site, serial, range, series, &error)) return ErrorReply(500, error);
+    if (csv) {
+      TWebReply r;
+      r.type = "text/csv; charset=utf-8";
+      r.body = SeriesCsv(series);
+      r.headers << qMakePair(QByteArray("Content-Disposition"),
+                             QByteArray("attachment; filename=\"archive-") + QByteArray::number(serial) + ".csv\"");
+      return r;
+    }
+    QJsonObject o = SeriesJson(series);
+    o[QStringLiteral("site")] = site;
+    o[QStringLiteral("from")] = TimeJson(range.from);
+    o[QStringLiteral("to")] = TimeJson(range.to);
+    return JsonReply(Compact(o));
+  });
 }
 
 bool TArchiveSource::Overview(TDateTime day, TDateTime now, QJsonObject& out, QString* error) {
@@ -153,8 +169,8 @@ bool TArchiveSource::Overview(TDateTime day, TDateTime now, QJsonObject& out, QS
   return true;
 }
 
-bool TArchiveSource::Series(const QString& site, quint32 serial, const TWebRange& range, TTransmitterSeries& out,
-                            QString* error) {
+bool TArchiveSource::Series(TArchiveDb& db, const QString& site, quint32 serial, const TWebRange& range,
+                            TTransmitterSeries& out, QString* error) {
   out = TTransmitterSeries{};
   out.serial = serial;
   const int minutes = int(std::lround((range.to - range.from) * 1440.0));
@@ -166,7 +182,7 @@ bool TArchiveSource::Series(const QString& site, quint32 serial, const TWebRange
       " WHERE site = $1 AND serial = $2::integer AND time >= $3::timestamptz AND time < $4::timestamptz"
       " AND value IS NOT NULL"
       " ORDER BY quantity, time";
-  if (!fDb->Exec(sql, {site, QString::number(serial), Timestamp(range.from), Timestamp(range.to)}, &r, error))
+  if (!db.Exec(sql, {site, QString::number(serial), Timestamp(range.from), Timestamp(range.to)}, &r, error))
     return false;
   QMap<QString, int> index;
   for (int i = 0; i < r.Rows(); ++i) {

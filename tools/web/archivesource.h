@@ -18,13 +18,15 @@ class TArchiveSource {
   explicit TArchiveSource(const QString& url);
   ~TArchiveSource();
 
-  // parts: "overview" or "chart"/"csv" (query: site, serial, from, to).
-  TWebReply Answer(const QUrlQuery& query, const QStringList& parts);
+  // parts: "overview" or "chart"/"csv" (query: site, serial, from, to). The
+  // overview is answered at once (it reads the limits of the settings
+  // store); a chart or CSV is work on a connection of its own.
+  TWebAnswer Answer(const QUrlQuery& query, const QStringList& parts);
 
   // The overview for the day (local midnight) as JSON; false with a message.
   bool Overview(TDateTime day, TDateTime now, QJsonObject& out, QString* error = nullptr);
-  bool Series(const QString& site, quint32 serial, const TWebRange& range, TTransmitterSeries& out,
-              QString* error = nullptr);
+  static bool Series(TArchiveDb& db, const QString& site, quint32 serial, const TWebRange& range,
+                     TTransmitterSeries& out, QString* error = nullptr);
 
  private:
   bool Connected(QString* error);

@@ -5,7 +5,20 @@
 #include <QSslSocket>
 #include <QTimer>
 
+namespace {
+const QString kIdleTimer = QStringLiteral("sondel-idle");
+}
+
 TBoundedTcpServer::TBoundedTcpServer(int maxConnections, QObject* parent) : QTcpServer(parent), fMax(maxConnections) {}
+
+void TBoundedTcpServer::HoldIdle(QTcpSocket* socket, bool held) {
+  auto* idle = socket->findChild<QTimer*>(kIdleTimer, Qt::FindDirectChildrenOnly);
+  if (!idle) return;
+  if (held)
+    idle->stop();
+  else
+    idle->start();
+}
 
 void TBoundedTcpServer::incomingConnection(qintptr descriptor) {
   if (fActive >= fMax) {
@@ -22,6 +35,7 @@ void TBoundedTcpServer::incomingConnection(qintptr descriptor) {
   connect(socket, &QObject::destroyed, this, [this] { --fActive; });
   // A peer that stays silent gives its place back.
   auto* idle = new QTimer(socket);
+  idle->setObjectName(kIdleTimer);
   idle->setSingleShot(true);
   connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
   connect(socket, &QIODevice::readyRead, idle, qOverload<>(&QTimer::start));

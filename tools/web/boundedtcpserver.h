@@ -16,6 +16,9 @@ class TBoundedTcpServer : public QTcpServer {
   }
   int Active() const { return fActive; }
   void SetIdleMs(int ms) { fIdleMs = ms; }
+  // Stops a connection's idle limit while its answer is being made (held),
+  // and starts it afresh after.
+  static void HoldIdle(QTcpSocket* socket, bool held);
 
  protected:
   void incomingConnection(qintptr descriptor) override;

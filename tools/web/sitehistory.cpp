@@ -8,6 +8,7 @@
 
 #include "common/sondelsettings.h"
 #include "desktop/data/rfdatacollector.h"
+#include "desktop/data/rfdatafetcher.h"
 #include "desktop/reports/csvexport.h"
 #include "desktop/reports/exportreadings.h"
 #include "desktop/reports/qualityfigures.h"
@@ -77,6 +78,25 @@ bool ParseRange(const QUrlQuery& query, TDateTime now, TWebRange& out, QString* 
 
 bool ReadSiteSeries(const QString& receiver, quint32 serial, const TWebRange& range, TTransmitterSeries& out,
                     QString* error) {
+  return ReadSeriesFiles(SiteSeriesFiles(receiver, range), serial, range, out, error);
+}
+
+TSiteSeriesFiles SiteSeriesFiles(const QString& receiver, const TWebRange& range) {
+  return TSiteSeriesFiles{DataFiles(receiver, range), ExportMetric()};
+}
+
+namespace {
+// Files that vanish between the listing and the reading are not asked of
+// the logging service: they are simply not there.
+class TNoFetcher : public TRfDataFetcher {
+ public:
+  void FetchDataFile(const QString&, QString& localPath) override { localPath.clear(); }
+  bool GetFileList(QStringList&) override { return false; }
+};
+}  // namespace
+
+bool ReadSeriesFiles(const TSiteSeriesFiles& files, quint32 serial, const TWebRange& range, TTransmitterSeries& out,
+                     QString* error) {
   out = TTransmitterSeries{};
   out.serial = serial;
   const int minutes = int(std::lround((range.to - range.from) * 1440.0));
@@ -92,9 +112,11 @@ bool ReadSiteSeries(const QString& receiver, quint32 serial, const TWebRange& ra
   bool measured[4] = {};
   for (auto& v : values) v.assign(size_t(minutes), kNaN);
 
+  TNoFetcher noFetcher;
   TRfDataCollector collector;
+  collector.SetFetcher(&noFetcher);
   try {
-    collector.ReadFiles(DataFiles(receiver, range));
+    collector.ReadFiles(files.files);
   } catch (const std::exception& e) {
     if (error) *error = QStringLiteral("the data files could not be read: %1").arg(QString::fromUtf8(e.what()));
     return false;
@@ -102,6 +124,7 @@ bool ReadSiteSeries(const QString& receiver, quint32 serial, const TWebRange& ra
   collector.SetInterval(1);
   collector.SetWindowStart(range.from);
   collector.SetWindowEnd(range.to);
+  const bool metric = files.metric;
   if (collector.First()) do {
       const int slot = int(std::lround((collector.SlotTime() - range.from) * 1440.0));
       if (slot < 0 || slot >= minutes || collector.IsGap()) continue;
@@ -114,12 +137,13 @@ bool ReadSiteSeries(const QString& receiver, quint32 serial, const TWebRange& ra
         if (!MeasuresQuantity(s->THData.Port, quantity)) continue;
         measured[q] = true;
         double v = 0;
-        if (ExportReading(collector, i, quantity, v)) values[q][size_t(slot)] = v;
+        if (ExportReading(collector, i, quantity, v, metric)) values[q][size_t(slot)] = v;
       }
     } while (collector.Next());
   for (int q = 0; q < 4; ++q)
     if (measured[q])
-      out.series.push_back({Key(kExportQuantities[q]), QuantityCaption(kExportQuantities[q]), std::move(values[q])});
+      out.series.push_back(
+          {Key(kExportQuantities[q]), QuantityCaption(kExportQuantities[q], metric), std::move(values[q])});
   return true;
 }
 
@@ -163,13 +187,40 @@ QJsonObject SeriesJson(const TTransmitterSeries& s) {
                      {QStringLiteral("series"), series}};
 }
 
+namespace {
+// Local time texts of instants: the zone is asked at the ends of each hour
+// of UTC, and per instant only in an hour whose offset changes. Asking costs
+// a look at the zone file every time: per minute of a month, most of the
+// CSV's time.
+class TLocalTimeText {
+ public:
+  QByteArray operator()(qint64 t) {
+    const qint64 hour = (t >= 0 ? t : t - 3599) / 3600;
+    if (hour != fHour) {
+      fHour = hour;
+      fOffset = Offset(hour * 3600);
+      fChanges = Offset(hour * 3600 + 3599) != fOffset;
+    }
+    const int offset = fChanges ? Offset(t) : fOffset;
+    return QDateTime::fromSecsSinceEpoch(t + offset, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm")).toUtf8();
+  }
+
+ private:
+  static int Offset(qint64 t) { return QDateTime::fromSecsSinceEpoch(t).offsetFromUtc(); }
+  qint64 fHour = std::numeric_limits<qint64>::min();
+  int fOffset = 0;
+  bool fChanges = false;
+};
+}  // namespace
+
 QByteArray SeriesCsv(const TTransmitterSeries& s) {
   QByteArray out = "Time";
   for (const TSeriesData& d : s.series) out += ',' + CsvField(d.label).toUtf8();
   out += "\r\n";
+  TLocalTimeText timeText;
   for (size_t m = 0; m < s.times.size(); ++m) {
     bool any = false;
-    QByteArray row = QDateTime::fromSecsSinceEpoch(s.times[m]).toString(QStringLiteral("yyyy-MM-dd HH:mm")).toUtf8();
+    QByteArray row = timeText(s.times[m]);
     for (const TSeriesData& d : s.series) {
       row += ',';
       if (std::isnan(d.values[m])) continue;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QUrlQuery>
 #include <vector>
 
@@ -40,6 +41,18 @@ struct TTransmitterSeries {
 // without data gives series of gaps only.
 bool ReadSiteSeries(const QString& receiver, quint32 serial, const TWebRange& range, TTransmitterSeries& out,
                     QString* error = nullptr);
+
+// ReadSiteSeries in its two halves. The first reads the settings store (where
+// the files are, the unit of temperatures), so it belongs to the thread that
+// owns the store; the second reads only the files it is given (temperatures
+// in degrees Celsius when metric), on any thread.
+struct TSiteSeriesFiles {
+  QStringList files;
+  bool metric = true;
+};
+TSiteSeriesFiles SiteSeriesFiles(const QString& receiver, const TWebRange& range);
+bool ReadSeriesFiles(const TSiteSeriesFiles& files, quint32 serial, const TWebRange& range, TTransmitterSeries& out,
+                     QString* error = nullptr);
 
 // The chart's JSON: times, one array per quantity (null for a gap) and per
 // quantity the range's min, max, mean, count and (temperatures) MKT.

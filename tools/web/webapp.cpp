@@ -103,6 +103,11 @@ QByteArray TWebApp::SessionToken(const TWebRequest& request) const {
 }
 
 TWebReply TWebApp::Answer(const TWebRequest& request, qint64 nowMs) {
+  TWebAnswer a = Handle(request, nowMs);
+  return a.work ? a.work() : a.reply;
+}
+
+TWebAnswer TWebApp::Handle(const TWebRequest& request, qint64 nowMs) {
   const QString& path = request.path;
   const bool get = request.method == "GET" || request.method == "HEAD";
   if (path.startsWith(QLatin1String("/static/"))) {  // scripts, styles, the licences: no data in them
@@ -170,7 +175,7 @@ TWebReply TWebApp::Logout(const TWebRequest& request) {
   return r;
 }
 
-TWebReply TWebApp::Api(const TWebRequest& request, qint64 nowMs) {
+TWebAnswer TWebApp::Api(const TWebRequest& request, qint64 nowMs) {
   const QStringList parts = request.path.mid(5).split(QLatin1Char('/'));
   if (parts.size() == 1 && parts[0] == QLatin1String("site")) return JsonReply(Compact(fSite->SiteJson(nowMs)));
   if (parts.size() == 1 && parts[0] == QLatin1String("receivers"))
@@ -180,7 +185,7 @@ TWebReply TWebApp::Api(const TWebRequest& request, qint64 nowMs) {
   return ErrorReply(404, QStringLiteral("no such API"));
 }
 
-TWebReply TWebApp::TransmitterApi(const TWebRequest& request, const QStringList& parts) {
+TWebAnswer TWebApp::TransmitterApi(const TWebRequest& request, const QStringList& parts) {
   bool ok = false;
   const quint32 serial = parts[1].toUInt(&ok);
   TSiteTransmitter tx;
@@ -189,35 +194,42 @@ TWebReply TWebApp::TransmitterApi(const TWebRequest& request, const QStringList&
   const QString what = parts[2];
   if (what == QLatin1String("report")) {
     if (!fReports) return ErrorReply(404, QStringLiteral("reports are not available"));
-    return fReports->Report(tx, request.query);
+    TReportMaker* reports = fReports;
+    const QUrlQuery query = request.query;
+    return TWebAnswer([reports, tx, query] { return reports->Report(tx, query); });
   }
   if (what != QLatin1String("chart") && what != QLatin1String("csv"))
     return ErrorReply(404, QStringLiteral("no such API"));
   TWebRange range;
   QString error;
   if (!ParseRange(request.query, Now(), range, &error)) return ErrorReply(400, error);
-  TTransmitterSeries series;
-  if (!ReadSiteSeries(tx.receiver, serial, range, series, &error)) return ErrorReply(500, error);
-  if (series.name.isEmpty()) series.name = tx.name;
-  if (what == QLatin1String("chart")) {
-    QJsonObject o = SeriesJson(series);
-    o[QStringLiteral("receiver")] = tx.receiver;
-    o[QStringLiteral("from")] = TimeJson(range.from);
-    o[QStringLiteral("to")] = TimeJson(range.to);
-    return JsonReply(Compact(o));
-  }
-  TWebReply r;
-  r.type = "text/csv; charset=utf-8";
-  r.body = SeriesCsv(series);
-  const QString file = QStringLiteral("transmitter-%1-%2.csv")
-                           .arg(serial)
-                           .arg(QDateTimeFromDayNumber(range.from).toString(QStringLiteral("yyyyMMdd-HHmm")));
-  r.headers << qMakePair(QByteArray("Content-Disposition"), "attachment; filename=\"" + file.toLatin1() + '"');
-  r.headers << qMakePair(QByteArray("Cache-Control"), QByteArray("no-store"));
-  return r;
+  const TSiteSeriesFiles files = SiteSeriesFiles(tx.receiver, range);
+  const bool chart = what == QLatin1String("chart");
+  return TWebAnswer([files, tx, serial, range, chart]() -> TWebReply {
+    TTransmitterSeries series;
+    QString error;
+    if (!ReadSeriesFiles(files, serial, range, series, &error)) return ErrorReply(500, error);
+    if (series.name.isEmpty()) series.name = tx.name;
+    if (chart) {
+      QJsonObject o = SeriesJson(series);
+      o[QStringLiteral("receiver")] = tx.receiver;
+      o[QStringLiteral("from")] = TimeJson(range.from);
+      o[QStringLiteral("to")] = TimeJson(range.to);
+      return JsonReply(Compact(o));
+    }
+    TWebReply r;
+    r.type = "text/csv; charset=utf-8";
+    r.body = SeriesCsv(series);
+    const QString file = QStringLiteral("transmitter-%1-%2.csv")
+                             .arg(serial)
+                             .arg(QDateTimeFromDayNumber(range.from).toString(QStringLiteral("yyyyMMdd-HHmm")));
+    r.headers << qMakePair(QByteArray("Content-Disposition"), "attachment; filename=\"" + file.toLatin1() + '"');
+    r.headers << qMakePair(QByteArray("Cache-Control"), QByteArray("no-store"));
+    return r;
+  });
 }
 
-TWebReply TWebApp::ArchiveApi(const TWebRequest& request, const QStringList& parts) {
+TWebAnswer TWebApp::ArchiveApi(const TWebRequest& request, const QStringList& parts) {
   if (!fArchive) return ErrorReply(404, QStringLiteral("no archive database is configured (--db)"));
   return fArchive->Answer(request.query, parts.mid(1));
 }

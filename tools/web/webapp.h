@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <QUrlQuery>
+#include <functional>
 
 #include "websessions.h"
 #include "websettings.h"
@@ -32,21 +33,35 @@ struct TWebReply {
   QList<QPair<QByteArray, QByteArray>> headers;
 };
 
+// An answer given at once, or slow work (data files, the archive, the report
+// program) that gives it later. The work holds copies of what it needs and
+// touches nothing the server's thread owns (sessions, the site's readings,
+// the settings store), so it may run on any thread.
+struct TWebAnswer {
+  TWebAnswer(TWebReply r) : reply(std::move(r)) {}  // NOLINT: an answer at once
+  explicit TWebAnswer(std::function<TWebReply()> w) : work(std::move(w)) {}
+  TWebReply reply;
+  std::function<TWebReply()> work;
+};
+
 class TWebApp {
  public:
   TWebApp(const TWebSettings& settings, const TWebUsers& users, TSiteMonitor* site, TArchiveSource* archive = nullptr);
 
   void SetSecure(bool secure) { fSecure = secure; }
   void SetReportMaker(TReportMaker* reports) { fReports = reports; }
+  // On the server's thread; any work it gives is for a worker thread.
+  TWebAnswer Handle(const TWebRequest& request, qint64 nowMs);
+  // Handle with the work done at once (tests, benchmark).
   TWebReply Answer(const TWebRequest& request, qint64 nowMs);
   TWebSessions& Sessions() { return fSessions; }
 
  private:
   TWebReply Login(const TWebRequest& request, qint64 nowMs);
   TWebReply Logout(const TWebRequest& request);
-  TWebReply Api(const TWebRequest& request, qint64 nowMs);
-  TWebReply TransmitterApi(const TWebRequest& request, const QStringList& parts);
-  TWebReply ArchiveApi(const TWebRequest& request, const QStringList& parts);
+  TWebAnswer Api(const TWebRequest& request, qint64 nowMs);
+  TWebAnswer TransmitterApi(const TWebRequest& request, const QStringList& parts);
+  TWebAnswer ArchiveApi(const TWebRequest& request, const QStringList& parts);
   QByteArray SessionToken(const TWebRequest& request) const;
 
   TWebUsers fUsers;

@@ -148,6 +148,7 @@ int Serve(const QStringList& args) {
   app.SetSecure(secure);
   TWebServer server(app);
   server.SetSecure(secure);
+  server.SetWorkLimits(settings.workThreads, settings.maxWorkRequests);
   if (!tcp->listen(address, port)) {
     const QString why = tcp->errorString();
     delete tcp;
@@ -176,7 +177,8 @@ QString SondelWebUsage() {
       "                                   serve the web pages (default 127.0.0.1:8087); --db is\n"
       "                                   the archive's libpq connection string or URI\n"
       "Settings (machine store): WebUsersFile, WebCertificate and WebPrivateKey (TLS),\n"
-      "WebMaxSessions, WebMaxConnections, WebSessionHours, WebRefreshSeconds, WebArchiveDatabase;\n"
+      "WebMaxSessions, WebMaxConnections, WebSessionHours, WebRefreshSeconds, WebArchiveDatabase,\n"
+      "WebWorkThreads, WebMaxWorkRequests (charts, CSV and reports made at once);\n"
       "the logging service is ServiceIP:SystemPort.\n");
 }
 

@@ -1,6 +1,10 @@
 #include "webserver.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
 
@@ -22,7 +26,14 @@ QByteArray MethodName(QHttpServerRequest::Method m) {
 }
 }  // namespace
 
-TWebServer::TWebServer(TWebApp& app, QObject* parent) : QAbstractHttpServer(parent), fApp(app) {}
+TWebServer::TWebServer(TWebApp& app, QObject* parent) : QAbstractHttpServer(parent), fApp(app) { SetWorkLimits(2, 8); }
+
+TWebServer::~TWebServer() { fWorkers.waitForDone(); }
+
+void TWebServer::SetWorkLimits(int threads, int maxRequests) {
+  fWorkers.setMaxThreadCount(threads);
+  fMaxWorking = maxRequests;
+}
 
 void TWebServer::Listen(TBoundedTcpServer* server) {
   server->setParent(this);
@@ -37,7 +48,42 @@ bool TWebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
   r.cookie = request.value("cookie");
   r.body = request.body();
   r.remote = request.remoteAddress().toString();
-  Write(request, socket, fApp.Answer(r, QDateTime::currentMSecsSinceEpoch()));
+  TWebAnswer answer = fApp.Handle(r, QDateTime::currentMSecsSinceEpoch());
+  if (!answer.work) {
+    Write(request, socket, answer.reply);
+    return true;
+  }
+  if (fWorking >= fMaxWorking) {
+    TWebReply busy = ErrorReply(503, QStringLiteral("The server is busy with other charts and reports. Try again."));
+    busy.headers << qMakePair(QByteArray("Retry-After"), QByteArray("5"));
+    Write(request, socket, busy);
+    return true;
+  }
+  ++fWorking;
+  // The request object lives as long as its socket; a peer that left by the
+  // time the answer is made gets nothing. Its idle limit waits meanwhile:
+  // the peer is silent because it waits for us.
+  QPointer<QTcpSocket> peer(socket);
+  const QHttpServerRequest* asked = &request;
+  TBoundedTcpServer::HoldIdle(socket, true);
+  auto* watcher = new QFutureWatcher<TWebReply>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, peer, asked] {
+    --fWorking;
+    const TWebReply reply = watcher->result();
+    watcher->deleteLater();
+    if (!peer) return;
+    TBoundedTcpServer::HoldIdle(peer, false);
+    Write(*asked, peer, reply);
+  });
+  watcher->setFuture(QtConcurrent::run(&fWorkers, [work = std::move(answer.work)]() -> TWebReply {
+    try {
+      return work();
+    } catch (const std::exception& e) {
+      return ErrorReply(500, QStringLiteral("the answer could not be made: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+      return ErrorReply(500, QStringLiteral("the answer could not be made"));
+    }
+  }));
   return true;
 }
 

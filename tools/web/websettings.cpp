@@ -25,5 +25,7 @@ TWebSettings TWebSettings::Read() {
   s.maxConnections = Bounded(kMaxConnectionsKey, s.maxConnections, 1, 1000);
   s.sessionHours = Bounded(kSessionHoursKey, s.sessionHours, 1, 24 * 30);
   s.refreshSeconds = Bounded(kRefreshSecondsKey, s.refreshSeconds, 1, 60);
+  s.workThreads = Bounded(kWorkThreadsKey, s.workThreads, 1, 64);
+  s.maxWorkRequests = Bounded(kMaxWorkRequestsKey, s.maxWorkRequests, 1, 1000);
   return s;
 }

@@ -12,6 +12,8 @@ struct TWebSettings {
   static inline const QString kSessionHoursKey = QStringLiteral("WebSessionHours");
   static inline const QString kRefreshSecondsKey = QStringLiteral("WebRefreshSeconds");
   static inline const QString kDatabaseKey = QStringLiteral("WebArchiveDatabase");
+  static inline const QString kWorkThreadsKey = QStringLiteral("WebWorkThreads");
+  static inline const QString kMaxWorkRequestsKey = QStringLiteral("WebMaxWorkRequests");
 
   QString usersFile;    // default: web-users beside the machine hives
   QString certificate;  // PEM; with privateKey, served over TLS
@@ -21,6 +23,11 @@ struct TWebSettings {
   int maxConnections = 32;
   int sessionHours = 12;
   int refreshSeconds = 3;  // how often the site is asked
+  // Slow answers (charts, CSV, reports) are made on this many threads beside
+  // the server's; at most maxWorkRequests are under way or waiting for one,
+  // further ones are answered "busy" at once.
+  int workThreads = 2;
+  int maxWorkRequests = 8;
 
   // From gSondelSettings; limits out of range keep their defaults.
   static TWebSettings Read();

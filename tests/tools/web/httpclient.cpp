@@ -1,5 +1,7 @@
 #include "httpclient.h"
 
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 QByteArray THttpReply::Header(const QByteArray& name) const {
@@ -8,12 +10,8 @@ QByteArray THttpReply::Header(const QByteArray& name) const {
   return {};
 }
 
-THttpReply HttpRequest(quint16 port, const QByteArray& method, const QByteArray& target, const QByteArray& cookie,
-                       const QByteArray& formBody) {
-  THttpReply reply;
-  QTcpSocket s;
-  s.connectToHost(QStringLiteral("127.0.0.1"), port);
-  if (!s.waitForConnected(10000)) return reply;
+void SendHttpRequest(QTcpSocket& s, const QByteArray& method, const QByteArray& target, const QByteArray& cookie,
+                     const QByteArray& formBody) {
   QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
   if (!cookie.isEmpty()) request += "Cookie: " + cookie + "\r\n";
   if (method == "POST")
@@ -22,6 +20,11 @@ THttpReply HttpRequest(quint16 port, const QByteArray& method, const QByteArray&
         "\r\n";
   request += "\r\n" + formBody;
   s.write(request);
+  s.waitForBytesWritten(10000);  // sent now, not when the reply is awaited
+}
+
+THttpReply ReadHttpReply(QTcpSocket& s) {
+  THttpReply reply;
   QByteArray data;
   qsizetype headerEnd = -1;
   qint64 length = -1;
@@ -40,6 +43,28 @@ THttpReply HttpRequest(quint16 port, const QByteArray& method, const QByteArray&
   }
   if (headerEnd >= 0) reply.body = data.mid(headerEnd + 4, length);
   return reply;
+}
+
+THttpReply HttpRequest(quint16 port, const QByteArray& method, const QByteArray& target, const QByteArray& cookie,
+                       const QByteArray& formBody) {
+  QTcpSocket s;
+  s.connectToHost(QStringLiteral("127.0.0.1"), port);
+  if (!s.waitForConnected(10000)) return {};
+  SendHttpRequest(s, method, target, cookie, formBody);
+  return ReadHttpReply(s);
+}
+
+THttpReply HttpsRequest(quint16 port, const QByteArray& authorityPem, const QByteArray& method,
+                        const QByteArray& target, const QByteArray& cookie, const QByteArray& formBody) {
+  QSslSocket s;
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setCaCertificates(QSslCertificate::fromData(authorityPem, QSsl::Pem));
+  tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+  s.setSslConfiguration(tls);
+  s.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+  if (!s.waitForEncrypted(10000)) return {};
+  SendHttpRequest(s, method, target, cookie, formBody);
+  return ReadHttpReply(s);
 }
 
 QByteArray CookieOf(const THttpReply& reply) { return reply.Header("Set-Cookie").split(';').value(0); }

@@ -35,11 +35,11 @@ void WebFixture::TearDown() {
   engine.Stop();
 }
 
-void WebFixture::StartWeb(const QStringList& extra) {
+void WebFixture::StartWeb(const QStringList& extra, const QString& program) {
   web = std::make_unique<QProcess>();
   web->setProcessEnvironment(env.ChildEnvironment());
   web->setProcessChannelMode(QProcess::SeparateChannels);
-  web->start(BinDir() + QStringLiteral("/sondel-web"),
+  web->start(program.isEmpty() ? BinDir() + QStringLiteral("/sondel-web") : program,
              QStringList{QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} + extra);
   ASSERT_TRUE(web->waitForStarted(10000));
   QByteArray out;

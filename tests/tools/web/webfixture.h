@@ -19,8 +19,9 @@ class WebFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts sondel-web with these extra arguments after "serve".
-  void StartWeb(const QStringList& extra = {});
+  // Starts sondel-web (the built one, or program) with these extra
+  // arguments after "serve".
+  void StartWeb(const QStringList& extra = {}, const QString& program = {});
   THttpReply Get(const QByteArray& target, const QByteArray& cookie = {}) {
     return HttpRequest(fPort, "GET", target, cookie);
   }
