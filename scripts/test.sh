@@ -3,7 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh"
+# Warnings are errors here: a build that warns does not pass.
+"$root/scripts/build.sh" -DSONDEL_WERROR=ON
 build=${SONDEL_BUILD_DIR:-$root/build}
 export QT_QPA_PLATFORM=offscreen
 

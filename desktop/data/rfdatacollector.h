@@ -115,7 +115,6 @@ class TRfDataCollector {
   int Width() const { return fWidth; }
   int Index() const { return fIndex; }
 
-  TDateTime WindowStart() const { return fWindowStart; }
   void SetWindowStart(TDateTime v) { fWindowStart = v; }
   TDateTime WindowEnd() const { return fWindowEnd; }
   void SetWindowEnd(TDateTime v) { fWindowEnd = v; }

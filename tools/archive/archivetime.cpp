@@ -52,7 +52,7 @@ int TSiteClock::Compute(qint64 wall, bool later) const {
 QByteArray OffsetText(int seconds) {
   const char sign = seconds < 0 ? '-' : '+';
   const int a = std::abs(seconds) / 60;
-  char out[8];
+  char out[16];  // room for any int, though offsets stay within a day
   std::snprintf(out, sizeof out, "%c%02d:%02d", sign, a / 60, a % 60);
   return out;
 }
