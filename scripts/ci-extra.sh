@@ -92,7 +92,7 @@ fuzz_step() {
 
 tsan_step() {
   local dir=$root/build-tsan
-  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp}
   local tests=(sondel_data_tests test_service_link test_reports_xlsx test_reports_statistics test_reports_monthly
                test_reports_monthsettings test_reports_render test_reports_workbookcells test_reports_export
                test_reports_quality test_reports_qualitysummary)

@@ -94,6 +94,12 @@ TEST_F(ReportRender, TextsDoNotCollide) {
 TEST_F(ReportRender, PdfPagesShowTheRulesAndShading) {
   const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
   if (pdftoppm.isEmpty()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  // clang 14's ThreadSanitizer stops on a CHECK in the child of a fork.
+  GTEST_SKIP() << "starts a program, which clang 14's ThreadSanitizer cannot follow";
+#endif
+#endif
   auto r = Report();
   QTemporaryDir dir;
   const QString pdf = dir.filePath("report.pdf");
