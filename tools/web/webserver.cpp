@@ -60,9 +60,8 @@ bool TWebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     return true;
   }
   ++fWorking;
-  // The request object lives as long as its socket; a peer that left by the
-  // time the answer is made gets nothing. Its idle limit waits meanwhile:
-  // the peer is silent because it waits for us.
+  // A peer that left by the time the answer is made gets nothing. Its idle
+  // limit waits meanwhile: the peer is silent because it waits for us.
   QPointer<QTcpSocket> peer(socket);
   const QHttpServerRequest* asked = &request;
   TBoundedTcpServer::HoldIdle(socket, true);
@@ -71,7 +70,9 @@ bool TWebServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* so
     --fWorking;
     const TWebReply reply = watcher->result();
     watcher->deleteLater();
-    if (!peer) return;
+    // The server drops a request with its connection: only a peer still
+    // connected has the request this answer is for.
+    if (!peer || peer->state() != QAbstractSocket::ConnectedState) return;
     TBoundedTcpServer::HoldIdle(peer, false);
     Write(*asked, peer, reply);
   });
