@@ -20,14 +20,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archivedb.h"
-#include "archiveload.h"
-#include "archivequery.h"
-#include "archiveschema.h"
+#include "tools/archive/archivedb.h"
+#include "tools/archive/archiveload.h"
+#include "tools/archive/archivequery.h"
+#include "tools/archive/archiveschema.h"
 #include "common/sondelsettings.h"
-#include "benchday.h"
+#include "bench/support/benchday.h"
 #include "platform/datetimeformat.h"
-#include "postgresserver.h"
+#include "tests/tools/archive/postgresserver.h"
 
 namespace {
 

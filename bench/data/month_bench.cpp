@@ -35,7 +35,7 @@
 #include <QTemporaryDir>
 
 #include "desktop/data/rfdatacollector.h"
-#include "benchday.h"
+#include "bench/support/benchday.h"
 #include "nvlib/nvutils.h"
 #include "platform/datetimeformat.h"
 

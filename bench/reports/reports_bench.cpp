@@ -21,7 +21,7 @@
 #include "desktop/data/rfdatastreamwriter.h"
 #include "platform/daynumber.h"
 #include "desktop/data/rfprogress.h"
-#include "rfdatareporter.h"
+#include "desktop/reports/rfdatareporter.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "benchday.h"
+#include "bench/support/benchday.h"
 #include "common/sondelsettings.h"
 #include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/frmpdcauth.h"

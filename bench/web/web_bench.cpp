@@ -12,12 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "benchday.h"
+#include "bench/support/benchday.h"
 #include "common/sondelsettings.h"
 #include "outside/logging_engine/engineconfig.h"
 #include "outside/logging_engine/enginesim.h"
-#include "sitemonitor.h"
-#include "webapp.h"
+#include "tools/web/sitemonitor.h"
+#include "tools/web/webapp.h"
 
 namespace {
 constexpr TDateTime kNoon = 46369.5;  // 2026-12-13 12:00

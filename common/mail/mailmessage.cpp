@@ -1,4 +1,4 @@
-#include "mailmessage.h"
+#include "common/mail/mailmessage.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

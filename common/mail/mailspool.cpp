@@ -1,4 +1,4 @@
-#include "mailspool.h"
+#include "common/mail/mailspool.h"
 
 #include <QDir>
 #include <QFile>

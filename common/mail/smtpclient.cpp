@@ -1,4 +1,4 @@
-#include "smtpclient.h"
+#include "common/mail/smtpclient.h"
 
 #include <QFile>
 #include <QHostAddress>

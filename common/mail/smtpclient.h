@@ -3,7 +3,7 @@
 // server's certificate and name checked, sign-in as the server offers it
 // (PLAIN, LOGIN, ...), and a bounded wait for each answer of the server.
 // Blocking; any thread may call it.
-#include "smtpsettings.h"
+#include "common/mail/smtpsettings.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "smtpsettings.h"
+#include "common/mail/smtpsettings.h"
 
 #include "common/sondelsettings.h"
 

@@ -1,4 +1,4 @@
-#include "qualityfigures.h"
+#include "desktop/reports/qualityfigures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

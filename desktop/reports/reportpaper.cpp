@@ -1,4 +1,4 @@
-#include "reportpaper.h"
+#include "desktop/reports/reportpaper.h"
 
 #include <QStringList>
 

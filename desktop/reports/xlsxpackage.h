@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "xlsxcells.h"
+#include "desktop/reports/xlsxcells.h"
 
 // What a template may unpack to; a package beyond it is refused with a message.
 struct TXlsxLimits {

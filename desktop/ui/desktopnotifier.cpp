@@ -1,6 +1,6 @@
-#include "desktopnotifier.h"
+#include "desktop/ui/desktopnotifier.h"
 
-#include "messagedlg.h"
+#include "desktop/ui/messagedlg.h"
 
 #include <QApplication>
 #include <QThread>

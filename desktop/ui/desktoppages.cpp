@@ -1,5 +1,5 @@
 // The pages of the desktop window. A page joins the window by one line here.
-#include "frameclasses.h"
+#include "desktop/ui/frameclasses.h"
 #include "pages/framealarmconfigtest.h"
 #include "pages/framealarms.h"
 #include "pages/framelogging.h"

@@ -1,4 +1,4 @@
-#include "explorerbar.h"
+#include "desktop/ui/explorerbar.h"
 
 #include <QAction>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
-#include "framebase.h"
+#include "desktop/ui/framebase.h"
 
-#include "frmconfiguration.h"
-#include "messagedlg.h"
-#include "statuspanels.h"
+#include "desktop/ui/frmconfiguration.h"
+#include "desktop/ui/messagedlg.h"
+#include "desktop/ui/statuspanels.h"
 
 TframeBase::TframeBase(QWidget* owner) : QWidget(owner) {
   // Pages lie on top of each other in the content area; each paints its own background.

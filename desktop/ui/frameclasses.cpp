@@ -1,4 +1,4 @@
-#include "frameclasses.h"
+#include "desktop/ui/frameclasses.h"
 
 #include <QHash>
 

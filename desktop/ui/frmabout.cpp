@@ -1,6 +1,6 @@
-#include "frmabout.h"
+#include "desktop/ui/frmabout.h"
 
-#include "uiimages.h"
+#include "desktop/ui/uiimages.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "frmnetparams.h"
+#include "desktop/ui/frmnetparams.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
-#include "frmpdcauth.h"
+#include "desktop/ui/frmpdcauth.h"
 
-#include "messagedlg.h"
+#include "desktop/ui/messagedlg.h"
 
 #include "desktop/service_link/rfsecuredatauser.h"
 

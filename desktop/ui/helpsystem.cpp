@@ -1,4 +1,4 @@
-#include "helpsystem.h"
+#include "desktop/ui/helpsystem.h"
 
 #include "platform/apppath.h"
 

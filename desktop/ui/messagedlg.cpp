@@ -1,7 +1,7 @@
-#include "messagedlg.h"
+#include "desktop/ui/messagedlg.h"
 
-#include "helpsystem.h"
-#include "programidentity.h"
+#include "desktop/ui/helpsystem.h"
+#include "desktop/ui/programidentity.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "nodecasereceiveradd.h"
+#include "desktop/ui/nodecasereceiveradd.h"
 
 #include "common/sondelsettings.h"
 

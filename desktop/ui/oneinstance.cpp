@@ -1,4 +1,4 @@
-#include "oneinstance.h"
+#include "desktop/ui/oneinstance.h"
 
 #include <QCoreApplication>
 #include <QDir>

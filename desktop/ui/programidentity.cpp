@@ -1,4 +1,4 @@
-#include "programidentity.h"
+#include "desktop/ui/programidentity.h"
 
 #include <QApplication>
 

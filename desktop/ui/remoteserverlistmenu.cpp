@@ -1,4 +1,4 @@
-#include "remoteserverlistmenu.h"
+#include "desktop/ui/remoteserverlistmenu.h"
 
 #include "common/sondelsettings.h"
 

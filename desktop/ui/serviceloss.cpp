@@ -1,6 +1,6 @@
-#include "serviceloss.h"
+#include "desktop/ui/serviceloss.h"
 
-#include "servicewatch.h"
+#include "desktop/ui/servicewatch.h"
 
 namespace {
 QString When(const QDateTime& when) {

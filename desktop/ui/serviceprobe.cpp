@@ -1,4 +1,4 @@
-#include "serviceprobe.h"
+#include "desktop/ui/serviceprobe.h"
 
 #include "desktop/service_link/rftcpclient.h"
 

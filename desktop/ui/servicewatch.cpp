@@ -1,4 +1,4 @@
-#include "servicewatch.h"
+#include "desktop/ui/servicewatch.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/service_link/rftcpclient.h"

@@ -1,6 +1,6 @@
-#include "splash.h"
+#include "desktop/ui/splash.h"
 
-#include "uiimages.h"
+#include "desktop/ui/uiimages.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "statuspanels.h"
+#include "desktop/ui/statuspanels.h"
 
 #include <QLabel>
 

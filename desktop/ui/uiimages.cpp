@@ -1,4 +1,4 @@
-#include "uiimages.h"
+#include "desktop/ui/uiimages.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -1,4 +1,4 @@
-#include "workprogress.h"
+#include "desktop/ui/workprogress.h"
 
 #include "nvlib/widgets/nvprogress.h"
 

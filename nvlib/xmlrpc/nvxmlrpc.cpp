@@ -3,7 +3,7 @@
 #include "nvlib/xmlrpc/nvdelimited.h"
 #include "nvlib/xmlrpc/nvhttppost.h"
 #include "nvlib/xmlrpc/textpos.h"
-#include "xmltext.h"
+#include "nvlib/xmlrpc/xmltext.h"
 
 #include "platform/ansi.h"
 

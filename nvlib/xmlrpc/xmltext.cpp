@@ -1,4 +1,4 @@
-#include "xmltext.h"
+#include "nvlib/xmlrpc/xmltext.h"
 
 QString XmlEscapeText(const QString& aText) {
   QString out;

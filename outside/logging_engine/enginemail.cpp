@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "common/mail/smtpclient.h"
-#include "enginelog.h"
+#include "outside/logging_engine/enginelog.h"
 
 namespace {
 QString When(const QDateTime& t) { return t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }

@@ -2,7 +2,7 @@
 // The settings store on an isolated environment, with helpers for its files
 // and raw registry reads.
 
-#include "isolatedenvironment.h"
+#include "tests/support/isolatedenvironment.h"
 #include "platform/registry.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "settings_fixture.h"
+#include "tests/common/settings_fixture.h"
 
 #include "platform/textformat.h"
 

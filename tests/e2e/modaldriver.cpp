@@ -1,4 +1,4 @@
-#include "modaldriver.h"
+#include "tests/e2e/modaldriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "suiteprocesses.h"
+#include "tests/e2e/suiteprocesses.h"
 
-#include "toolrunner.h"
+#include "tests/support/toolrunner.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

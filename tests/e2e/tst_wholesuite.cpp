@@ -6,12 +6,12 @@
 // a receiver, place a transmitter with limits, see its alarm, see the beacon
 // arrive, chart a stored day, export it to CSV and .xlsx, and save the monthly
 // report as PDF. Each output is read back with a reader of its own.
-#include "modaldriver.h"
-#include "suiteprocesses.h"
-#include "toolrunner.h"
+#include "tests/e2e/modaldriver.h"
+#include "tests/e2e/suiteprocesses.h"
+#include "tests/support/toolrunner.h"
 #include "tests/desktop/ui/uitestsupport.h"
-#include "webalarmserviceprocess.h"
-#include "xlsxreadback.h"
+#include "tests/support/webalarmserviceprocess.h"
+#include "tests/desktop/reports/xlsxreadback.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/reports/nvexcel.h"

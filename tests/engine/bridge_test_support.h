@@ -3,9 +3,9 @@
 // service for the bridge's inquiries.
 #include "engine/sondelutility_tlb.h"
 
-#include "isolatedenvironment.h"
-#include "loggingservicepeer.h"
-#include "webalarmserviceprocess.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/loggingservicepeer.h"
+#include "tests/support/webalarmserviceprocess.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // The bridge's two inquiries of the local logging service.
 #include "engine/rfalarmgatebridge.h"
 
-#include "bridge_test_support.h"
+#include "tests/engine/bridge_test_support.h"
 
 #include <gtest/gtest.h>
 

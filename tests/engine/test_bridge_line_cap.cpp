@@ -2,7 +2,7 @@
 // over-long line ends the inquiry with what came before it.
 #include "engine/rfalarmgatebridge.h"
 
-#include "bridge_test_support.h"
+#include "tests/engine/bridge_test_support.h"
 #include "common/linesocket/rflinesocket.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "common/sondeldevconst.h"
 
-#include "bridge_test_support.h"
+#include "tests/engine/bridge_test_support.h"
 
 #include <QDir>
 #include <QTimer>

@@ -5,8 +5,8 @@
 #include "common/sondeldevconst.h"
 #include "platform/registry.h"
 
-#include "isolatedenvironment.h"
-#include "toolrunner.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/toolrunner.h"
 
 #include <QLibrary>
 #include <gtest/gtest.h>

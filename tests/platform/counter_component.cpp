@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/comserver.h"
-#include "counter_component.h"
+#include "tests/platform/counter_component.h"
 
 namespace {
 TComModuleState gModule;

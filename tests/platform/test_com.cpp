@@ -7,8 +7,8 @@
 
 #include "platform/com.h"
 #include "platform/registry.h"
-#include "isolatedenvironment.h"
-#include "counter_component.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/platform/counter_component.h"
 
 namespace {
 TEST(Guid, ParsesAndPrints) {

@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "counter_component.h"
-#include "isolatedenvironment.h"
+#include "tests/platform/counter_component.h"
+#include "tests/support/isolatedenvironment.h"
 #include "platform/com.h"
 #include "platform/hivestore.h"
 #include "platform/librarytrust.h"

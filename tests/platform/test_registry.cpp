@@ -13,7 +13,7 @@
 #include "platform/hivestore.h"
 #include "platform/registry.h"
 
-#include "isolatedenvironment.h"
+#include "tests/support/isolatedenvironment.h"
 
 namespace {
 class Registry : public testing::Test {

@@ -1,12 +1,12 @@
-#include "hostfixture.h"
+#include "tests/service_host/hostfixture.h"
 
 #include <QDir>
 #include <QFile>
 
 #include "outside/logging_engine/engineconfig.h"
 #include "outside/logging_engine/loggingengine.h"
-#include "engineport.h"
-#include "toolrunner.h"
+#include "tests/support/engineport.h"
+#include "tests/support/toolrunner.h"
 
 void HostTest::SetUp() {
   ASSERT_TRUE(env.IsValid());

@@ -4,7 +4,7 @@
 
 #include <QProcess>
 
-#include "isolatedenvironment.h"
+#include "tests/support/isolatedenvironment.h"
 
 class HostTest : public ::testing::Test {
  protected:

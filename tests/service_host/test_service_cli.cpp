@@ -1,7 +1,7 @@
 // The service program's switches as a user meets them.
 #include <QFile>
 
-#include "hostfixture.h"
+#include "tests/service_host/hostfixture.h"
 
 namespace {
 struct TRun {

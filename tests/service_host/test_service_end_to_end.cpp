@@ -14,7 +14,7 @@
 #include "desktop/data/samplebuffer.h"
 #include "desktop/service_link/rftcpclient.h"
 #include "platform/daynumber.h"
-#include "hostfixture.h"
+#include "tests/service_host/hostfixture.h"
 
 namespace {
 struct TCtl {

@@ -2,7 +2,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "hostfixture.h"
+#include "tests/service_host/hostfixture.h"
 
 namespace {
 struct TRun {

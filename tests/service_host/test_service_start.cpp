@@ -4,7 +4,7 @@
 
 #include "common/sondelsettings.h"
 #include "desktop/service_link/rftcpclient.h"
-#include "hostfixture.h"
+#include "tests/service_host/hostfixture.h"
 #include "service_host/sondeldatalogmain.h"
 
 TEST_F(HostTest, StartWithoutRegisteredEngineFailsWithAWayOut) {

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "hostfixture.h"
+#include "tests/service_host/hostfixture.h"
 #include "platform/hivestore.h"
 #include "service_host/sondeldatalogmain.h"
 #include "service_host/systemdunit.h"

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "service_host/systemdunit.h"
-#include "toolrunner.h"
+#include "tests/support/toolrunner.h"
 
 namespace {
 TEST(ServiceUnit, InstalledUnitRunsConfinedAsTheServiceUser) {

@@ -1,4 +1,4 @@
-#include "engineport.h"
+#include "tests/support/engineport.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

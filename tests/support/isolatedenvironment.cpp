@@ -1,4 +1,4 @@
-#include "isolatedenvironment.h"
+#include "tests/support/isolatedenvironment.h"
 
 #include <QDir>
 

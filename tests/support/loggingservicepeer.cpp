@@ -1,4 +1,4 @@
-#include "loggingservicepeer.h"
+#include "tests/support/loggingservicepeer.h"
 
 TLoggingServicePeer::TLoggingServicePeer()
     : fServer(std::make_unique<TScriptedServer>([this](QTcpSocket& s) { Play(s); })) {}

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "scriptedserver.h"
+#include "tests/support/scriptedserver.h"
 
 struct TScriptedExchange {
   // After the reply: wait for the client's goodbye line, close, or say nothing more.

@@ -1,4 +1,4 @@
-#include "simulatedengine.h"
+#include "tests/support/simulatedengine.h"
 
 #include "outside/logging_engine/engineconfig.h"
 

@@ -1,6 +1,6 @@
-#include "smtptestserver.h"
+#include "tests/support/smtptestserver.h"
 
-#include "toolrunner.h"
+#include "tests/support/toolrunner.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

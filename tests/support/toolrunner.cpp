@@ -1,4 +1,4 @@
-#include "toolrunner.h"
+#include "tests/support/toolrunner.h"
 
 #include <QProcess>
 

@@ -1,4 +1,4 @@
-#include "webalarmserviceprocess.h"
+#include "tests/support/webalarmserviceprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "common/sondelsettings.h"
-#include "toolrunner.h"
+#include "tests/support/toolrunner.h"
 
 TWebAlarmServiceProcess::TWebAlarmServiceProcess(const QString& folder, const QByteArray& subscribers)
     : fFolder(folder) {

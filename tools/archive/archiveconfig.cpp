@@ -1,10 +1,10 @@
-#include "archiveconfig.h"
+#include "tools/archive/archiveconfig.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
-#include "archivenames.h"
-#include "archivetime.h"
+#include "tools/archive/archivenames.h"
+#include "tools/archive/archivetime.h"
 
 bool ParseServiceAddress(const QString& text, QString& host, quint16& port) {
   const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));

@@ -17,7 +17,7 @@
 #include "tools/archive/archivedb.h"
 #include "tools/archive/archiveschema.h"
 #include "desktop/data/datafilename.h"
-#include "archivenames.h"
+#include "tools/archive/archivenames.h"
 #include "desktop/data/kvxbiz.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatafetcher.h"

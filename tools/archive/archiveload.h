@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "archivetime.h"
+#include "tools/archive/archivetime.h"
 
 class TArchiveDb;
 class TRfDataFetcher;

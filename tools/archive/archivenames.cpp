@@ -1,4 +1,4 @@
-#include "archivenames.h"
+#include "tools/archive/archivenames.h"
 
 #include <QRegularExpression>
 

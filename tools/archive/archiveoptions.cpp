@@ -1,4 +1,4 @@
-#include "archiveoptions.h"
+#include "tools/archive/archiveoptions.h"
 
 namespace {
 

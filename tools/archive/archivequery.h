@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "desktop/reports/qualityfigures.h"
-#include "archivetime.h"
+#include "tools/archive/archivetime.h"
 
 class TArchiveDb;
 

@@ -5,7 +5,7 @@
 #include "desktop/reports/qualityfigures.h"
 #include "tools/archive/archivedaily.h"
 #include "tools/archive/archivedb.h"
-#include "archivenames.h"
+#include "tools/archive/archivenames.h"
 #include "desktop/reports/exportreadings.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "archivesecrets.h"
+#include "tools/archive/archivesecrets.h"
 
 #include <libpq-fe.h>
 

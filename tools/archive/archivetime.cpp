@@ -1,4 +1,4 @@
-#include "archivetime.h"
+#include "tools/archive/archivetime.h"
 
 #include <QDateTime>
 #include <algorithm>

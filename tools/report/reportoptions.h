@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "reportpaper.h"
+#include "desktop/reports/reportpaper.h"
 
 struct TReportOptions {
   int Year = 0;

@@ -1,4 +1,4 @@
-#include "archivesource.h"
+#include "tools/web/archivesource.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -7,9 +7,9 @@
 #include <cmath>
 #include <limits>
 
-#include "archivedb.h"
+#include "tools/archive/archivedb.h"
 #include "common/sondelsettings.h"
-#include "webjson.h"
+#include "tools/web/webjson.h"
 
 namespace {
 QString Timestamp(TDateTime t) { return MsJson(QDateTimeFromDayNumber(t).toMSecsSinceEpoch()); }

@@ -8,8 +8,8 @@
 #include <QUrlQuery>
 #include <memory>
 
-#include "sitehistory.h"
-#include "webapp.h"
+#include "tools/web/sitehistory.h"
+#include "tools/web/webapp.h"
 
 class TArchiveDb;
 

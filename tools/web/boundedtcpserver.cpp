@@ -1,4 +1,4 @@
-#include "boundedtcpserver.h"
+#include "tools/web/boundedtcpserver.h"
 
 #include <unistd.h>
 

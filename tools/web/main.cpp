@@ -3,7 +3,7 @@
 
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
-#include "webcommand.h"
+#include "tools/web/webcommand.h"
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

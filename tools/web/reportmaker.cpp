@@ -1,4 +1,4 @@
-#include "reportmaker.h"
+#include "tools/web/reportmaker.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "sitemonitor.h"
+#include "tools/web/sitemonitor.h"
 
 TWebReply TReportMaker::Report(const TSiteTransmitter& tx, const QUrlQuery& query) {
   const QDate previous = QDate::currentDate().addMonths(-1);

@@ -4,7 +4,7 @@
 // needs no drawing libraries.
 #include <QUrlQuery>
 
-#include "webapp.h"
+#include "tools/web/webapp.h"
 
 struct TSiteTransmitter;
 

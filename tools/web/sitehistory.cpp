@@ -1,4 +1,4 @@
-#include "sitehistory.h"
+#include "tools/web/sitehistory.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -13,7 +13,7 @@
 #include "desktop/reports/exportreadings.h"
 #include "desktop/reports/qualityfigures.h"
 #include "platform/ansi.h"
-#include "webjson.h"
+#include "tools/web/webjson.h"
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

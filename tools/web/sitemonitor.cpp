@@ -1,4 +1,4 @@
-#include "sitemonitor.h"
+#include "tools/web/sitemonitor.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -10,7 +10,7 @@
 #include "common/sondelsettings.h"
 #include "desktop/data/kvxbiz.h"
 #include "desktop/service_link/rftcpclient.h"
-#include "webjson.h"
+#include "tools/web/webjson.h"
 
 namespace {
 QString StateWord(int state) {

@@ -8,7 +8,7 @@
 #include <QThread>
 #include <memory>
 
-#include "sitepoller.h"
+#include "tools/web/sitepoller.h"
 
 class TRfTCPClientConnection;
 

@@ -1,4 +1,4 @@
-#include "sitepoller.h"
+#include "tools/web/sitepoller.h"
 
 #include <QDateTime>
 #include <QTimer>

@@ -1,15 +1,15 @@
 #include "platform/auditlog.h"
-#include "webapp.h"
+#include "tools/web/webapp.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QRegularExpression>
 
-#include "archivesource.h"
-#include "reportmaker.h"
-#include "sitehistory.h"
-#include "sitemonitor.h"
-#include "webjson.h"
+#include "tools/web/archivesource.h"
+#include "tools/web/reportmaker.h"
+#include "tools/web/sitehistory.h"
+#include "tools/web/sitemonitor.h"
+#include "tools/web/webjson.h"
 
 namespace {
 QByteArray TypeOf(const QString& name) {

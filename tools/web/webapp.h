@@ -9,9 +9,9 @@
 #include <QUrlQuery>
 #include <functional>
 
-#include "websessions.h"
-#include "websettings.h"
-#include "webusers.h"
+#include "tools/web/websessions.h"
+#include "tools/web/websettings.h"
+#include "tools/web/webusers.h"
 
 class TSiteMonitor;
 class TArchiveSource;

@@ -1,4 +1,4 @@
-#include "webcommand.h"
+#include "tools/web/webcommand.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -11,18 +11,18 @@
 #include <cstdio>
 #include <memory>
 
-#include "archivesource.h"
-#include "boundedtcpserver.h"
+#include "tools/web/archivesource.h"
+#include "tools/web/boundedtcpserver.h"
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
 #include "desktop/data/rfnotifier.h"
 #include "desktop/service_link/rftcpclient.h"
-#include "reportmaker.h"
-#include "sitemonitor.h"
-#include "webapp.h"
-#include "webserver.h"
-#include "websettings.h"
-#include "webusers.h"
+#include "tools/web/reportmaker.h"
+#include "tools/web/sitemonitor.h"
+#include "tools/web/webapp.h"
+#include "tools/web/webserver.h"
+#include "tools/web/websettings.h"
+#include "tools/web/webusers.h"
 
 namespace {
 const QString kProgram = QStringLiteral("sondel-web");

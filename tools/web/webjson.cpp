@@ -1,4 +1,4 @@
-#include "webjson.h"
+#include "tools/web/webjson.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "webserver.h"
+#include "tools/web/webserver.h"
 
 #include <QDateTime>
 #include <QFutureWatcher>
@@ -8,8 +8,8 @@
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
 
-#include "boundedtcpserver.h"
-#include "webapp.h"
+#include "tools/web/boundedtcpserver.h"
+#include "tools/web/webapp.h"
 
 namespace {
 QByteArray MethodName(QHttpServerRequest::Method m) {

@@ -1,4 +1,4 @@
-#include "websessions.h"
+#include "tools/web/websessions.h"
 
 #include <QRandomGenerator>
 

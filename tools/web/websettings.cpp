@@ -1,4 +1,4 @@
-#include "websettings.h"
+#include "tools/web/websettings.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "webusers.h"
+#include "tools/web/webusers.h"
 
 #include <crypt.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "pdfdocumentinfo.h"
+#include "desktop/reports/render/pdfdocumentinfo.h"
 
 #include <QRegularExpression>
 

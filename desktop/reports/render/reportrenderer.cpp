@@ -13,7 +13,7 @@
 #include "desktop/reports/render/qttextmeasurer.h"
 #include "common/programinfo.h"
 #include "common/sondelsettings.h"
-#include "pdfdocumentinfo.h"
+#include "desktop/reports/render/pdfdocumentinfo.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "desktop/reports/reportmodel.h"
-#include "reportpaper.h"
+#include "desktop/reports/reportpaper.h"
 
 class QPagedPaintDevice;
 class QPainter;

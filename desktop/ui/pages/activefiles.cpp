@@ -1,4 +1,4 @@
-#include "activefiles.h"
+#include "desktop/ui/pages/activefiles.h"
 
 #include "common/sondelsettings.h"
 

@@ -1,4 +1,4 @@
-#include "alarmtest.h"
+#include "desktop/ui/pages/alarmtest.h"
 
 #include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/messagedlg.h"

@@ -1,4 +1,4 @@
-#include "collapsepanel.h"
+#include "desktop/ui/pages/collapsepanel.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>

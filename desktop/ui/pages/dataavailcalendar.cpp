@@ -1,4 +1,4 @@
-#include "dataavailcalendar.h"
+#include "desktop/ui/pages/dataavailcalendar.h"
 
 #include "nvlib/nvdateutils.h"
 #include "platform/datetimeformat.h"

@@ -1,6 +1,6 @@
-#include "framealarmconfigtest.h"
+#include "desktop/ui/pages/framealarmconfigtest.h"
 
-#include "reportmemo.h"
+#include "desktop/ui/pages/reportmemo.h"
 
 #include "desktop/service_link/rftcpclient.h"
 

@@ -1,6 +1,6 @@
-#include "framealarmhistoryview.h"
+#include "desktop/ui/pages/framealarmhistoryview.h"
 
-#include "reportmemo.h"
+#include "desktop/ui/pages/reportmemo.h"
 
 #include <QVBoxLayout>
 

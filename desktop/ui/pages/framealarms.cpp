@@ -1,10 +1,10 @@
-#include "framealarms.h"
+#include "desktop/ui/pages/framealarms.h"
 
-#include "smtpsigninpanel.h"
-#include "alarmtest.h"
-#include "inputchecks.h"
-#include "timelimits.h"
-#include "webalarmcall.h"
+#include "desktop/ui/pages/smtpsigninpanel.h"
+#include "desktop/ui/pages/alarmtest.h"
+#include "desktop/ui/pages/inputchecks.h"
+#include "desktop/ui/pages/timelimits.h"
+#include "desktop/ui/pages/webalarmcall.h"
 
 #include "common/sondelsettings.h"
 #include "common/webalarm/xmlrpccalls.h"

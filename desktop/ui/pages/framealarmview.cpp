@@ -1,6 +1,6 @@
-#include "framealarmview.h"
+#include "desktop/ui/pages/framealarmview.h"
 
-#include "reportmemo.h"
+#include "desktop/ui/pages/reportmemo.h"
 
 #include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/serviceloss.h"

@@ -1,7 +1,7 @@
-#include "framechartview.h"
+#include "desktop/ui/pages/framechartview.h"
 
-#include "frmintervalselect.h"
-#include "qcpchart.h"
+#include "desktop/ui/pages/frmintervalselect.h"
+#include "desktop/ui/pages/qcpchart.h"
 
 #include "common/sondeldevconst.h"
 #include "common/sondelsettings.h"

@@ -1,9 +1,9 @@
-#include "framedataview.h"
+#include "desktop/ui/pages/framedataview.h"
 
-#include "dataavailcalendar.h"
-#include "frameexcelexportview.h"
-#include "framechartview.h"
-#include "qcpchart.h"
+#include "desktop/ui/pages/dataavailcalendar.h"
+#include "desktop/ui/pages/frameexcelexportview.h"
+#include "desktop/ui/pages/framechartview.h"
+#include "desktop/ui/pages/qcpchart.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/data/datafilename.h"

@@ -1,4 +1,4 @@
-#include "frameexcelexportview.h"
+#include "desktop/ui/pages/frameexcelexportview.h"
 
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatastream.h"

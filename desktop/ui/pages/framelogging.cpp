@@ -1,7 +1,7 @@
-#include "framelogging.h"
+#include "desktop/ui/pages/framelogging.h"
 
-#include "activefiles.h"
-#include "localdisk.h"
+#include "desktop/ui/pages/activefiles.h"
+#include "desktop/ui/pages/localdisk.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/service_link/rftcpclient.h"

@@ -1,4 +1,4 @@
-#include "framereceiver.h"
+#include "desktop/ui/pages/framereceiver.h"
 
 TframeReceiver::TframeReceiver(QWidget* owner) : TframeBase(owner) {}
 

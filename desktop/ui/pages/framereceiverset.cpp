@@ -1,7 +1,7 @@
-#include "framereceiverset.h"
+#include "desktop/ui/pages/framereceiverset.h"
 
-#include "framereceiverview.h"
-#include "frametxconfig.h"
+#include "desktop/ui/pages/framereceiverview.h"
+#include "desktop/ui/pages/frametxconfig.h"
 
 #include "common/sondeldevconst.h"
 

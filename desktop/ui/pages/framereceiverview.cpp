@@ -1,6 +1,6 @@
-#include "framereceiverview.h"
+#include "desktop/ui/pages/framereceiverview.h"
 
-#include "framereceiverset.h"
+#include "desktop/ui/pages/framereceiverset.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/service_link/rftcpclient.h"

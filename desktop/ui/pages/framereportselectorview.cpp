@@ -1,6 +1,6 @@
-#include "framereportselectorview.h"
+#include "desktop/ui/pages/framereportselectorview.h"
 
-#include "reportframemonthstats.h"
+#include "desktop/ui/pages/reportframemonthstats.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "frametxconfig.h"
+#include "desktop/ui/pages/frametxconfig.h"
 
-#include "collapsepanel.h"
-#include "framereceiverset.h"
-#include "alarmtest.h"
-#include "inputchecks.h"
-#include "timelimits.h"
-#include "webalarmcall.h"
+#include "desktop/ui/pages/collapsepanel.h"
+#include "desktop/ui/pages/framereceiverset.h"
+#include "desktop/ui/pages/alarmtest.h"
+#include "desktop/ui/pages/inputchecks.h"
+#include "desktop/ui/pages/timelimits.h"
+#include "desktop/ui/pages/webalarmcall.h"
 
 #include "common/sondelsettings.h"
 #include "common/webalarm/xmlrpccalls.h"

@@ -1,4 +1,4 @@
-#include "frmdebugview.h"
+#include "desktop/ui/pages/frmdebugview.h"
 
 #include "desktop/ui/workprogress.h"
 

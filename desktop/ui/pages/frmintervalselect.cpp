@@ -1,4 +1,4 @@
-#include "frmintervalselect.h"
+#include "desktop/ui/pages/frmintervalselect.h"
 
 #include "common/sondelsettings.h"
 

@@ -1,4 +1,4 @@
-#include "inputchecks.h"
+#include "desktop/ui/pages/inputchecks.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "localdisk.h"
+#include "desktop/ui/pages/localdisk.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "qcpchart.h"
+#include "desktop/ui/pages/qcpchart.h"
 
 #include <qcustomplot.h>
 

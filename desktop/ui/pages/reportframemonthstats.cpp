@@ -1,4 +1,4 @@
-#include "reportframemonthstats.h"
+#include "desktop/ui/pages/reportframemonthstats.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/data/rfdatacollector.h"

@@ -1,4 +1,4 @@
-#include "reportmemo.h"
+#include "desktop/ui/pages/reportmemo.h"
 
 #include <QFontDatabase>
 

@@ -1,4 +1,4 @@
-#include "smtpsigninpanel.h"
+#include "desktop/ui/pages/smtpsigninpanel.h"
 
 #include "common/mail/smtpsettings.h"
 #include "common/sondelsettings.h"

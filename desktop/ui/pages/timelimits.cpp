@@ -1,4 +1,4 @@
-#include "timelimits.h"
+#include "desktop/ui/pages/timelimits.h"
 
 #include <QComboBox>
 

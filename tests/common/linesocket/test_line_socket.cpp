@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/linesocket/rflinesocket.h"
-#include "scriptedserver.h"
+#include "tests/support/scriptedserver.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "common/mail/mailmessage.h"
 #include "common/mail/smtpclient.h"
 
-#include "scriptedserver.h"
-#include "smtptestserver.h"
+#include "tests/support/scriptedserver.h"
+#include "tests/support/smtptestserver.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // implies STARTTLS unless told otherwise, the password is kept enciphered.
 #include "common/mail/smtpsettings.h"
 
-#include "isolatedenvironment.h"
+#include "tests/support/isolatedenvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "common/webalarm/alarmserversettings.h"
 #include "nvlib/xmlrpc/nvxmlrpcsecure.h"
 
-#include "isolatedenvironment.h"
-#include "scriptedserver.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/scriptedserver.h"
 
 #include <gtest/gtest.h>
 

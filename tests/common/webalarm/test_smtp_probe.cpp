@@ -2,9 +2,9 @@
 // and sign-in; a failure says why and never throws.
 #include "common/webalarm/smtpprobe.h"
 
-#include "isolatedenvironment.h"
-#include "scriptedserver.h"
-#include "smtptestserver.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/scriptedserver.h"
+#include "tests/support/smtptestserver.h"
 
 #include <gtest/gtest.h>
 

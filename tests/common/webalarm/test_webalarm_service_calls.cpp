@@ -2,9 +2,9 @@
 #include "common/webalarm/xmlrpccalls.h"
 #include "nvlib/xmlrpc/nvhttppost.h"
 
-#include "isolatedenvironment.h"
-#include "scriptedserver.h"
-#include "webalarmserviceprocess.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/scriptedserver.h"
+#include "tests/support/webalarmserviceprocess.h"
 
 #include <gtest/gtest.h>
 

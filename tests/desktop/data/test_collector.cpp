@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "datafixtures.h"
-#include "isolatedenvironment.h"
+#include "tests/desktop/data/datafixtures.h"
+#include "tests/support/isolatedenvironment.h"
 #include "desktop/data/datafilename.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatafetcher.h"

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "datafixtures.h"
-#include "isolatedenvironment.h"
+#include "tests/desktop/data/datafixtures.h"
+#include "tests/support/isolatedenvironment.h"
 #include "desktop/data/rfdatacollector.h"
 #include "platform/datetimeformat.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "datafixtures.h"
-#include "isolatedenvironment.h"
+#include "tests/desktop/data/datafixtures.h"
+#include "tests/support/isolatedenvironment.h"
 #include "desktop/data/kvxbiz.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "datafixtures.h"
+#include "tests/desktop/data/datafixtures.h"
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/md5lanes.h"
 #include "desktop/data/rfvalues.h"

@@ -1,4 +1,4 @@
-#include "datafixtures.h"
+#include "tests/desktop/reports/datafixtures.h"
 
 #include <QDir>
 #include <QFileInfo>

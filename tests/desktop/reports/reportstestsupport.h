@@ -2,7 +2,7 @@
 #include <QString>
 #include <ostream>
 
-#include "toolrunner.h"
+#include "tests/support/toolrunner.h"
 
 // Readable QString values in test failures and messages.
 inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }

@@ -3,12 +3,12 @@
 
 #include <QDir>
 
-#include "datafixtures.h"
+#include "tests/desktop/reports/datafixtures.h"
 #include "desktop/data/rfdatacollector.h"
-#include "isolatedenvironment.h"
+#include "tests/support/isolatedenvironment.h"
 #include "platform/daynumber.h"
-#include "reportstestsupport.h"
-#include "rfdataexport.h"
+#include "tests/desktop/reports/reportstestsupport.h"
+#include "desktop/reports/rfdataexport.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include "csvexport.h"
+#include "desktop/reports/csvexport.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfnotifier.h"
-#include "exportfixture.h"
-#include "isolatedenvironment.h"
+#include "tests/desktop/reports/exportfixture.h"
+#include "tests/support/isolatedenvironment.h"
 #include "platform/daynumber.h"
-#include "reportstestsupport.h"
-#include "rfdataexport.h"
-#include "xlsxreadback.h"
+#include "tests/desktop/reports/reportstestsupport.h"
+#include "desktop/reports/rfdataexport.h"
+#include "tests/desktop/reports/xlsxreadback.h"
 
 namespace {
 

@@ -12,15 +12,15 @@
 #include <cstring>
 #include <vector>
 
-#include "datafixtures.h"
-#include "datafiledigest.h"
+#include "tests/desktop/reports/datafixtures.h"
+#include "desktop/reports/datafiledigest.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/samplelist.h"
-#include "isolatedenvironment.h"
+#include "tests/support/isolatedenvironment.h"
 #include "platform/daynumber.h"
-#include "reportstestsupport.h"
-#include "rfdatareporter.h"
-#include "statsjson.h"
+#include "tests/desktop/reports/reportstestsupport.h"
+#include "desktop/reports/rfdatareporter.h"
+#include "desktop/reports/statsjson.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "monthstatssettings.h"
-#include "templatelist.h"
-#include "reportstestsupport.h"
+#include "desktop/reports/monthstatssettings.h"
+#include "desktop/reports/templatelist.h"
+#include "tests/desktop/reports/reportstestsupport.h"
 
 namespace {
 void Touch(const QString& path) {

@@ -5,9 +5,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "nvexcel.h"
-#include "reportstestsupport.h"
-#include "xlsxreadback.h"
+#include "desktop/reports/nvexcel.h"
+#include "tests/desktop/reports/reportstestsupport.h"
+#include "tests/desktop/reports/xlsxreadback.h"
 
 TEST(ExcelColumns, LettersAndIndices) {
   struct Case {

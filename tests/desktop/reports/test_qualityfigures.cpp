@@ -7,10 +7,10 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "datafixtures.h"
+#include "tests/desktop/reports/datafixtures.h"
 #include "desktop/data/rfdatacollector.h"
 #include "platform/daynumber.h"
-#include "qualityfigures.h"
+#include "desktop/reports/qualityfigures.h"
 
 TEST(QualityFigures, MeanKineticTemperatureByHand) {
   struct TCase {

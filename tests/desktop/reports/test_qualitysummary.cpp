@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "datafixtures.h"
-#include "isolatedenvironment.h"
+#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/isolatedenvironment.h"
 #include "platform/daynumber.h"
-#include "qualitysummary.h"
-#include "reportstestsupport.h"
-#include "rfdatareporter.h"
+#include "desktop/reports/qualitysummary.h"
+#include "tests/desktop/reports/reportstestsupport.h"
+#include "desktop/reports/rfdatareporter.h"
 
 namespace {
 

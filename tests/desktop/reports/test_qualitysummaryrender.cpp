@@ -5,9 +5,9 @@
 
 #include <QGuiApplication>
 
-#include "qttextmeasurer.h"
-#include "qualitysummary.h"
-#include "reportstestsupport.h"
+#include "desktop/reports/render/qttextmeasurer.h"
+#include "desktop/reports/qualitysummary.h"
+#include "tests/desktop/reports/reportstestsupport.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "datafixtures.h"
+#include "tests/desktop/reports/datafixtures.h"
 #include "desktop/data/samplelist.h"
-#include "qttextmeasurer.h"
-#include "reportrenderer.h"
-#include "reportstestsupport.h"
-#include "rfdatareporter.h"
+#include "desktop/reports/render/qttextmeasurer.h"
+#include "desktop/reports/render/reportrenderer.h"
+#include "tests/desktop/reports/reportstestsupport.h"
+#include "desktop/reports/rfdatareporter.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "desktop/data/samplelist.h"
-#include "reportstestsupport.h"
-#include "rfdatastatscollector.h"
+#include "tests/desktop/reports/reportstestsupport.h"
+#include "desktop/reports/rfdatastatscollector.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "datafixtures.h"
-#include "isolatedenvironment.h"
-#include "nvexcel.h"
+#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/isolatedenvironment.h"
+#include "desktop/reports/nvexcel.h"
 #include "platform/daynumber.h"
-#include "reportstestsupport.h"
-#include "xlsxreadback.h"
-#include "xlsxstyles.h"
+#include "tests/desktop/reports/reportstestsupport.h"
+#include "tests/desktop/reports/xlsxreadback.h"
+#include "desktop/reports/xlsxstyles.h"
 
 TEST(WorkbookCells, DateTimeCellsCarryTheirFormat) {
   QTemporaryDir dir;

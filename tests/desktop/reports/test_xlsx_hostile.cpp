@@ -14,9 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "reportstestsupport.h"
-#include "xlsxpackage.h"
-#include "xlsxreadback.h"
+#include "tests/desktop/reports/reportstestsupport.h"
+#include "desktop/reports/xlsxpackage.h"
+#include "tests/desktop/reports/xlsxreadback.h"
 
 namespace {
 const QString kSheet = QStringLiteral("xl/worksheets/sheet1.xml");

@@ -1,4 +1,4 @@
-#include "xlsxreadback.h"
+#include "tests/desktop/reports/xlsxreadback.h"
 
 #include <QXmlStreamReader>
 #include <quazip/quazip.h>

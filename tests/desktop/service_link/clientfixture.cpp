@@ -1,4 +1,4 @@
-#include "clientfixture.h"
+#include "tests/desktop/service_link/clientfixture.h"
 
 void ClientTest::SetUp() {
   ASSERT_TRUE(fEnv.IsValid());

@@ -6,8 +6,8 @@
 
 #include "desktop/data/rfnotifier.h"
 #include "desktop/service_link/rftcpclient.h"
-#include "isolatedenvironment.h"
-#include "loggingservicepeer.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/loggingservicepeer.h"
 
 // Records the message boxes an operation would show.
 class TRecordingNotifier : public TRfNotifier {

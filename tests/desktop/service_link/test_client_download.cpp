@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "clientfixture.h"
+#include "tests/desktop/service_link/clientfixture.h"
 
 namespace {
 QByteArray DataReply(const QByteArray& content, int announcedDelta = 0, int lineLength = 76) {

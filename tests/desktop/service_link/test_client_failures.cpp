@@ -2,7 +2,7 @@
 #include <QDir>
 #include <functional>
 
-#include "clientfixture.h"
+#include "tests/desktop/service_link/clientfixture.h"
 #include "desktop/data/kvxbiz.h"
 
 TEST_F(ClientTest, UnreachableServiceGivesEachOperationsFallback) {

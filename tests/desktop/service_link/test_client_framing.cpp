@@ -2,7 +2,7 @@
 // and the "QUIT " that closes a healthy exchange.
 #include <functional>
 
-#include "clientfixture.h"
+#include "tests/desktop/service_link/clientfixture.h"
 #include "desktop/data/kvxbiz.h"
 
 namespace {

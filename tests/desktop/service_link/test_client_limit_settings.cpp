@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "desktop/service_link/rftcpclient.h"
-#include "isolatedenvironment.h"
-#include "loggingservicepeer.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/loggingservicepeer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "clientfixture.h"
+#include "tests/desktop/service_link/clientfixture.h"
 #include "desktop/service_link/rfbase64.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // What each operation makes of its reply lines.
-#include "clientfixture.h"
+#include "tests/desktop/service_link/clientfixture.h"
 
 TEST_F(ClientTest, ListsAreFilledAsTheirOperationsDefine) {
   QStringList alarms{"old"};

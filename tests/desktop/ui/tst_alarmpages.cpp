@@ -1,9 +1,9 @@
 // "Alarm Configuration" in both delivery modes, and the transmitter page's
 // test alarms, against the logging engine and web alarm service stand-ins.
-#include "enginefixture.h"
-#include "smtptestserver.h"
-#include "uitestsupport.h"
-#include "webalarmfixture.h"
+#include "tests/desktop/ui/enginefixture.h"
+#include "tests/support/smtptestserver.h"
+#include "tests/desktop/ui/uitestsupport.h"
+#include "tests/desktop/ui/webalarmfixture.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/ui/explorerbar.h"

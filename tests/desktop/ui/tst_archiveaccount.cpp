@@ -1,6 +1,6 @@
 // The archive account check: against a real smbd on a loopback port for a
 // share, through PAM for a local account; and the dialog that edits the account.
-#include "uitestsupport.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/service_link/rfsecuredatauser.h"

@@ -1,7 +1,7 @@
 // Long work of the data pages (the template export, the monthly report) runs
 // off the GUI thread: while a job waits on a service that does not answer,
 // the window handles its events and the job's button cancels it.
-#include "uitestsupport.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "datafixtures.h"
 

@@ -1,6 +1,6 @@
 // The tray's tooltip after a connect command names the address it connected
 // to, not the one stored before it.
-#include "uitestsupport.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/ui/frmconfiguration.h"

@@ -2,7 +2,7 @@
 // live view, CSV and spreadsheet export, monthly report. Data files are
 // written with the suite's writer; the service is scripted, or the logging
 // engine stand-in for the live view.
-#include "uitestsupport.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "datafixtures.h"
 

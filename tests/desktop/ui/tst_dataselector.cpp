@@ -1,7 +1,7 @@
 // The data selector's month buttons: after "<" or ">" the date fields, the
 // files read and the name offered for a CSV export all follow the day the
 // calendar moved to; the calendar looks for data once per month shown.
-#include "uitestsupport.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "datafixtures.h"
 

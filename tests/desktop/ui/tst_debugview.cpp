@@ -1,7 +1,7 @@
 // The debug view on data files the logging engine stand-in wrote: its walk,
 // filter and searches, and statistics that agree with drc on the same file.
-#include "enginefixture.h"
-#include "uitestsupport.h"
+#include "tests/desktop/ui/enginefixture.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/data/rfdatacollector.h"

@@ -1,8 +1,8 @@
 // Checked input: contact addresses must be e-mail addresses, alarm limits
 // numbers within the sensor's range with Low below High; the transmitter
 // page marks a refused limit, says why and stores nothing.
-#include "enginefixture.h"
-#include "uitestsupport.h"
+#include "tests/desktop/ui/enginefixture.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/ui/explorerbar.h"

@@ -1,8 +1,8 @@
 // "Data Log Configuration" against the logging engine stand-in: start and
 // stop, the folder checks with a simulated mount table, the data folder
 // change that carries the active files along, and edits that outlive a refresh.
-#include "enginefixture.h"
-#include "uitestsupport.h"
+#include "tests/desktop/ui/enginefixture.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/service_link/rftcpclient.h"

@@ -2,8 +2,8 @@
 // periodic refresh and reaches the store; leaving or closing the window with
 // unsaved edits asks Save / Discard / Cancel (Save the default); a password
 // the store refuses is reported and stays in the dialog as typed.
-#include "enginefixture.h"
-#include "uitestsupport.h"
+#include "tests/desktop/ui/enginefixture.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/ui/frmconfiguration.h"

@@ -1,8 +1,8 @@
 // Picking with the mouse: the page a new transmitter's summary row opens
 // holds its record at once, and a receiver clicked in the data selector
 // readies "View Data". A press makes a row current before it is selected.
-#include "enginefixture.h"
-#include "uitestsupport.h"
+#include "tests/desktop/ui/enginefixture.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/ui/explorerbar.h"

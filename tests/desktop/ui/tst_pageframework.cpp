@@ -1,6 +1,6 @@
 // The desktop window's page framework: cache keys and reuse, the change check,
 // status texts, failed set-up, reset, the receivers section and the caption.
-#include "uitestsupport.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/ui/explorerbar.h"

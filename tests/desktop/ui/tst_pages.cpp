@@ -1,6 +1,6 @@
 // The report pages against a scripted logging service, the receiver list page,
 // the network receiver dialog and the help pages.
-#include "uitestsupport.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/ui/framebase.h"

@@ -1,8 +1,8 @@
 // The receiver page, its summary and the transmitter pages against the
 // logging engine stand-in: what the operator places, removes and sets on them
 // reaches the engine.
-#include "enginefixture.h"
-#include "uitestsupport.h"
+#include "tests/desktop/ui/enginefixture.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/service_link/rftcpclient.h"

@@ -1,7 +1,7 @@
 // The monthly report frame's quality summary check box and logging interval:
 // kept in the settings store, and the preview gets the summary pages only
 // when the box is checked.
-#include "uitestsupport.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "datafixtures.h"
 

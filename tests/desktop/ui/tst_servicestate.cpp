@@ -3,8 +3,8 @@
 // watch's next checks, and recover when it answers again; active alarms show
 // in the summary row, the tray icon and Alarm Status ("No active alarms"
 // when there are none). Tray and window share the one watch.
-#include "enginefixture.h"
-#include "uitestsupport.h"
+#include "tests/desktop/ui/enginefixture.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/ui/explorerbar.h"

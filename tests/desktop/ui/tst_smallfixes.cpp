@@ -1,6 +1,6 @@
 // The desktop window's title and navigation: the caption alone as the title
 // (nothing appended by the window system), and no image for "Export To CSV".
-#include "uitestsupport.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "desktop/ui/frameclasses.h"
 #include "desktop/ui/explorerbar.h"

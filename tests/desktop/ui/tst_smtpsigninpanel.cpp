@@ -1,9 +1,9 @@
 // "Server sign-in" of the alarm page: its settings round trip (the password
 // enciphered), and its server test against a real mail server that requires
 // STARTTLS and a sign-in, run off the window's thread.
-#include "isolatedenvironment.h"
-#include "smtptestserver.h"
-#include "uitestsupport.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/smtptestserver.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/mail/smtpsettings.h"
 #include "desktop/ui/pages/smtpsigninpanel.h"

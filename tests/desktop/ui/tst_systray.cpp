@@ -1,6 +1,6 @@
 // The tray controller against a scripted logging service: states by version,
 // connection commands and the server history, logging commands, quitting.
-#include "uitestsupport.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/ui/frmconfiguration.h"

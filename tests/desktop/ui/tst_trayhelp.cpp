@@ -1,6 +1,6 @@
 // Help requests of the program, handled by the tray form: F1 opens the
 // welcome topic, Shift+F1 the main topic, wherever the key is pressed.
-#include "uitestsupport.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "desktop/ui/frmconfiguration.h"
 #include "desktop/ui/frmsystray.h"

@@ -22,8 +22,8 @@
 #include "desktop/ui/pages/reportframemonthstats.h"
 #include "desktop/ui/uiimages.h"
 #include "platform/daynumber.h"
-#include "uiscreens_config.h"
-#include "uiscreens_state.h"
+#include "tests/desktop/ui/uiscreens_config.h"
+#include "tests/desktop/ui/uiscreens_state.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Pictures of the configuration pages: receiver with its summary, a
 // transmitter in alarm, both alarm modes, logging, the debug view on a file
 // with invalid samples, and the archive account dialog.
-#include "uiscreens_config.h"
+#include "tests/desktop/ui/uiscreens_config.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/ui/explorerbar.h"

@@ -1,4 +1,4 @@
-#include "uiscreens_state.h"
+#include "tests/desktop/ui/uiscreens_state.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/service_link/rftcpclient.h"

@@ -1,4 +1,4 @@
-#include "uitestsupport.h"
+#include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/service_link/rftcpclient.h"

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "desktop/ui/messagedlg.h"
-#include "isolatedenvironment.h"
-#include "loggingservicepeer.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/loggingservicepeer.h"
 
 class TTcpClientScope;
 

@@ -1,4 +1,4 @@
-#include "webalarmfixture.h"
+#include "tests/desktop/ui/webalarmfixture.h"
 
 #include "outside/webalarm_service/webalarmservice.h"
 

@@ -1,4 +1,4 @@
-#include "enginefixture.h"
+#include "tests/outside/logging_engine/enginefixture.h"
 
 #include <QDir>
 

@@ -8,7 +8,7 @@
 
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/samplebuffer.h"
-#include "enginefixture.h"
+#include "tests/outside/logging_engine/enginefixture.h"
 #include "outside/logging_engine/enginelog.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/sondelsettings.h"
-#include "enginefixture.h"
+#include "tests/outside/logging_engine/enginefixture.h"
 #include "outside/logging_engine/engineconfig.h"
 #include "outside/logging_engine/engineserver.h"
 #include "outside/logging_engine/loggingengine.h"

@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFile>
 
-#include "enginefixture.h"
+#include "tests/outside/logging_engine/enginefixture.h"
 #include "outside/logging_engine/enginelog.h"
-#include "scriptedserver.h"
-#include "smtptestserver.h"
+#include "tests/support/scriptedserver.h"
+#include "tests/support/smtptestserver.h"
 
 namespace {
 class EngineMailTest : public EngineTest {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "desktop/data/kvxbiz.h"
-#include "enginefixture.h"
+#include "tests/outside/logging_engine/enginefixture.h"
 
 TEST_F(EngineTest, InventoryAnswers) {
   EXPECT_EQ(Ask("VERSION "), QStringList({"3.4.0.1460", "200 Ok"}));

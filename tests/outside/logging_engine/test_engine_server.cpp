@@ -11,8 +11,8 @@
 #include "desktop/service_link/rftcpclient.h"
 #include "outside/logging_engine/engineserver.h"
 
-#include "isolatedenvironment.h"
-#include "simulatedengine.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/simulatedengine.h"
 
 namespace {
 class EngineServerTest : public ::testing::Test {

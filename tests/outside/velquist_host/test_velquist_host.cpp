@@ -4,10 +4,10 @@
 // SondelLog component.
 #include "common/sondeldevconst.h"
 
-#include "isolatedenvironment.h"
-#include "scriptedserver.h"
-#include "toolrunner.h"
-#include "webalarmserviceprocess.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/scriptedserver.h"
+#include "tests/support/toolrunner.h"
+#include "tests/support/webalarmserviceprocess.h"
 
 #include <QDir>
 #include <QElapsedTimer>

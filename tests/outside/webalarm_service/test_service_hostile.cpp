@@ -5,7 +5,7 @@
 #include "outside/webalarm_service/requestguard.h"
 #include "outside/webalarm_service/servicewire.h"
 
-#include "webalarmserviceprocess.h"
+#include "tests/support/webalarmserviceprocess.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The service program over HTTP: status page, method and size limits, exit.
 #include "nvlib/xmlrpc/nvhttppost.h"
 
-#include "toolrunner.h"
-#include "webalarmserviceprocess.h"
+#include "tests/support/toolrunner.h"
+#include "tests/support/webalarmserviceprocess.h"
 
 #include <QTcpSocket>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "archivefixture.h"
+#include "tests/tools/archive/archivefixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

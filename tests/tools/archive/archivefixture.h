@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "datafixtures.h"
-#include "isolatedenvironment.h"
-#include "postgresserver.h"
-#include "toolrunner.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/tools/archive/postgresserver.h"
+#include "tests/support/toolrunner.h"
 
 class SondelArchiveTool : public ::testing::Test {
  protected:

@@ -1,4 +1,4 @@
-#include "postgresserver.h"
+#include "tests/tools/archive/postgresserver.h"
 
 #include <pwd.h>
 #include <unistd.h>

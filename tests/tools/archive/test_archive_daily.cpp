@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "archivefixture.h"
+#include "tests/tools/archive/archivefixture.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "archiveconfig.h"
-#include "archivenames.h"
-#include "archivesecrets.h"
-#include "archivetime.h"
+#include "tools/archive/archiveconfig.h"
+#include "tools/archive/archivenames.h"
+#include "tools/archive/archivesecrets.h"
+#include "tools/archive/archivetime.h"
 
 namespace {
 

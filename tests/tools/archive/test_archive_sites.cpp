@@ -6,7 +6,7 @@
 #include <QJsonObject>
 #include <future>
 
-#include "archivefixture.h"
+#include "tests/tools/archive/archivefixture.h"
 #include "desktop/data/rfdatastreamwriter.h"
 #include "platform/daynumber.h"
 

@@ -11,8 +11,8 @@
 #include <future>
 #include <memory>
 
-#include "archivefixture.h"
-#include "loggingservicepeer.h"
+#include "tests/tools/archive/archivefixture.h"
+#include "tests/support/loggingservicepeer.h"
 #include "platform/daynumber.h"
 
 TEST_F(SondelArchiveTool, MonthStatisticsEqualTheReport) {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "isolatedenvironment.h"
-#include "toolrunner.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/toolrunner.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "isolatedenvironment.h"
-#include "toolrunner.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/toolrunner.h"
 
 namespace {
 QString Fixture(const QString& name) { return SourceDir() + "/tests/tools/drc/fixtures/" + name; }

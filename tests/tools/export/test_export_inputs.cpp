@@ -9,10 +9,10 @@
 #include <QJsonObject>
 
 #include "datafixtures.h"
-#include "exportfixture.h"
+#include "tests/desktop/reports/exportfixture.h"
 #include "platform/daynumber.h"
-#include "isolatedenvironment.h"
-#include "reportstestsupport.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/desktop/reports/reportstestsupport.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <QFile>
 
 #include "datafixtures.h"
-#include "exportfixture.h"
-#include "isolatedenvironment.h"
-#include "reportstestsupport.h"
-#include "xlsxreadback.h"
+#include "tests/desktop/reports/exportfixture.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/desktop/reports/reportstestsupport.h"
+#include "tests/desktop/reports/xlsxreadback.h"
 
 TEST(SondelExportTool, BadArgumentsExitTwo) {
   TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);

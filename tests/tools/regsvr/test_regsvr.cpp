@@ -4,9 +4,9 @@
 
 #include "platform/com.h"
 #include "platform/registry.h"
-#include "isolatedenvironment.h"
-#include "counter_component.h"
-#include "toolrunner.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/platform/counter_component.h"
+#include "tests/support/toolrunner.h"
 
 namespace {
 struct Outcome {

@@ -11,8 +11,8 @@
 
 #include "datafixtures.h"
 #include "platform/daynumber.h"
-#include "isolatedenvironment.h"
-#include "reportstestsupport.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/desktop/reports/reportstestsupport.h"
 
 namespace {
 const QStringList kMonth = {"monthly", "--year", "2008", "--month", "2"};

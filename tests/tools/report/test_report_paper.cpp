@@ -7,9 +7,9 @@
 #include <QStandardPaths>
 
 #include "datafixtures.h"
-#include "isolatedenvironment.h"
+#include "tests/support/isolatedenvironment.h"
 #include "platform/daynumber.h"
-#include "reportstestsupport.h"
+#include "tests/desktop/reports/reportstestsupport.h"
 
 namespace {
 

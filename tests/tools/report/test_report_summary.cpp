@@ -11,9 +11,9 @@
 #include <QStandardPaths>
 
 #include "datafixtures.h"
-#include "isolatedenvironment.h"
+#include "tests/support/isolatedenvironment.h"
 #include "platform/daynumber.h"
-#include "reportstestsupport.h"
+#include "tests/desktop/reports/reportstestsupport.h"
 
 namespace {
 const QStringList kMonth = {"monthly", "--year", "2008", "--month", "2", "--receiver", "R1"};

@@ -8,8 +8,8 @@
 
 #include "datafixtures.h"
 #include "platform/daynumber.h"
-#include "isolatedenvironment.h"
-#include "reportstestsupport.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/desktop/reports/reportstestsupport.h"
 
 TEST(SondelReportTool, BadArgumentsExitTwo) {
   TIsolatedEnvironment home(TIsolatedEnvironment::kDeferSettings);

@@ -3,8 +3,8 @@
 // when a zero or control character would cut or change them.
 #include <gtest/gtest.h>
 
-#include "isolatedenvironment.h"
-#include "toolrunner.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/toolrunner.h"
 
 namespace {
 TToolResult Settings(const QStringList& args, const QByteArray& input = {}) {

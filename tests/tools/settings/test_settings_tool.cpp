@@ -24,8 +24,8 @@
 
 #include <sys/stat.h>
 
-#include "isolatedenvironment.h"
-#include "toolrunner.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/toolrunner.h"
 
 namespace {
 

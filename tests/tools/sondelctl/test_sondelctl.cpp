@@ -9,9 +9,9 @@
 #include <QFile>
 #include <QProcess>
 
-#include "isolatedenvironment.h"
-#include "simulatedengine.h"
-#include "toolrunner.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/simulatedengine.h"
+#include "tests/support/toolrunner.h"
 
 namespace {
 const TDateTime kNoon = 46369.5;  // 2026-12-13 12:00

@@ -4,8 +4,8 @@
 
 #include <QFile>
 
-#include "isolatedenvironment.h"
-#include "loggingservicepeer.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/loggingservicepeer.h"
 #include "tools/sondelctl/sondelctl.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "isolatedenvironment.h"
-#include "simulatedengine.h"
-#include "smtptestserver.h"
-#include "toolrunner.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/simulatedengine.h"
+#include "tests/support/smtptestserver.h"
+#include "tests/support/toolrunner.h"
 
 namespace {
 class SondelCtlTestAlarm : public ::testing::Test {

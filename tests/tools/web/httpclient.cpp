@@ -1,4 +1,4 @@
-#include "httpclient.h"
+#include "tests/tools/web/httpclient.h"
 
 #include <QSslConfiguration>
 #include <QSslSocket>

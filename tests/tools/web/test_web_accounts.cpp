@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "websessions.h"
-#include "webusers.h"
+#include "tools/web/websessions.h"
+#include "tools/web/webusers.h"
 
 namespace {
 TEST(WebUsers, PasswordsVerifyOnlyForTheirUserAndSurviveTheFile) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "sitehistory.h"
+#include "tools/web/sitehistory.h"
 
 namespace {
 // Zones whose offset changes on the hour of UTC, at half past, and by half

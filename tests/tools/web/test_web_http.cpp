@@ -5,8 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "toolrunner.h"
-#include "webfixture.h"
+#include "tests/support/toolrunner.h"
+#include "tests/tools/web/webfixture.h"
 
 namespace {
 QJsonObject Json(const THttpReply& r) { return QJsonDocument::fromJson(r.body).object(); }

@@ -7,8 +7,8 @@
 #include <QUrl>
 
 #include "common/sondelsettings.h"
-#include "toolrunner.h"
-#include "webfixture.h"
+#include "tests/support/toolrunner.h"
+#include "tests/tools/web/webfixture.h"
 
 namespace {
 

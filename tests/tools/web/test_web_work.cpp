@@ -14,8 +14,8 @@
 #include <QThread>
 
 #include "common/sondelsettings.h"
-#include "toolrunner.h"
-#include "webfixture.h"
+#include "tests/support/toolrunner.h"
+#include "tests/tools/web/webfixture.h"
 
 namespace {
 

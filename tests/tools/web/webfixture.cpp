@@ -1,4 +1,4 @@
-#include "webfixture.h"
+#include "tests/tools/web/webfixture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,7 +8,7 @@
 #include <QUrl>
 
 #include "common/sondelsettings.h"
-#include "toolrunner.h"
+#include "tests/support/toolrunner.h"
 
 void WebFixture::SetUp() {
   ASSERT_TRUE(env.IsValid());

@@ -6,9 +6,9 @@
 #include <QProcess>
 #include <memory>
 
-#include "httpclient.h"
-#include "isolatedenvironment.h"
-#include "simulatedengine.h"
+#include "tests/tools/web/httpclient.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/simulatedengine.h"
 
 class WebFixture : public ::testing::Test {
  protected:

@@ -2,9 +2,9 @@
 // a refused call lacks.
 #include <gtest/gtest.h>
 
-#include "isolatedenvironment.h"
-#include "toolrunner.h"
-#include "webalarmserviceprocess.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/toolrunner.h"
+#include "tests/support/webalarmserviceprocess.h"
 
 namespace {
 

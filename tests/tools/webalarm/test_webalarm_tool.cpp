@@ -1,8 +1,8 @@
 // sondel-webalarm transcripts: output and exit code of each command.
-#include "isolatedenvironment.h"
-#include "scriptedserver.h"
-#include "toolrunner.h"
-#include "webalarmserviceprocess.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/scriptedserver.h"
+#include "tests/support/toolrunner.h"
+#include "tests/support/webalarmserviceprocess.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>

@@ -5,9 +5,9 @@
 
 #include <QProcess>
 
-#include "isolatedenvironment.h"
-#include "toolrunner.h"
-#include "webalarmserviceprocess.h"
+#include "tests/support/isolatedenvironment.h"
+#include "tests/support/toolrunner.h"
+#include "tests/support/webalarmserviceprocess.h"
 
 namespace {
 
