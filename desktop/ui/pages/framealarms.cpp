@@ -330,30 +330,58 @@ void TframeAlarms::WebFieldsTouched() {
   Touch();
 }
 
-void TframeAlarms::AddAddress() {
-  QString entry;
-  if (InputQuery(QStringLiteral("Alarm E-mail Address"), kAddressPrompt, entry) && !entry.isEmpty()) {
-    if (!IsEmailAddress(entry)) {
-      RefuseAddress(entry);
-      return;
-    }
-    lbAlarmAddresses->addItem(entry.trimmed());
-    SetStatusText(2, QStringLiteral("Address Added"));
-  }
-  Touch();
+TframeAlarms::TEntryList TframeAlarms::AddressList() {
+  return {lbAlarmAddresses, QStringLiteral("Alarm E-mail Address"), kAddressPrompt, true,
+          &TframeAlarms::AddressListTouched};
 }
 
-void TframeAlarms::EditAddress() {
-  QListWidgetItem* item = lbAlarmAddresses->currentItem();
-  if (!item) return;
-  QString entry = item->text();
-  if (InputQuery(QStringLiteral("Alarm E-mail Address"), kAddressPrompt, entry) && !entry.isEmpty()) {
-    if (!IsEmailAddress(entry)) {
-      RefuseAddress(entry);
+TframeAlarms::TEntryList TframeAlarms::ServerList() {
+  return {lbServerAddresses, QStringLiteral("Alarm Server Address"), kServerPrompt, false,
+          &TframeAlarms::WebFieldsTouched};
+}
+
+void TframeAlarms::AddAddress() { ChangeEntry(AddressList(), ecAdd); }
+void TframeAlarms::EditAddress() { ChangeEntry(AddressList(), ecEdit); }
+void TframeAlarms::RemoveAddress() { ChangeEntry(AddressList(), ecRemove); }
+void TframeAlarms::AddServer() { ChangeEntry(ServerList(), ecAdd); }
+void TframeAlarms::EditServer() { ChangeEntry(ServerList(), ecEdit); }
+void TframeAlarms::RemoveServer() { ChangeEntry(ServerList(), ecRemove); }
+
+void TframeAlarms::ChangeEntry(const TEntryList& list, TEntryChange change) {
+  if (change == ecRemove) {
+    const int row = list.list->currentRow();
+    if (row < 0) return;
+    Touch();
+    if (MessageDlg(QStringLiteral("Remove this entry?"), mtConfirmation, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
       return;
+    delete list.list->takeItem(row);
+    SetStatusText(2, QStringLiteral("Address Removed"));
+    (this->*list.selectionChanged)();
+    return;
+  }
+  QListWidgetItem* item = nullptr;
+  if (change == ecEdit) {
+    item = list.list->currentItem();
+    if (!item) return;
+  }
+  QString entry = item ? item->text() : QString();
+  if (InputQuery(list.title, list.prompt, entry) && !entry.isEmpty()) {
+    if (list.emailAddresses) {
+      // A refused entry changes nothing, not even the editing flag.
+      if (!IsEmailAddress(entry)) {
+        RefuseAddress(entry);
+        return;
+      }
+      entry = entry.trimmed();
     }
-    item->setText(entry.trimmed());
-    SetStatusText(2, QStringLiteral("Address Updated"));
+    if (item) {
+      item->setText(entry);
+      SetStatusText(2, QStringLiteral("Address Updated"));
+    } else {
+      list.list->addItem(entry);
+      SetStatusText(2, QStringLiteral("Address Added"));
+    }
   }
   Touch();
 }
@@ -361,50 +389,6 @@ void TframeAlarms::EditAddress() {
 void TframeAlarms::RefuseAddress(const QString& entry) {
   MessageDlg(QStringLiteral("\"") + entry + QStringLiteral("\" is not an e-mail address.\r\nNothing was changed."),
              mtError, QMessageBox::Ok);
-}
-
-void TframeAlarms::RemoveAddress() {
-  const int row = lbAlarmAddresses->currentRow();
-  if (row < 0) return;
-  Touch();
-  if (MessageDlg(QStringLiteral("Remove this entry?"), mtConfirmation, QMessageBox::Yes | QMessageBox::No) !=
-      QMessageBox::Yes)
-    return;
-  delete lbAlarmAddresses->takeItem(row);
-  SetStatusText(2, QStringLiteral("Address Removed"));
-  AddressListTouched();
-}
-
-void TframeAlarms::AddServer() {
-  QString entry;
-  if (InputQuery(QStringLiteral("Alarm Server Address"), kServerPrompt, entry) && !entry.isEmpty()) {
-    lbServerAddresses->addItem(entry);
-    SetStatusText(2, QStringLiteral("Address Added"));
-  }
-  Touch();
-}
-
-void TframeAlarms::EditServer() {
-  QListWidgetItem* item = lbServerAddresses->currentItem();
-  if (!item) return;
-  QString entry = item->text();
-  if (InputQuery(QStringLiteral("Alarm Server Address"), kServerPrompt, entry) && !entry.isEmpty()) {
-    item->setText(entry);
-    SetStatusText(2, QStringLiteral("Address Updated"));
-  }
-  Touch();
-}
-
-void TframeAlarms::RemoveServer() {
-  const int row = lbServerAddresses->currentRow();
-  if (row < 0) return;
-  Touch();
-  if (MessageDlg(QStringLiteral("Remove this entry?"), mtConfirmation, QMessageBox::Yes | QMessageBox::No) !=
-      QMessageBox::Yes)
-    return;
-  delete lbServerAddresses->takeItem(row);
-  SetStatusText(2, QStringLiteral("Address Removed"));
-  WebFieldsTouched();
 }
 
 void TframeAlarms::ServerTest() { pnlServerSignIn->StartServerTest(btnServerTest); }
