@@ -8,6 +8,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -74,6 +76,11 @@ class TframeAlarms : public TframeBase {
   QCheckBox* cbSingleAlarms;
 
  private:
+  QLayout* BuildDeliveryChoice();
+  void BuildMailPanel();
+  void BuildWebPanel();
+  QGroupBox* BuildCommonGroup();
+  void ConnectControls();
   void Touch() {
     if (!fLoading) fEditing = true;
   }
