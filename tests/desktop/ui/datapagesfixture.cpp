@@ -22,7 +22,7 @@
 #include <cmath>
 #include <cstring>
 
-int DayOfYear(TDateTime t) {
+int DayOfYearOf(TDateTime t) {
   int y, m, d;
   DecodeDate(t, y, m, d);
   return int(int(t) - EncodeDate(y, 1, 1)) + 1;
@@ -104,13 +104,13 @@ void TDataPagesTest::TearDown() {
 }
 
 QString TDataPagesTest::Name(TDateTime day, const char* receiver) const {
-  return gSondelSettings->GetFilenameFromJulian(YearOf(day), DayOfYear(day), DataPath(), QLatin1String(receiver));
+  return gSondelSettings->GetFilenameFromJulian(YearOf(day), DayOfYearOf(day), DataPath(), QLatin1String(receiver));
 }
 
 void TDataPagesTest::SelectDay(TfrmDataView* page, TDateTime day, const char* receiver) {
   page->Refresh(true);
   page->daCal->SetSelectedYear(YearOf(day));
-  page->daCal->SetSelectedJulian(DayOfYear(day));
+  page->daCal->SetSelectedJulian(DayOfYearOf(day));
   page->FillReceivers();
   const auto items = page->lbReceivers->findItems(QLatin1String(receiver), Qt::MatchExactly);
   QVERIFY(!items.isEmpty());

@@ -21,7 +21,7 @@ class TfrmConfiguration;
 class TfrmDataView;
 class TUiTestEnvironment;
 
-int DayOfYear(TDateTime t);
+int DayOfYearOf(TDateTime t);
 int YearOf(TDateTime t);
 
 // One day of one 8-slot receiver: "Fridge" (1234, red temperature) and an

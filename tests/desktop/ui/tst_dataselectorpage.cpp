@@ -61,10 +61,10 @@ class TestDataSelectorPage : public TDataPagesTest {
     QVERIFY(page);
     QVERIFY(!page->Remote);
     // Today has a file but is never available; yesterday is, and is selected at start.
-    QVERIFY(!page->DataAvailable(YearOf(today), DayOfYear(today)));
-    QVERIFY(page->DataAvailable(YearOf(today - 1), DayOfYear(today - 1)));
-    if (DayOfYear(today) > 1) {
-      QCOMPARE(page->daCal->SelectedJulian(), DayOfYear(today) - 1);
+    QVERIFY(!page->DataAvailable(YearOf(today), DayOfYearOf(today)));
+    QVERIFY(page->DataAvailable(YearOf(today - 1), DayOfYearOf(today - 1)));
+    if (DayOfYearOf(today) > 1) {
+      QCOMPARE(page->daCal->SelectedJulian(), DayOfYearOf(today) - 1);
       // Its one receiver is chosen, so the button is ready.
       QCOMPARE(page->lbReceivers->count(), 1);
       QCOMPARE(page->SelectedReceiver(), QStringLiteral("R1"));
