@@ -396,8 +396,8 @@ bool TfrmDebugView::Passes(int i) const {
 
 bool TfrmDebugView::Hit(int i, bool valid) const {
   if (!Passes(i)) return false;
-  if (valid) return fCollector->IsValid(i, 0);
-  if (fCollector->IsValid(i, 0)) return false;
+  if (valid) return fCollector->IsValid(i, csAny);
+  if (fCollector->IsValid(i, csAny)) return false;
   return (cbxValueSignal->isChecked() && !fCollector->HasLiveReading(i)) ||
          (cbxValuePortMatch->isChecked() && !fCollector->HasDominantPort(i)) ||
          (cbxValueRange->isChecked() && !fCollector->InRange(i, 0));
@@ -486,7 +486,7 @@ void TfrmDebugView::btnStatscanClick() {
         if (!a) continue;
         TRun& run = runs[size_t(k)];
         ++a->SampleCount;
-        if (fCollector->IsValid(i, 0)) {
+        if (fCollector->IsValid(i, csAny)) {
           ++a->ValidCount;
           if (!run.previousValid) {
             ++a->RecoveryCount;
@@ -556,7 +556,7 @@ void TfrmDebugView::Refresh(bool full) {
     const TSondelSample* s = list->GetSample(i);
     if (s && Passes(i)) {
       const TTHData& d = s->THData;
-      text += (fCollector->IsValid(i, 0) ? QStringLiteral("Valid Sample") : QStringLiteral("Invalid Sample")) +
+      text += (fCollector->IsValid(i, csAny) ? QStringLiteral("Valid Sample") : QStringLiteral("Invalid Sample")) +
               QLatin1Char('\n');
       text += QStringLiteral("SN: ") + QString::number(d.serialNumber) + QLatin1Char('\n');
       text += QStringLiteral("Name: ") + FromAnsi(d.NameBytes()) + QLatin1Char('\n');

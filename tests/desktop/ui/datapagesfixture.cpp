@@ -128,5 +128,5 @@ TframeChartView* TDataPagesTest::OpenChart(TDateTime day, const char* receiver) 
   // The files are read on a worker thread.
   if (!QTest::qWaitFor([page] { return !page->ChartLoading(); }, 60000)) return nullptr;
   return qobject_cast<TframeChartView*>(
-      fWindow->CachedPage(TfrmConfiguration::PageKey(QStringLiteral("TframeChartView"), 10, QString())));
+      fWindow->CachedPage(TfrmConfiguration::PageKey(QStringLiteral("TframeChartView"), pnStoredChart, QString())));
 }

@@ -95,7 +95,7 @@ class TestChartView : public TDataPagesTest {
     TframeChartView* chart = OpenChart(day, "R1");
     QVERIFY(!chart);
     QVERIFY(boxes.Texts().contains(QStringLiteral("No valid data in selected archive.")));
-    QVERIFY(!fWindow->CachedPage(TfrmConfiguration::PageKey("TframeChartView", 10, QString())));
+    QVERIFY(!fWindow->CachedPage(TfrmConfiguration::PageKey("TframeChartView", pnStoredChart, QString())));
   }
 };
 

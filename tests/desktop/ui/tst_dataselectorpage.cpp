@@ -7,6 +7,7 @@
 #include "common/sondelsettings.h"
 #include "desktop/ui/frmconfiguration.h"
 #include "desktop/ui/pages/dataavailcalendar.h"
+#include "desktop/ui/pages/dataviewmode.h"
 #include "desktop/ui/pages/framedataview.h"
 #include "nvlib/widgets/nvprogress.h"
 
@@ -36,12 +37,12 @@ class TestDataSelectorPage : public TDataPagesTest {
     fWindow->actViewDataLocal->trigger();
     auto* view = qobject_cast<TfrmDataView*>(fWindow->CurrentPage());
     QVERIFY(view);
-    QCOMPARE(view->Mode(), 1);
+    QCOMPARE(view->Mode(), int(dvmViewData));
     QCOMPARE(view->btnViewData->text(), QStringLiteral("View Data"));
     fWindow->actExportToCSV->trigger();
     auto* csv = qobject_cast<TfrmDataView*>(fWindow->CurrentPage());
     QVERIFY(csv && csv != view);
-    QCOMPARE(csv->Mode(), 3);
+    QCOMPARE(csv->Mode(), int(dvmExportToCSV));
     QCOMPARE(csv->btnViewData->text(), QStringLiteral("Export Data"));
     QCOMPARE(fWindow->CaptionText(), QStringLiteral("Data Selector"));
   }

@@ -113,7 +113,7 @@ class TestLiveView : public TDataPagesTest {
     fEnv->Service.SetReply(QStringLiteral("HIST "), {QStringLiteral("241 Ok")});
     fWindow->actViewDataLive->trigger();
     auto* page = qobject_cast<TframeChartView*>(
-        fWindow->CachedPage(TfrmConfiguration::PageKey(QStringLiteral("TframeChartView"), 11, QString())));
+        fWindow->CachedPage(TfrmConfiguration::PageKey(QStringLiteral("TframeChartView"), pnLiveChart, QString())));
     QVERIFY(page);
     QVERIFY(!page->Live);
     QVERIFY(fWindow->CurrentPage() != page);

@@ -8,6 +8,7 @@
 #include "desktop/reports/nvexcel.h"
 #include "desktop/ui/desktopnotifier.h"
 #include "desktop/ui/frmconfiguration.h"
+#include "desktop/ui/pages/dataviewmode.h"
 #include "desktop/ui/pages/framedataview.h"
 #include "desktop/ui/pages/frameexcelexportview.h"
 #include "nvlib/widgets/nvprogress.h"
@@ -38,12 +39,12 @@ class TestTemplateExport : public TDataPagesTest {
     fWindow->actExportToExcel->trigger();
     auto* view = qobject_cast<TfrmDataView*>(fWindow->CurrentPage());
     QVERIFY(view);
-    QCOMPARE(view->Mode(), 2);
+    QCOMPARE(view->Mode(), int(dvmExportToExcel));
     SelectDay(view, day, "R1");
     view->chkbxRH->setChecked(true);
     view->btnViewData->click();
-    auto* page = qobject_cast<TframeExcelExportView*>(
-        fWindow->CachedPage(TfrmConfiguration::PageKey(QStringLiteral("TframeExcelExportView"), 9, "1")));
+    auto* page = qobject_cast<TframeExcelExportView*>(fWindow->CachedPage(
+        TfrmConfiguration::PageKey(QStringLiteral("TframeExcelExportView"), pnTemplateExport, "1")));
     QVERIFY(page);
     QCOMPARE(fWindow->CaptionText(), QStringLiteral("Template Selection"));
     QCOMPARE(page->Files.size(), 1);
