@@ -400,7 +400,7 @@ bool TfrmDebugView::Hit(int i, bool valid) const {
   if (fCollector->IsValid(i, csAny)) return false;
   return (cbxValueSignal->isChecked() && !fCollector->HasLiveReading(i)) ||
          (cbxValuePortMatch->isChecked() && !fCollector->HasDominantPort(i)) ||
-         (cbxValueRange->isChecked() && !fCollector->InRange(i, 0));
+         (cbxValueRange->isChecked() && !fCollector->InRange(i, csAny));
 }
 
 bool TfrmDebugView::SlotHits(bool valid) const {
@@ -571,7 +571,7 @@ void TfrmDebugView::Refresh(bool full) {
       text += QLatin1Char('\n');
       SetLight(liteValueLED, !fCollector->HasLiveReading(i));
       SetLight(liteValuePort, !fCollector->HasDominantPort(i));
-      SetLight(liteValueRangeTemp, !fCollector->InRange(i, 0));
+      SetLight(liteValueRangeTemp, !fCollector->InRange(i, csAny));
     } else if (!s && !filtered) {
       text += QStringLiteral("Missed sample.\n");
     }
