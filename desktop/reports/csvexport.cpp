@@ -114,7 +114,7 @@ bool ExportCsv(TRfDataCollector& collector, const TCsvExportOptions& options, co
           if (kinds[j].isQuantity) {
             if (ExportReading(collector, k, kinds[j].quantity, value, metric))
               cell = CsvField(Number(value, comma), sep);
-          } else if (collector.IsValid(k, 0) && sample->THData.LEDstate != tmsInvalidData) {
+          } else if (collector.IsValid(k, csAny) && sample->THData.LEDstate != tmsInvalidData) {
             cell = CsvField(Number(kinds[j].phase ? sample->CSData.phase : sample->CSData.magnitude, comma), sep);
           }
         }

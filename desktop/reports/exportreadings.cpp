@@ -48,9 +48,9 @@ bool ExportReading(const TRfDataCollector& collector, int i, TExportQuantity q, 
   // Range-checked kinds judge each channel: a temperature out of range
   // leaves the humidity of the same reading in place.
   if (q == TExportQuantity::eqTemperature && gBiz->HasTemperature(port))
-    usable = collector.IsValid(i, 1);
+    usable = collector.IsValid(i, csTemperature);
   else if (q == TExportQuantity::eqHumidity)
-    usable = collector.IsValid(i, 2);
+    usable = collector.IsValid(i, csHumidity);
   else  // RTD, pressure, voltage: no range of their own, only the state
     usable = s->THData.LEDstate != tmsInvalidData && collector.IsLiveSample(i);
   if (!usable) return false;

@@ -7,6 +7,7 @@
 #include "desktop/ui/helpsystem.h"
 #include "desktop/ui/messagedlg.h"
 #include "desktop/ui/nodecasereceiveradd.h"
+#include "desktop/ui/pages/dataviewmode.h"
 #include "desktop/ui/remoteserverlistmenu.h"
 #include "desktop/ui/statuspanels.h"
 #include "desktop/ui/uiimages.h"
@@ -153,7 +154,7 @@ TfrmConfiguration::~TfrmConfiguration() {
 }
 
 QAction* TfrmConfiguration::MakePageAction(const char* name, const QString& caption, int image,
-                                           const QString& pageClass, int pageNumber, bool visible) {
+                                           const QString& pageClass, TPageNumber pageNumber, bool visible) {
   auto* action = new QAction(ExplorerImage(image), caption, this);
   action->setObjectName(QLatin1String(name));
   action->setProperty("pageClass", pageClass);
@@ -172,39 +173,40 @@ QAction* TfrmConfiguration::MakePageAction(const char* name, const QString& capt
 void TfrmConfiguration::CreateActions() {
   // The data view, chart, logging, alarm configuration, report and debug pages join later;
   // their actions stay hidden until their page classes are registered.
-  actViewDataLive = MakePageAction("actViewDataLive", QStringLiteral("View Live Data"), 4, QString(), -1);
+  actViewDataLive = MakePageAction("actViewDataLive", QStringLiteral("View Live Data"), 4, QString(), pnNone);
   actViewDataLive->setProperty("pageClass", QStringLiteral("TframeChartView"));
-  actViewDataLocal =
-      MakePageAction("actViewDataLocal", QStringLiteral("View Stored Data"), 5, QStringLiteral("TfrmDataView"), 9);
-  actLogStatus =
-      MakePageAction("actLogStatus", QStringLiteral("Logging Status"), 13, QStringLiteral("TframeStatusView"), 2);
-  actConfigLog =
-      MakePageAction("actConfigLog", QStringLiteral("Configure Logging"), 15, QStringLiteral("TframeLogging"), 1);
-  actConfigReceiver = MakePageAction("actConfigReceiver", QStringLiteral("actConfigReceiver"), -1, QString(), -1);
+  actViewDataLocal = MakePageAction("actViewDataLocal", QStringLiteral("View Stored Data"), 5,
+                                    QStringLiteral("TfrmDataView"), pnViewDataLocal);
+  actLogStatus = MakePageAction("actLogStatus", QStringLiteral("Logging Status"), 13,
+                                QStringLiteral("TframeStatusView"), pnLogStatus);
+  actConfigLog = MakePageAction("actConfigLog", QStringLiteral("Configure Logging"), 15,
+                                QStringLiteral("TframeLogging"), pnConfigLog);
+  actConfigReceiver = MakePageAction("actConfigReceiver", QStringLiteral("actConfigReceiver"), -1, QString(), pnNone);
   actConfigReceiver->setProperty("pageClass", QStringLiteral("TframeReceiverSet"));
   actViewAlarmHistory = MakePageAction("actViewAlarmHistory", QStringLiteral("History"), -1,
-                                       QStringLiteral("TframeAlarmHistoryView"), 5, false);
-  actConfigAlarm =
-      MakePageAction("actConfigAlarm", QStringLiteral("Configure Alarms"), 14, QStringLiteral("TframeAlarms"), 3);
-  actAlarmStatus =
-      MakePageAction("actAlarmStatus", QStringLiteral("Alarm Status"), 2, QStringLiteral("TframeAlarmView"), 4);
-  actExportToExcel =
-      MakePageAction("actExportToExcel", QStringLiteral("Export to Excel"), 6, QStringLiteral("TfrmDataView"), 6);
+                                       QStringLiteral("TframeAlarmHistoryView"), pnAlarmHistory, false);
+  actConfigAlarm = MakePageAction("actConfigAlarm", QStringLiteral("Configure Alarms"), 14,
+                                  QStringLiteral("TframeAlarms"), pnConfigAlarm);
+  actAlarmStatus = MakePageAction("actAlarmStatus", QStringLiteral("Alarm Status"), 2,
+                                  QStringLiteral("TframeAlarmView"), pnAlarmStatus);
+  actExportToExcel = MakePageAction("actExportToExcel", QStringLiteral("Export to Excel"), 6,
+                                    QStringLiteral("TfrmDataView"), pnDataExport);
   actReportSelector = MakePageAction("actReportSelector", QStringLiteral("Report Selector"), 12,
-                                     QStringLiteral("TFrameReportSelectorView"), 12);
-  actAuditTrail =
-      MakePageAction("actAuditTrail", QStringLiteral("Audit Trail"), 12, QStringLiteral("TframeAuditTrail"), 16);
-  actDebugView = MakePageAction("actDebugView", QStringLiteral("Debug"), -1, QStringLiteral("TfrmDebugView"), 6);
+                                     QStringLiteral("TFrameReportSelectorView"), pnReportSelector);
+  actAuditTrail = MakePageAction("actAuditTrail", QStringLiteral("Audit Trail"), 12, QStringLiteral("TframeAuditTrail"),
+                                 pnAuditTrail);
+  actDebugView =
+      MakePageAction("actDebugView", QStringLiteral("Debug"), -1, QStringLiteral("TfrmDebugView"), pnDebugView);
   actConfigureReceiverList = MakePageAction("actConfigureReceiverList", QStringLiteral("Configure Receivers"), 3,
-                                            QStringLiteral("TframeReceiver"), 14, false);
-  actExportToCSV =
-      MakePageAction("actExportToCSV", QStringLiteral("Export To CSV"), -1, QStringLiteral("TfrmDataView"), 6);
-  actViewDataLocal->setProperty("dataViewMode", 1);
-  actExportToExcel->setProperty("dataViewMode", 2);
-  actExportToCSV->setProperty("dataViewMode", 3);
+                                            QStringLiteral("TframeReceiver"), pnReceiverList, false);
+  actExportToCSV = MakePageAction("actExportToCSV", QStringLiteral("Export To CSV"), -1, QStringLiteral("TfrmDataView"),
+                                  pnDataExport);
+  actViewDataLocal->setProperty("dataViewMode", dvmViewData);
+  actExportToExcel->setProperty("dataViewMode", dvmExportToExcel);
+  actExportToCSV->setProperty("dataViewMode", dvmExportToCSV);
   connect(actViewDataLive, &QAction::triggered, this, &TfrmConfiguration::ViewDataLive);
   miConfigCheck = MakePageAction("miConfigCheck", QStringLiteral("Configuration Check"), -1,
-                                 QStringLiteral("TframeAlarmConfigTest"), 13);
+                                 QStringLiteral("TframeAlarmConfigTest"), pnConfigCheck);
 }
 
 void TfrmConfiguration::UpdatePageActions() {
@@ -330,7 +332,7 @@ TframeBase* TfrmConfiguration::ShowFrame(const QString& pageClass, int pageNumbe
     page->setGeometry(pnlPages->rect());
     bool ready = true;
     try {
-      if (pageNumber == 8) page->SetItemName(itemKey);
+      if (pageNumber == pnReceiver) page->SetItemName(itemKey);
       page->Initialize();
     } catch (...) {
       // A page that failed to set up is still shown, but not kept.
@@ -443,11 +445,11 @@ void TfrmConfiguration::ServiceStatusChanged() {
 
 void TfrmConfiguration::ViewDataLive() {
   const QString pageClass = actViewDataLive->property("pageClass").toString();
-  TframeBase* page = ShowFrame(pageClass, 11, QString(), false);
+  TframeBase* page = ShowFrame(pageClass, pnLiveChart, QString(), false);
   if (!page) return;
   bool live = false;
   QMetaObject::invokeMethod(page, "StartLiveView", Q_RETURN_ARG(bool, live));
-  if (live) ShowFrame(pageClass, 11, QString(), true);
+  if (live) ShowFrame(pageClass, pnLiveChart, QString(), true);
 }
 
 void TfrmConfiguration::RebuildReceivers() {
@@ -477,7 +479,7 @@ void TfrmConfiguration::RebuildReceivers() {
 
 void TfrmConfiguration::ReceiverItemClick(TExplorerItem* item) {
   const QString name = item->text();
-  TframeBase* page = ShowFrame(actConfigReceiver->property("pageClass").toString(), 8, name, true);
+  TframeBase* page = ShowFrame(actConfigReceiver->property("pageClass").toString(), pnReceiver, name, true);
   if (!page) return;
   QMetaObject::invokeMethod(page, "ShowFirstPage");  // the receiver page's summary tab
   page->SetReceiverType(quint8(item->Tag()));

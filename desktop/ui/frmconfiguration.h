@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include "desktop/ui/pagenumbers.h"
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -91,8 +93,8 @@ class TfrmConfiguration : public QMainWindow {
   void CreateActions();
   void CreateMenus();
   void CreateExplorer();
-  QAction* MakePageAction(const char* name, const QString& caption, int image, const QString& pageClass, int pageNumber,
-                          bool visible = true);
+  QAction* MakePageAction(const char* name, const QString& caption, int image, const QString& pageClass,
+                          TPageNumber pageNumber, bool visible = true);
   void UpdatePageActions();
   void RebuildReceivers();
   // "View Live Data": the chart page in live mode, shown once it has data.

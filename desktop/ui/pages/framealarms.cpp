@@ -74,7 +74,20 @@ QString JoinDelimitedList(const QStringList& entries) {
 void TframeAlarms::SetEngineProbe(std::function<bool()> probe) { EngineProbe() = std::move(probe); }
 
 TframeAlarms::TframeAlarms(QWidget* owner) : TframeBase(owner) {
-  // Top: the delivery.
+  QLayout* top = BuildDeliveryChoice();
+  BuildMailPanel();
+  BuildWebPanel();
+  QGroupBox* common = BuildCommonGroup();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->addLayout(top);
+  layout->addWidget(pnlInternalAlarms, 1);
+  layout->addWidget(pnlSondelWebAlarms, 1);
+  layout->addWidget(common);
+  ConnectControls();
+}
+
+QLayout* TframeAlarms::BuildDeliveryChoice() {
   cbAlarmSystems = new QComboBox(this);
   cbAlarmSystems->setObjectName(QStringLiteral("cbAlarmSystems"));
   cbAlarmSystems->addItem(QStringLiteral("Internal Alarms"));
@@ -87,8 +100,10 @@ TframeAlarms::TframeAlarms(QWidget* owner) : TframeBase(owner) {
   top->addSpacing(12);
   top->addWidget(cbAlarmMaster);
   top->addStretch(1);
+  return top;
+}
 
-  // Mail.
+void TframeAlarms::BuildMailPanel() {
   pnlInternalAlarms = new QWidget(this);
   pnlInternalAlarms->setObjectName(QStringLiteral("pnlInternalAlarms"));
   fldSMTPServerAddress = Edit("fldSMTPServerAddress", pnlInternalAlarms);
@@ -103,34 +118,32 @@ TframeAlarms::TframeAlarms(QWidget* owner) : TframeBase(owner) {
   btnTestAlarms = Button("btnTestAlarms", QStringLiteral("Test Alarms"), pnlInternalAlarms);
   btnEditAddress->setEnabled(false);
   btnRemoveAddress->setEnabled(false);
-  {
-    auto* grid = new QGridLayout(pnlInternalAlarms);
-    grid->setContentsMargins(0, 0, 0, 0);
-    auto* label =
-        new QLabel(QStringLiteral("Provide the address or IP of the SMTP server to use to send alarm messages:"),
-                   pnlInternalAlarms);
-    label->setWordWrap(true);
-    grid->addWidget(label, 0, 0, 1, 2);
-    auto* server = new QVBoxLayout;
-    server->addWidget(fldSMTPServerAddress);
-    server->addWidget(pnlServerSignIn);
-    grid->addLayout(server, 1, 0);
-    grid->addWidget(btnServerTest, 1, 1, Qt::AlignTop);
-    grid->addWidget(
-        new QLabel(QStringLiteral("Alarm messages appear to be from address (sondel@example.com)"), pnlInternalAlarms),
-        2, 0, 1, 2);
-    grid->addWidget(fldAlarmSenderAddress, 3, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Send Alarm Notifications to these email addresses:"), pnlInternalAlarms),
-                    4, 0, 1, 2);
-    grid->addWidget(lbAlarmAddresses, 5, 0);
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {btnAddAddress, btnEditAddress, btnRemoveAddress, btnTestAlarms}) buttons->addWidget(b);
-    buttons->addStretch(1);
-    grid->addLayout(buttons, 5, 1);
-    grid->setRowStretch(5, 1);
-  }
+  auto* grid = new QGridLayout(pnlInternalAlarms);
+  grid->setContentsMargins(0, 0, 0, 0);
+  auto* label = new QLabel(
+      QStringLiteral("Provide the address or IP of the SMTP server to use to send alarm messages:"), pnlInternalAlarms);
+  label->setWordWrap(true);
+  grid->addWidget(label, 0, 0, 1, 2);
+  auto* server = new QVBoxLayout;
+  server->addWidget(fldSMTPServerAddress);
+  server->addWidget(pnlServerSignIn);
+  grid->addLayout(server, 1, 0);
+  grid->addWidget(btnServerTest, 1, 1, Qt::AlignTop);
+  grid->addWidget(
+      new QLabel(QStringLiteral("Alarm messages appear to be from address (sondel@example.com)"), pnlInternalAlarms), 2,
+      0, 1, 2);
+  grid->addWidget(fldAlarmSenderAddress, 3, 0);
+  grid->addWidget(new QLabel(QStringLiteral("Send Alarm Notifications to these email addresses:"), pnlInternalAlarms),
+                  4, 0, 1, 2);
+  grid->addWidget(lbAlarmAddresses, 5, 0);
+  auto* buttons = new QVBoxLayout;
+  for (QPushButton* b : {btnAddAddress, btnEditAddress, btnRemoveAddress, btnTestAlarms}) buttons->addWidget(b);
+  buttons->addStretch(1);
+  grid->addLayout(buttons, 5, 1);
+  grid->setRowStretch(5, 1);
+}
 
-  // Web alarm service.
+void TframeAlarms::BuildWebPanel() {
   pnlSondelWebAlarms = new QWidget(this);
   pnlSondelWebAlarms->setObjectName(QStringLiteral("pnlSondelWebAlarms"));
   lbServerAddresses = new QListWidget(pnlSondelWebAlarms);
@@ -154,37 +167,35 @@ TframeAlarms::TframeAlarms(QWidget* owner) : TframeBase(owner) {
   btnChangeSystemName = Button("btnChangeSystemName", QStringLiteral("Change System Name"), pnlSondelWebAlarms);
   btnAddSystem->setEnabled(false);
   btnChangeSystemName->setEnabled(false);
-  {
-    auto* grid = new QGridLayout(pnlSondelWebAlarms);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(
-        new QLabel(QStringLiteral("SondelWeb Servers (will be used from top to bottom)"), pnlSondelWebAlarms), 0, 0, 1,
-        3);
-    grid->addWidget(lbServerAddresses, 1, 0, 1, 2);
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {btnAddServer, btnEditServer, btnRemoveServer}) buttons->addWidget(b);
-    buttons->addStretch(1);
-    grid->addLayout(buttons, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Sondel Web Security ID"), pnlSondelWebAlarms), 2, 0);
-    grid->addWidget(fldSondelWebSID, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Sondel Web Password"), pnlSondelWebAlarms), 3, 0);
-    grid->addWidget(fldSondelWebPassword, 3, 1);
-    grid->addWidget(btnTestSondelWebCreds, 3, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Beacon Interval (in minutes)"), pnlSondelWebAlarms), 4, 0);
-    grid->addWidget(seBeaconInterval, 4, 1, Qt::AlignLeft);
-    grid->addWidget(new QLabel(QStringLiteral("System Name (Beacon Descriptor)"), pnlSondelWebAlarms), 5, 0);
-    grid->addWidget(fldBeaconName, 5, 1);
-    grid->addWidget(btnBeaconTest, 5, 2);
-    auto* system = new QHBoxLayout;
-    system->addStretch(1);
-    system->addWidget(btnAddSystem);
-    system->addWidget(btnChangeSystemName);
-    grid->addLayout(system, 6, 0, 1, 3);
-    grid->setRowStretch(1, 1);
-  }
+  auto* grid = new QGridLayout(pnlSondelWebAlarms);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->addWidget(new QLabel(QStringLiteral("SondelWeb Servers (will be used from top to bottom)"), pnlSondelWebAlarms),
+                  0, 0, 1, 3);
+  grid->addWidget(lbServerAddresses, 1, 0, 1, 2);
+  auto* buttons = new QVBoxLayout;
+  for (QPushButton* b : {btnAddServer, btnEditServer, btnRemoveServer}) buttons->addWidget(b);
+  buttons->addStretch(1);
+  grid->addLayout(buttons, 1, 2);
+  grid->addWidget(new QLabel(QStringLiteral("Sondel Web Security ID"), pnlSondelWebAlarms), 2, 0);
+  grid->addWidget(fldSondelWebSID, 2, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Sondel Web Password"), pnlSondelWebAlarms), 3, 0);
+  grid->addWidget(fldSondelWebPassword, 3, 1);
+  grid->addWidget(btnTestSondelWebCreds, 3, 2);
+  grid->addWidget(new QLabel(QStringLiteral("Beacon Interval (in minutes)"), pnlSondelWebAlarms), 4, 0);
+  grid->addWidget(seBeaconInterval, 4, 1, Qt::AlignLeft);
+  grid->addWidget(new QLabel(QStringLiteral("System Name (Beacon Descriptor)"), pnlSondelWebAlarms), 5, 0);
+  grid->addWidget(fldBeaconName, 5, 1);
+  grid->addWidget(btnBeaconTest, 5, 2);
+  auto* system = new QHBoxLayout;
+  system->addStretch(1);
+  system->addWidget(btnAddSystem);
+  system->addWidget(btnChangeSystemName);
+  grid->addLayout(system, 6, 0, 1, 3);
+  grid->setRowStretch(1, 1);
   pnlSondelWebAlarms->hide();
+}
 
-  // Common.
+QGroupBox* TframeAlarms::BuildCommonGroup() {
   auto* common = new QGroupBox(QStringLiteral("Common Alarm Configuration"), this);
   cbxAlarmTimeCondition = new QComboBox(common);
   cbxAlarmTimeCondition->setObjectName(QStringLiteral("cbxAlarmTimeCondition"));
@@ -195,22 +206,16 @@ TframeAlarms::TframeAlarms(QWidget* owner) : TframeBase(owner) {
   cbSingleAlarms = new QCheckBox(QStringLiteral("Send transmitter alarms individually"), common);
   cbSingleAlarms->setObjectName(QStringLiteral("cbSingleAlarms"));
   cbSingleAlarms->hide();
-  {
-    auto* grid = new QGridLayout(common);
-    grid->addWidget(new QLabel(QStringLiteral("Trigger alarm if condition persists for more than:"), common), 0, 0);
-    grid->addWidget(cbxAlarmTimeCondition, 0, 1);
-    grid->addWidget(cbRepeatAlarm, 1, 0);
-    grid->addWidget(cbSendSystemAlarms, 2, 0);
-    grid->setColumnStretch(2, 1);
-  }
+  auto* grid = new QGridLayout(common);
+  grid->addWidget(new QLabel(QStringLiteral("Trigger alarm if condition persists for more than:"), common), 0, 0);
+  grid->addWidget(cbxAlarmTimeCondition, 0, 1);
+  grid->addWidget(cbRepeatAlarm, 1, 0);
+  grid->addWidget(cbSendSystemAlarms, 2, 0);
+  grid->setColumnStretch(2, 1);
+  return common;
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(8, 8, 8, 8);
-  layout->addLayout(top);
-  layout->addWidget(pnlInternalAlarms, 1);
-  layout->addWidget(pnlSondelWebAlarms, 1);
-  layout->addWidget(common);
-
+void TframeAlarms::ConnectControls() {
   connect(cbAlarmSystems, qOverload<int>(&QComboBox::activated), this, &TframeAlarms::AlarmSystemChosen);
   connect(lbAlarmAddresses, &QListWidget::itemClicked, this, &TframeAlarms::AddressListTouched);
   connect(lbAlarmAddresses, &QListWidget::currentRowChanged, this, &TframeAlarms::AddressListTouched);
@@ -330,30 +335,58 @@ void TframeAlarms::WebFieldsTouched() {
   Touch();
 }
 
-void TframeAlarms::AddAddress() {
-  QString entry;
-  if (InputQuery(QStringLiteral("Alarm E-mail Address"), kAddressPrompt, entry) && !entry.isEmpty()) {
-    if (!IsEmailAddress(entry)) {
-      RefuseAddress(entry);
-      return;
-    }
-    lbAlarmAddresses->addItem(entry.trimmed());
-    SetStatusText(2, QStringLiteral("Address Added"));
-  }
-  Touch();
+TframeAlarms::TEntryList TframeAlarms::AddressList() {
+  return {lbAlarmAddresses, QStringLiteral("Alarm E-mail Address"), kAddressPrompt, true,
+          &TframeAlarms::AddressListTouched};
 }
 
-void TframeAlarms::EditAddress() {
-  QListWidgetItem* item = lbAlarmAddresses->currentItem();
-  if (!item) return;
-  QString entry = item->text();
-  if (InputQuery(QStringLiteral("Alarm E-mail Address"), kAddressPrompt, entry) && !entry.isEmpty()) {
-    if (!IsEmailAddress(entry)) {
-      RefuseAddress(entry);
+TframeAlarms::TEntryList TframeAlarms::ServerList() {
+  return {lbServerAddresses, QStringLiteral("Alarm Server Address"), kServerPrompt, false,
+          &TframeAlarms::WebFieldsTouched};
+}
+
+void TframeAlarms::AddAddress() { ChangeEntry(AddressList(), ecAdd); }
+void TframeAlarms::EditAddress() { ChangeEntry(AddressList(), ecEdit); }
+void TframeAlarms::RemoveAddress() { ChangeEntry(AddressList(), ecRemove); }
+void TframeAlarms::AddServer() { ChangeEntry(ServerList(), ecAdd); }
+void TframeAlarms::EditServer() { ChangeEntry(ServerList(), ecEdit); }
+void TframeAlarms::RemoveServer() { ChangeEntry(ServerList(), ecRemove); }
+
+void TframeAlarms::ChangeEntry(const TEntryList& list, TEntryChange change) {
+  if (change == ecRemove) {
+    const int row = list.list->currentRow();
+    if (row < 0) return;
+    Touch();
+    if (MessageDlg(QStringLiteral("Remove this entry?"), mtConfirmation, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
       return;
+    delete list.list->takeItem(row);
+    SetStatusText(2, QStringLiteral("Address Removed"));
+    (this->*list.selectionChanged)();
+    return;
+  }
+  QListWidgetItem* item = nullptr;
+  if (change == ecEdit) {
+    item = list.list->currentItem();
+    if (!item) return;
+  }
+  QString entry = item ? item->text() : QString();
+  if (InputQuery(list.title, list.prompt, entry) && !entry.isEmpty()) {
+    if (list.emailAddresses) {
+      // A refused entry changes nothing, not even the editing flag.
+      if (!IsEmailAddress(entry)) {
+        RefuseAddress(entry);
+        return;
+      }
+      entry = entry.trimmed();
     }
-    item->setText(entry.trimmed());
-    SetStatusText(2, QStringLiteral("Address Updated"));
+    if (item) {
+      item->setText(entry);
+      SetStatusText(2, QStringLiteral("Address Updated"));
+    } else {
+      list.list->addItem(entry);
+      SetStatusText(2, QStringLiteral("Address Added"));
+    }
   }
   Touch();
 }
@@ -361,50 +394,6 @@ void TframeAlarms::EditAddress() {
 void TframeAlarms::RefuseAddress(const QString& entry) {
   MessageDlg(QStringLiteral("\"") + entry + QStringLiteral("\" is not an e-mail address.\r\nNothing was changed."),
              mtError, QMessageBox::Ok);
-}
-
-void TframeAlarms::RemoveAddress() {
-  const int row = lbAlarmAddresses->currentRow();
-  if (row < 0) return;
-  Touch();
-  if (MessageDlg(QStringLiteral("Remove this entry?"), mtConfirmation, QMessageBox::Yes | QMessageBox::No) !=
-      QMessageBox::Yes)
-    return;
-  delete lbAlarmAddresses->takeItem(row);
-  SetStatusText(2, QStringLiteral("Address Removed"));
-  AddressListTouched();
-}
-
-void TframeAlarms::AddServer() {
-  QString entry;
-  if (InputQuery(QStringLiteral("Alarm Server Address"), kServerPrompt, entry) && !entry.isEmpty()) {
-    lbServerAddresses->addItem(entry);
-    SetStatusText(2, QStringLiteral("Address Added"));
-  }
-  Touch();
-}
-
-void TframeAlarms::EditServer() {
-  QListWidgetItem* item = lbServerAddresses->currentItem();
-  if (!item) return;
-  QString entry = item->text();
-  if (InputQuery(QStringLiteral("Alarm Server Address"), kServerPrompt, entry) && !entry.isEmpty()) {
-    item->setText(entry);
-    SetStatusText(2, QStringLiteral("Address Updated"));
-  }
-  Touch();
-}
-
-void TframeAlarms::RemoveServer() {
-  const int row = lbServerAddresses->currentRow();
-  if (row < 0) return;
-  Touch();
-  if (MessageDlg(QStringLiteral("Remove this entry?"), mtConfirmation, QMessageBox::Yes | QMessageBox::No) !=
-      QMessageBox::Yes)
-    return;
-  delete lbServerAddresses->takeItem(row);
-  SetStatusText(2, QStringLiteral("Address Removed"));
-  WebFieldsTouched();
 }
 
 void TframeAlarms::ServerTest() { pnlServerSignIn->StartServerTest(btnServerTest); }

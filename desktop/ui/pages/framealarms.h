@@ -8,6 +8,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -74,6 +76,11 @@ class TframeAlarms : public TframeBase {
   QCheckBox* cbSingleAlarms;
 
  private:
+  QLayout* BuildDeliveryChoice();
+  void BuildMailPanel();
+  void BuildWebPanel();
+  QGroupBox* BuildCommonGroup();
+  void ConnectControls();
   void Touch() {
     if (!fLoading) fEditing = true;
   }
@@ -81,6 +88,21 @@ class TframeAlarms : public TframeBase {
   void RefuseAddress(const QString& entry);
   void WebFieldsTouched();
   void ShowPanel(QWidget* panel);
+
+  // One of the page's two entry lists: how an entry is asked for, whether it
+  // must be an e-mail address, and what sets the buttons after a removal.
+  struct TEntryList {
+    QListWidget* list;
+    QString title;
+    QString prompt;
+    bool emailAddresses;  // checked, and kept trimmed
+    void (TframeAlarms::*selectionChanged)();
+  };
+  enum TEntryChange { ecAdd, ecEdit, ecRemove };
+  // The list buttons of both lists.
+  void ChangeEntry(const TEntryList& list, TEntryChange change);
+  TEntryList AddressList();
+  TEntryList ServerList();
 
   bool fEditing = false;
   bool fLoading = false;

@@ -81,6 +81,52 @@ QProgressBar* Gauge(const char* name, QWidget* parent) {
   bar->setMinimumWidth(100);
   return bar;
 }
+
+// One quantity's alarm group: limits, range gauge, state texts and the
+// buttons that query, trigger and clear its alarm on the web alarm service.
+QGroupBox* AlarmGroup(QWidget* parent, const QString& caption, const char* suffix, QLineEdit*& low, QLineEdit*& high,
+                      QProgressBar*& bar, QLabel*& scale, QLabel*& range, QLabel*& status, QLabel*& disabled,
+                      QPushButton*& query, QPushButton*& trigger, QPushButton*& clear) {
+  auto* group = new QGroupBox(caption, parent);
+  const QByteArray s(suffix);
+  low = Edit(("fld" + s + "Low").constData(), group, 60);
+  high = Edit(("fld" + s + "High").constData(), group, 60);
+  bar = Gauge(("pbRange" + s).constData(), group);
+  scale = Label(("lblScale" + s).constData(), group);
+  scale->setEnabled(false);
+  range = Label(("lblAlarmRange" + s).constData(), group);
+  status = Label(("lblAlarmStatus" + s).constData(), group);
+  status->setWordWrap(true);
+  disabled = Label(("lblDisabled" + s).constData(), group, QStringLiteral("Alarm Disabled"));
+  QFont f = disabled->font();
+  f.setBold(true);
+  disabled->setFont(f);
+  query = Button(("btnAlarmStatus" + s).constData(), QStringLiteral("Alarm Status"), group);
+  trigger = Button(("btnAlarmTest" + s).constData(), QStringLiteral("Trigger Alarm"), group);
+  clear = Button(("btnAlarmClear" + s).constData(), QStringLiteral("Clear Alarm"), group);
+  trigger->setEnabled(false);
+  auto* grid = new QGridLayout(group);
+  auto* limits = new QHBoxLayout;
+  limits->addWidget(new QLabel(QStringLiteral("Low"), group));
+  limits->addWidget(low);
+  limits->addSpacing(8);
+  limits->addWidget(new QLabel(QStringLiteral("High"), group));
+  limits->addWidget(high);
+  limits->addStretch(1);
+  grid->addLayout(limits, 0, 0, 1, 4);
+  grid->addWidget(bar, 1, 0, 1, 4);
+  grid->addWidget(scale, 2, 0, 1, 4);
+  grid->addWidget(disabled, 3, 0, 1, 4);
+  grid->addWidget(range, 4, 0, 1, 4);
+  grid->addWidget(status, 5, 0, 1, 4);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(query);
+  buttons->addWidget(trigger);
+  buttons->addWidget(clear);
+  grid->addLayout(buttons, 6, 0, 1, 4);
+  grid->setRowStretch(7, 1);
+  return group;
+}
 }  // namespace
 
 TRangeBar RangeBar(double low, double high, double value, const QString& unit) {
@@ -102,7 +148,19 @@ TRangeBar RangeBar(double low, double high, double value, const QString& unit) {
 }
 
 TframeTxConfig::TframeTxConfig(QWidget* owner) : TframeBase(owner) {
-  // The transmitter itself.
+  QGroupBox* gbTx = BuildTransmitterGroup();
+  BuildRangeSettings();
+  BuildContactList();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->addWidget(gbTx);
+  layout->addWidget(cpRangeSettings);
+  layout->addWidget(cpReporting);
+  layout->addStretch(1);
+  ConnectControls();
+}
+
+QGroupBox* TframeTxConfig::BuildTransmitterGroup() {
   auto* gbTx = new QGroupBox(QStringLiteral("Transmitter"), this);
   fldTxSerial = Edit("fldTxSerial", gbTx, 90);
   fldTxName = Edit("fldTxName", gbTx);
@@ -137,61 +195,22 @@ TframeTxConfig::TframeTxConfig(QWidget* owner) : TframeBase(owner) {
   txGrid->addWidget(pbTxNoise, 2, 4);
   txGrid->addWidget(lblNoiseMarks, 3, 4);
   txGrid->setColumnStretch(2, 1);
+  return gbTx;
+}
 
-  // Alarm ranges, one group per quantity.
+// Alarm ranges, one group per quantity.
+void TframeTxConfig::BuildRangeSettings() {
   cpRangeSettings = new TCollapsePanel(QStringLiteral("Alarm Range Settings"), this);
   cpRangeSettings->setObjectName(QStringLiteral("cpRangeSettings"));
-  auto makeGroup = [this](const QString& caption, const char* suffix, QLineEdit*& low, QLineEdit*& high,
-                          QProgressBar*& bar, QLabel*& scale, QLabel*& range, QLabel*& status, QLabel*& disabled,
-                          QPushButton*& query, QPushButton*& trigger, QPushButton*& clear) {
-    auto* group = new QGroupBox(caption, cpRangeSettings->Body());
-    const QByteArray s(suffix);
-    low = Edit(("fld" + s + "Low").constData(), group, 60);
-    high = Edit(("fld" + s + "High").constData(), group, 60);
-    bar = Gauge(("pbRange" + s).constData(), group);
-    scale = Label(("lblScale" + s).constData(), group);
-    scale->setEnabled(false);
-    range = Label(("lblAlarmRange" + s).constData(), group);
-    status = Label(("lblAlarmStatus" + s).constData(), group);
-    status->setWordWrap(true);
-    disabled = Label(("lblDisabled" + s).constData(), group, QStringLiteral("Alarm Disabled"));
-    QFont f = disabled->font();
-    f.setBold(true);
-    disabled->setFont(f);
-    query = Button(("btnAlarmStatus" + s).constData(), QStringLiteral("Alarm Status"), group);
-    trigger = Button(("btnAlarmTest" + s).constData(), QStringLiteral("Trigger Alarm"), group);
-    clear = Button(("btnAlarmClear" + s).constData(), QStringLiteral("Clear Alarm"), group);
-    trigger->setEnabled(false);
-    auto* grid = new QGridLayout(group);
-    auto* limits = new QHBoxLayout;
-    limits->addWidget(new QLabel(QStringLiteral("Low"), group));
-    limits->addWidget(low);
-    limits->addSpacing(8);
-    limits->addWidget(new QLabel(QStringLiteral("High"), group));
-    limits->addWidget(high);
-    limits->addStretch(1);
-    grid->addLayout(limits, 0, 0, 1, 4);
-    grid->addWidget(bar, 1, 0, 1, 4);
-    grid->addWidget(scale, 2, 0, 1, 4);
-    grid->addWidget(disabled, 3, 0, 1, 4);
-    grid->addWidget(range, 4, 0, 1, 4);
-    grid->addWidget(status, 5, 0, 1, 4);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(query);
-    buttons->addWidget(trigger);
-    buttons->addWidget(clear);
-    grid->addLayout(buttons, 6, 0, 1, 4);
-    grid->setRowStretch(7, 1);
-    return group;
-  };
-  gbAlarmT = makeGroup(QStringLiteral("Temperature Alarm"), "T", fldTempLow, fldTempHigh, pbRangeT, lblScaleT,
-                       lblAlarmRangeT, lblAlarmStatusT, lblDisabledT, btnAlarmStatusT, btnAlarmTestT, btnAlarmClearT);
+  gbAlarmT = AlarmGroup(cpRangeSettings->Body(), QStringLiteral("Temperature Alarm"), "T", fldTempLow, fldTempHigh,
+                        pbRangeT, lblScaleT, lblAlarmRangeT, lblAlarmStatusT, lblDisabledT, btnAlarmStatusT,
+                        btnAlarmTestT, btnAlarmClearT);
   gbAlarmT->setObjectName(QStringLiteral("gbAlarmT"));
   fldTempLow->setObjectName(QStringLiteral("fldTempLow"));
   fldTempHigh->setObjectName(QStringLiteral("fldTempHigh"));
-  gbAlarmRH =
-      makeGroup(QStringLiteral("Relative Humidity Alarm"), "RH", fldRHLow, fldRHHigh, pbRangeRH, lblScaleRH,
-                lblAlarmRangeRH, lblAlarmStatusRH, lblDisabledRH, btnAlarmStatusRH, btnAlarmTestRH, btnAlarmClearRH);
+  gbAlarmRH = AlarmGroup(cpRangeSettings->Body(), QStringLiteral("Relative Humidity Alarm"), "RH", fldRHLow, fldRHHigh,
+                         pbRangeRH, lblScaleRH, lblAlarmRangeRH, lblAlarmStatusRH, lblDisabledRH, btnAlarmStatusRH,
+                         btnAlarmTestRH, btnAlarmClearRH);
   gbAlarmRH->setObjectName(QStringLiteral("gbAlarmRH"));
   cbxSensorAlarmPersists = new QComboBox(cpRangeSettings->Body());
   cbxSensorAlarmPersists->setObjectName(QStringLiteral("cbxSensorAlarmPersists"));
@@ -213,8 +232,9 @@ TframeTxConfig::TframeTxConfig(QWidget* owner) : TframeBase(owner) {
     lblLimitsError->setPalette(p);
   }
   rangeLayout->addWidget(lblLimitsError, 2, 0, 1, 2);
+}
 
-  // Contacts.
+void TframeTxConfig::BuildContactList() {
   cpReporting = new TCollapsePanel(QStringLiteral("Alarm Reporting Contact List"), this);
   cpReporting->setObjectName(QStringLiteral("cpReporting"));
   lbAlarmAddresses = new QListWidget(cpReporting->Body());
@@ -233,14 +253,9 @@ TframeTxConfig::TframeTxConfig(QWidget* owner) : TframeBase(owner) {
   contactLayout->setContentsMargins(8, 0, 0, 0);
   contactLayout->addWidget(lbAlarmAddresses, 1);
   contactLayout->addLayout(contactButtons);
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(6, 6, 6, 6);
-  layout->addWidget(gbTx);
-  layout->addWidget(cpRangeSettings);
-  layout->addWidget(cpReporting);
-  layout->addStretch(1);
-
+void TframeTxConfig::ConnectControls() {
   for (QLineEdit* edit : {fldTxSerial, fldTxName, fldTempLow, fldTempHigh, fldRHLow, fldRHHigh})
     connect(edit, &QLineEdit::textEdited, this, &TframeTxConfig::SetChanged);
   // The limits say at once what is wrong with them.

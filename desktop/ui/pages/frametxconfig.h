@@ -90,6 +90,10 @@ class TframeTxConfig : public TframeBase {
   QMenu* pmCopyFrom;
 
  private:
+  QGroupBox* BuildTransmitterGroup();
+  void BuildRangeSettings();
+  void BuildContactList();
+  void ConnectControls();
   void SetChanged() { fChanged = true; }
   void UpdateContactButtons();
   void RebuildCopyMenu();

@@ -57,6 +57,19 @@ QString Hex2(int value) { return QStringLiteral("%1").arg(value & 0xff, 2, 16, Q
 }  // namespace
 
 TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
+  QWidget* left = BuildFilePicker();
+  auto* right = new QWidget(this);
+  BuildSampleLists(right);
+  BuildStepButtons(right);
+  BuildVerdictLights(right);
+  BuildSampleView(right);
+  LayOutSampleArea(right);
+  PlaceScrolling(left, right);
+  for (QLabel* light : {liteValueNil, liteValuePort, liteValueLED, liteValueRangeTemp}) SetLight(light, false);
+  ConnectControls();
+}
+
+QWidget* TfrmDebugView::BuildFilePicker() {
   auto* left = new QWidget(this);
   left->setFixedWidth(170);
   cbMonthPick = new QComboBox(left);
@@ -69,8 +82,10 @@ TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
   leftLayout->setContentsMargins(0, 0, 0, 0);
   leftLayout->addWidget(cbMonthPick);
   leftLayout->addWidget(lbDataFiles, 1);
+  return left;
+}
 
-  auto* right = new QWidget(this);
+void TfrmDebugView::BuildSampleLists(QWidget* right) {
   lblFileInUse = new QLabel(QStringLiteral("Using data file: "), right);
   lblFileInUse->setObjectName(QStringLiteral("lblFileInUse"));
   lblSampleCount = new QLabel(QStringLiteral("0"), right);
@@ -80,6 +95,9 @@ TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
   lbAttribs = Column("lbAttribs", QStringLiteral("USB32-0000:$00"), right);
   lbStats = Column("lbStats", QStringLiteral("0000:0000:0000:0000:0000"), right);
   for (QListWidget* list : {lbAttribs, lbStats}) list->setSelectionMode(QAbstractItemView::NoSelection);
+}
+
+void TfrmDebugView::BuildStepButtons(QWidget* right) {
   btnSamplePrevious = StepButton("btnSamplePrevious", QStringLiteral("<"), right);
   btnSampleNext = StepButton("btnSampleNext", QStringLiteral(">"), right);
   btnSamplePreviousValid = StepButton("btnSamplePreviousValid", QStringLiteral("< ?"), right);
@@ -89,6 +107,9 @@ TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
   btnSampleFirst = StepButton("btnSampleFirst", QStringLiteral("<<"), right);
   btnSampleLast = StepButton("btnSampleLast", QStringLiteral(">>"), right);
   btnStatscan = StepButton("btnStatscan", QStringLiteral("Stats"), right, 49);
+}
+
+void TfrmDebugView::BuildVerdictLights(QWidget* right) {
   liteValueNil = Light("liteValueNil", right);
   liteValuePort = Light("liteValuePort", right);
   liteValueLED = Light("liteValueLED", right);
@@ -102,6 +123,9 @@ TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
   cbxValueSignal->setObjectName(QStringLiteral("cbxValueSignal"));
   cbxValueRange = new QCheckBox(QStringLiteral("Range"), right);
   cbxValueRange->setObjectName(QStringLiteral("cbxValueRange"));
+}
+
+void TfrmDebugView::BuildSampleView(QWidget* right) {
   lblSampleDateTime = new QLabel(right);
   lblSampleDateTime->setObjectName(QStringLiteral("lblSampleDateTime"));
   lblStatus = new QLabel(right);
@@ -123,8 +147,31 @@ TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
   btnStopReading = new QPushButton(QStringLiteral("Stop"), right);
   btnStopReading->setObjectName(QStringLiteral("btnStopReading"));
   btnStopReading->hide();
-  connect(btnStopReading, &QPushButton::clicked, this, &TfrmDebugView::StopReading);
+}
 
+void TfrmDebugView::LayOutSampleArea(QWidget* right) {
+  QLayout* columns = ColumnsLayout(right);
+  QLayout* steps = StepsLayout();
+  QLayout* sample = SampleLayout(right);
+  auto* body = new QHBoxLayout;
+  body->addLayout(columns);
+  body->addLayout(steps);
+  body->addLayout(sample);
+  body->addStretch(1);
+  auto* count = new QHBoxLayout;
+  count->addWidget(new QLabel(QStringLiteral("Sample Count:"), right));
+  count->addWidget(lblSampleCount);
+  count->addStretch(1);
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  rightLayout->addWidget(lblFileInUse);
+  rightLayout->addLayout(count);
+  rightLayout->addLayout(body, 1);
+  rightLayout->addWidget(NVProgressBar1);
+  rightLayout->addWidget(btnStopReading, 0, Qt::AlignRight);
+}
+
+QLayout* TfrmDebugView::ColumnsLayout(QWidget* right) {
   auto* columns = new QGridLayout;
   columns->addWidget(new QLabel(QStringLiteral("Txs"), right), 0, 0);
   columns->addWidget(new QLabel(QStringLiteral("Rx:Port"), right), 0, 1);
@@ -133,6 +180,10 @@ TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
   columns->addWidget(lbAttribs, 1, 1);
   columns->addWidget(lbStats, 1, 2);
   columns->setRowStretch(1, 1);
+  return columns;
+}
+
+QLayout* TfrmDebugView::StepsLayout() {
   auto* steps = new QGridLayout;
   steps->setSpacing(2);
   steps->addWidget(btnSamplePrevious, 0, 0);
@@ -155,6 +206,10 @@ TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
     steps->addLayout(line, row++, 0, 1, 2);
   }
   steps->setRowStretch(row, 1);
+  return steps;
+}
+
+QLayout* TfrmDebugView::SampleLayout(QWidget* right) {
   auto* sample = new QGridLayout;
   sample->addWidget(new QLabel(QStringLiteral("Sample Time:"), right), 0, 0);
   sample->addWidget(lblSampleDateTime, 1, 0);
@@ -162,23 +217,10 @@ TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
   sample->addWidget(lblStatus, 3, 0);
   sample->addWidget(memSampleView, 4, 0);
   sample->setRowStretch(4, 1);
-  auto* body = new QHBoxLayout;
-  body->addLayout(columns);
-  body->addLayout(steps);
-  body->addLayout(sample);
-  body->addStretch(1);
-  auto* count = new QHBoxLayout;
-  count->addWidget(new QLabel(QStringLiteral("Sample Count:"), right));
-  count->addWidget(lblSampleCount);
-  count->addStretch(1);
-  auto* rightLayout = new QVBoxLayout(right);
-  rightLayout->setContentsMargins(0, 0, 0, 0);
-  rightLayout->addWidget(lblFileInUse);
-  rightLayout->addLayout(count);
-  rightLayout->addLayout(body, 1);
-  rightLayout->addWidget(NVProgressBar1);
-  rightLayout->addWidget(btnStopReading, 0, Qt::AlignRight);
-  // A window smaller than the page scrolls instead of squeezing the columns together.
+  return sample;
+}
+
+void TfrmDebugView::PlaceScrolling(QWidget* left, QWidget* right) {
   auto* content = new QWidget;
   auto* contentLayout = new QHBoxLayout(content);
   contentLayout->setContentsMargins(5, 5, 5, 5);
@@ -193,8 +235,10 @@ TfrmDebugView::TfrmDebugView(QWidget* owner) : TframeBase(owner) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(scroll);
-  for (QLabel* light : {liteValueNil, liteValuePort, liteValueLED, liteValueRangeTemp}) SetLight(light, false);
+}
 
+void TfrmDebugView::ConnectControls() {
+  connect(btnStopReading, &QPushButton::clicked, this, &TfrmDebugView::StopReading);
   connect(cbMonthPick, qOverload<int>(&QComboBox::activated), this, &TfrmDebugView::cbMonthPickSelect);
   connect(lbDataFiles, &QListWidget::itemDoubleClicked, this, &TfrmDebugView::lbDataFilesDblClick);
   connect(lbTransmitters, &QListWidget::itemClicked, this, &TfrmDebugView::lbTransmittersClick);
@@ -352,11 +396,11 @@ bool TfrmDebugView::Passes(int i) const {
 
 bool TfrmDebugView::Hit(int i, bool valid) const {
   if (!Passes(i)) return false;
-  if (valid) return fCollector->IsValid(i, 0);
-  if (fCollector->IsValid(i, 0)) return false;
+  if (valid) return fCollector->IsValid(i, csAny);
+  if (fCollector->IsValid(i, csAny)) return false;
   return (cbxValueSignal->isChecked() && !fCollector->HasLiveReading(i)) ||
          (cbxValuePortMatch->isChecked() && !fCollector->HasDominantPort(i)) ||
-         (cbxValueRange->isChecked() && !fCollector->InRange(i, 0));
+         (cbxValueRange->isChecked() && !fCollector->InRange(i, csAny));
 }
 
 bool TfrmDebugView::SlotHits(bool valid) const {
@@ -442,7 +486,7 @@ void TfrmDebugView::btnStatscanClick() {
         if (!a) continue;
         TRun& run = runs[size_t(k)];
         ++a->SampleCount;
-        if (fCollector->IsValid(i, 0)) {
+        if (fCollector->IsValid(i, csAny)) {
           ++a->ValidCount;
           if (!run.previousValid) {
             ++a->RecoveryCount;
@@ -512,7 +556,7 @@ void TfrmDebugView::Refresh(bool full) {
     const TSondelSample* s = list->GetSample(i);
     if (s && Passes(i)) {
       const TTHData& d = s->THData;
-      text += (fCollector->IsValid(i, 0) ? QStringLiteral("Valid Sample") : QStringLiteral("Invalid Sample")) +
+      text += (fCollector->IsValid(i, csAny) ? QStringLiteral("Valid Sample") : QStringLiteral("Invalid Sample")) +
               QLatin1Char('\n');
       text += QStringLiteral("SN: ") + QString::number(d.serialNumber) + QLatin1Char('\n');
       text += QStringLiteral("Name: ") + FromAnsi(d.NameBytes()) + QLatin1Char('\n');
@@ -527,7 +571,7 @@ void TfrmDebugView::Refresh(bool full) {
       text += QLatin1Char('\n');
       SetLight(liteValueLED, !fCollector->HasLiveReading(i));
       SetLight(liteValuePort, !fCollector->HasDominantPort(i));
-      SetLight(liteValueRangeTemp, !fCollector->InRange(i, 0));
+      SetLight(liteValueRangeTemp, !fCollector->InRange(i, csAny));
     } else if (!s && !filtered) {
       text += QStringLiteral("Missed sample.\n");
     }

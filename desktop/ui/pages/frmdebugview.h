@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -92,6 +93,19 @@ class TfrmDebugView : public TframeBase {
   void FileRead();
 
  private:
+  QWidget* BuildFilePicker();
+  void BuildSampleLists(QWidget* right);
+  void BuildStepButtons(QWidget* right);
+  void BuildVerdictLights(QWidget* right);
+  void BuildSampleView(QWidget* right);
+  void LayOutSampleArea(QWidget* right);
+  QLayout* ColumnsLayout(QWidget* right);
+  QLayout* StepsLayout();
+  QLayout* SampleLayout(QWidget* right);
+  // A window smaller than the page scrolls instead of squeezing the columns together.
+  void PlaceScrolling(QWidget* left, QWidget* right);
+  void ConnectControls();
+
   bool Passes(int i) const;
   bool Hit(int i, bool valid) const;
   bool SlotHits(bool valid) const;

@@ -204,7 +204,7 @@ class TestLoggingPage : public TWindowOnEngineTest {
     // Leaving with changes and answering Discard brings the stored values back.
     Type(page->fldArchivePath, fDir.filePath(QStringLiteral("elsewhere")));
     boxes.Answer(QMessageBox::Discard);
-    fWindow->ShowFrame(QStringLiteral("TframeAlarmView"), 4, QString(), true);
+    fWindow->ShowFrame(QStringLiteral("TframeAlarmView"), pnAlarmStatus, QString(), true);
     QCOMPARE(page->fldArchivePath->text(), archive);
     QVERIFY(!page->Edited());
   }

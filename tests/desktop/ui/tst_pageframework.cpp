@@ -99,11 +99,13 @@ class TestPageFramework : public QObject {
   }
 
   void receiversOfOneNameShareAPage() {
-    TframeBase* north = fWindow->ShowFrame(QString::fromLatin1(kReceiverSet), 8, QStringLiteral("North"), true);
+    TframeBase* north =
+        fWindow->ShowFrame(QString::fromLatin1(kReceiverSet), pnReceiver, QStringLiteral("North"), true);
     QCOMPARE(north->objectName(), QStringLiteral("TframeReceiverSet8North"));
     QCOMPARE(north->ItemName(), QStringLiteral("North"));
-    QCOMPARE(fWindow->ShowFrame(QString::fromLatin1(kReceiverSet), 8, QStringLiteral("North"), true), north);
-    TframeBase* south = fWindow->ShowFrame(QString::fromLatin1(kReceiverSet), 8, QStringLiteral("South"), true);
+    QCOMPARE(fWindow->ShowFrame(QString::fromLatin1(kReceiverSet), pnReceiver, QStringLiteral("North"), true), north);
+    TframeBase* south =
+        fWindow->ShowFrame(QString::fromLatin1(kReceiverSet), pnReceiver, QStringLiteral("South"), true);
     QVERIFY(south != north);
     // Only receiver pages take the item key as their item name.
     TframeBase* other = fWindow->ShowFrame(QString::fromLatin1(kPageA), 3, QStringLiteral("North"), false);

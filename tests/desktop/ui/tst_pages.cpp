@@ -102,8 +102,8 @@ class TestPages : public QObject {
     QTest::addColumn<QString>("pageClass");
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("history") << "TframeAlarmHistoryView" << 5 << "Alarm History";
-    QTest::newRow("receiver list") << "TframeReceiver" << 14 << "Receiver List Configuration";
+    QTest::newRow("history") << "TframeAlarmHistoryView" << int(pnAlarmHistory) << "Alarm History";
+    QTest::newRow("receiver list") << "TframeReceiver" << int(pnReceiverList) << "Receiver List Configuration";
   }
   void simplePagesCaptions() {
     QFETCH(QString, pageClass);
@@ -117,7 +117,7 @@ class TestPages : public QObject {
   }
 
   void alarmHistoryIsEditable() {
-    auto* page = fWindow->ShowFrame<TframeAlarmHistoryView>(5, QString(), true);
+    auto* page = fWindow->ShowFrame<TframeAlarmHistoryView>(pnAlarmHistory, QString(), true);
     QVERIFY(page);
     QVERIFY(!page->memAlarmHistory->isReadOnly());
     QVERIFY(page->memAlarmHistory->toPlainText().isEmpty());

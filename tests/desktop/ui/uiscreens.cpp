@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
       {"status", [&] { window->actLogStatus->trigger(); }},
       {"alarm-status", [&] { window->actAlarmStatus->trigger(); }},
       {"configuration-check", [&] { window->miConfigCheck->trigger(); }},
-      {"alarm-history", [&] { window->ShowFrame(QStringLiteral("TframeAlarmHistoryView"), 5, QString(), true); }},
+      {"alarm-history",
+       [&] { window->ShowFrame(QStringLiteral("TframeAlarmHistoryView"), pnAlarmHistory, QString(), true); }},
       {"receiver-list", [&] { window->actConfigureReceiverList->trigger(); }},
   };
   // The data pages: the selector on the last three days with data, their chart,

@@ -1,5 +1,5 @@
-// The desktop window's title and navigation: the caption alone as the title
-// (nothing appended by the window system), and no image for "Export To CSV".
+// The desktop window itself: its title is the caption alone (nothing appended
+// by the window system), and "Export To CSV" has no image beside its neighbours.
 #include "tests/desktop/ui/uitestsupport.h"
 
 #include "desktop/ui/frameclasses.h"
@@ -10,7 +10,7 @@
 #include <QAction>
 #include <QtTest>
 
-class TestSmallFixes : public QObject {
+class TestDesktopWindow : public QObject {
   Q_OBJECT
  private slots:
   void init() {
@@ -41,5 +41,5 @@ class TestSmallFixes : public QObject {
   std::unique_ptr<TUiTestEnvironment> fEnv;
 };
 
-QTEST_MAIN(TestSmallFixes)
-#include "tst_smallfixes.moc"
+QTEST_MAIN(TestDesktopWindow)
+#include "tst_desktopwindow.moc"
