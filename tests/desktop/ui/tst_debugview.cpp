@@ -117,8 +117,11 @@ class TestDebugView : public TWindowOnEngineTest {
     QCOMPARE(fPage->SerialFilter(), QStringLiteral("[1105]"));
     QCOMPARE(fPage->memSampleView->toPlainText().count(QStringLiteral("SN: ")), 1);
     QVERIFY(!fPage->memSampleView->toPlainText().contains(QStringLiteral("Missed sample.")));
-    // The next sample of 1105 that is invalid for want of a signal.
+    // The next sample of 1105 that is invalid for want of a signal, after a
+    // valid one: the day may begin inside one of its silent spells.
     fPage->cbxValueSignal->setChecked(true);
+    fPage->btnSampleNextValid->click();
+    QVERIFY(fPage->memSampleView->toPlainText().startsWith(QStringLiteral("Valid Sample")));
     fPage->btnSampleNextInvalid->click();
     QVERIFY(!fPage->IsAtLast());
     const int invalidAt = fPage->Position();
