@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "desktop/data/slotcache.h"
 #include "desktop/data/thdata.h"
 #include "platform/daynumber.h"
 
@@ -64,7 +65,7 @@ class TSondelSampleBuffer {
   // generation: a transmitter stays on its channel, so most scans need no
   // SerialList lookup.
   uint64_t fKnownGeneration = 0;
-  int32_t fKnownSerial[33] = {};
+  TSlotCache<> fKnownSerials;
 };
 
 template <int N>
