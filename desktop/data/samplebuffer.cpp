@@ -46,16 +46,16 @@ bool TSondelSampleBuffer::ChecksumMatches(const char* text, int64_t length, bool
 void TSondelSampleBuffer::AddToList(TSondelSampleListCollection& collection, TSondelSampleList& list) {
   TSerialList& serials = collection.SerialList();
   if (fKnownGeneration != serials.Generation()) {
-    fKnownSerials.Forget();
+    std::memset(fKnownSerial, 0, sizeof fKnownSerial);
     fKnownGeneration = serials.Generation();
   }
   const int n = ChannelCount();
   for (int i = 1; i <= n; ++i) {
     const TTHData* rec = Channel(i);
     if (rec->serialNumber <= 0) continue;
-    if (!fKnownSerials.Holds(size_t(i), rec->serialNumber)) {
+    if (fKnownSerial[i] != rec->serialNumber) {
       serials.Add(rec->serialNumber);
-      fKnownSerials.Remember(size_t(i), rec->serialNumber);
+      fKnownSerial[i] = rec->serialNumber;
     }
     list.Add(*rec);  // an existing sample of the serial is kept
   }

@@ -9,7 +9,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include "desktop/data/slotcache.h"
 #include "desktop/data/thdata.h"
 #include "platform/daynumber.h"
 
@@ -63,9 +62,11 @@ class TSondelSampleBuffer {
  private:
   // Per channel, the serial last entered into the serial list of that
   // generation: a transmitter stays on its channel, so most scans need no
-  // SerialList lookup.
+  // SerialList lookup. An array in the object rather than a TSlotCache:
+  // its size sets where the scan blocks of the derived buffers lie, and the
+  // batch reader is measurably slower with them moved.
   uint64_t fKnownGeneration = 0;
-  TSlotCache<> fKnownSerials;
+  int32_t fKnownSerial[33] = {};
 };
 
 template <int N>
