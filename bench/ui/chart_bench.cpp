@@ -30,61 +30,53 @@
 #include <malloc.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include <qcustomplot.h>
 
+#include "bench/support/benchmonth.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfdatastreamwriter.h"
 #include "desktop/reports/rfdataexport.h"
 #include "desktop/ui/pages/qcpchart.h"
-#include "platform/datetimeformat.h"
 
 namespace {
 
 constexpr int kChannels = 32;
-int gDays = 30;
-QTemporaryDir* gDir = nullptr;
+TBenchMonth* gMonth = nullptr;
 QStringList gFiles;
 
-void MakeFixtures() {
-  gDir = new QTemporaryDir();
-  for (int day = 1; day <= gDays; ++day) {
-    const TDateTime date = EncodeDate(2008, 1, 1) + (day - 1);
-    const QString path = gDir->filePath(FormatDateTime("yyyy-mmm-dd", date) + QStringLiteral("_R1.drc"));
-    TRFDataStreamWriter w;
-    if (!w.Create(path, date, 2, 1440)) std::abort();
-    TRFScan scan;
-    for (int c = 1; c <= kChannels; ++c) {
-      TRFScanChannel ch;
-      ch.Channel = c;
-      ch.SerialNumber = 20000 + c;
-      ch.Name = QStringLiteral("Room %1").arg(c).toLatin1();
-      ch.State = 1;
-      ch.Port = 40;  // temperature and humidity
-      ch.Size = 6;
-      ch.SNR = 40;
-      ch.Noise = 150;
-      scan.Channels << ch;
-    }
-    for (int m = 0; m < 1440; ++m) {
-      scan.Time = date + m / 1440.0 + 1.0 / 86400.0;
-      for (int c = 0; c < kChannels; ++c) {
-        scan.Channels[c].Temperature = 20 + c * 0.1 + (m % 60) * 0.01;
-        scan.Channels[c].RelativeHumidity = 40 + (m % 120) * 0.05;
-      }
-      if (!w.WriteScan(scan)) std::abort();
-    }
-    w.Close();
-    gFiles << path;
+// Every slot a temperature/humidity transmitter.
+void WriteChartDay(const QString& path, TDateTime date, int) {
+  TRFDataStreamWriter w;
+  if (!w.Create(path, date, 2, 1440)) std::abort();
+  TRFScan scan;
+  for (int c = 1; c <= kChannels; ++c) {
+    TRFScanChannel ch;
+    ch.Channel = c;
+    ch.SerialNumber = 20000 + c;
+    ch.Name = QStringLiteral("Room %1").arg(c).toLatin1();
+    ch.State = 1;
+    ch.Port = 40;  // temperature and humidity
+    ch.Size = 6;
+    ch.SNR = 40;
+    ch.Noise = 150;
+    scan.Channels << ch;
   }
+  for (int m = 0; m < 1440; ++m) {
+    scan.Time = date + m / 1440.0 + 1.0 / 86400.0;
+    for (int c = 0; c < kChannels; ++c) {
+      scan.Channels[c].Temperature = 20 + c * 0.1 + (m % 60) * 0.01;
+      scan.Channels[c].RelativeHumidity = 40 + (m % 120) * 0.05;
+    }
+    if (!w.WriteScan(scan)) std::abort();
+  }
+  w.Close();
 }
 
 size_t HeapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
@@ -215,7 +207,7 @@ void BM_Replot(benchmark::State& state) {
     loaded->Load(exporter);
     loaded->plot->show();
   }
-  const double minutes[] = {gDays * 1440.0, 7 * 1440.0, 1440.0, 60.0};
+  const double minutes[] = {gMonth->Days() * 1440.0, 7 * 1440.0, 1440.0, 60.0};
   const QCPRange full = loaded->plot->xAxis->range();
   const double centre = full.center();
   const double half = minutes[state.range(0)] * 60 / 2;
@@ -265,19 +257,14 @@ BENCHMARK(BM_Replot)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--days") == 0) {
-      gDays = std::atoi(argv[i + 1]);
-      std::memmove(argv + i, argv + i + 2, sizeof(char*) * size_t(argc - i - 1));
-      argc -= 2;
-      break;
-    }
+  UseOffscreenUnlessSet();
+  TBenchMonth month(argc, argv);
   QApplication app(argc, argv);
-  MakeFixtures();
+  month.Write(1, WriteChartDay);
+  gMonth = &month;
+  gFiles = month.Files();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  delete gDir;
   return 0;
 }

@@ -21,36 +21,25 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <cstdlib>
-#include <cstring>
 
 #include "bench/support/benchday.h"
+#include "bench/support/benchmonth.h"
 #include "common/sondelsettings.h"
 #include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/frmpdcauth.h"
 #include "desktop/ui/pages/framechartview.h"
-#include "platform/datetimeformat.h"
 
 #include <qcustomplot.h>
 
 namespace {
 
-int gDays = 30;
-QTemporaryDir* gDir = nullptr;
 QStringList gFiles;
 
-void MakeFixtures() {
-  gDir = new QTemporaryDir();
-  for (int receiver = 1; receiver <= 2; ++receiver)
-    for (int day = 1; day <= gDays; ++day) {
-      TBenchDay spec;
-      spec.date = EncodeDate(2008, 1, 1) + (day - 1);
-      spec.receiver = receiver;
-      const QString path =
-          gDir->filePath(FormatDateTime("yyyy-mmm-dd", spec.date) + QStringLiteral("_R%1.drc").arg(receiver));
-      WriteBenchDay(path, spec);
-      gFiles << path;
-    }
+void WriteStallDay(const QString& path, TDateTime date, int receiver) {
+  TBenchDay spec;
+  spec.date = date;
+  spec.receiver = receiver;
+  WriteBenchDay(path, spec);
 }
 
 // The longest gap between ticks of a 1 ms timer while it runs.
@@ -182,23 +171,17 @@ BENCHMARK(BM_ChartLoadCancel)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LogonTestStall)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--days") == 0) {
-      gDays = std::atoi(argv[i + 1]);
-      std::memmove(argv + i, argv + i + 2, sizeof(char*) * size_t(argc - i - 1));
-      argc -= 2;
-      break;
-    }
+  UseOffscreenUnlessSet();
+  TBenchMonth month(argc, argv);
   QApplication app(argc, argv);
   QTemporaryDir registry;
   qputenv("SONDEL_REGISTRY_DIR", registry.path().toLocal8Bit());
   TSondelSettingsScope settings;
   TTcpClientScope client;
-  MakeFixtures();
+  month.Write(2, WriteStallDay);
+  gFiles = month.Files();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  delete gDir;
   return 0;
 }

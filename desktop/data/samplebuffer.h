@@ -62,7 +62,9 @@ class TSondelSampleBuffer {
  private:
   // Per channel, the serial last entered into the serial list of that
   // generation: a transmitter stays on its channel, so most scans need no
-  // SerialList lookup.
+  // SerialList lookup. An array in the object rather than a TSlotCache:
+  // its size sets where the scan blocks of the derived buffers lie, and the
+  // batch reader is measurably slower with them moved.
   uint64_t fKnownGeneration = 0;
   int32_t fKnownSerial[33] = {};
 };

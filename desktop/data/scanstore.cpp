@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "desktop/data/samplebuffer.h"
+#include "desktop/data/slotcache.h"
 #include "nvlib/nvutils.h"
 
 namespace {
@@ -70,7 +71,13 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
   const int channels = batch[0]->ChannelCount();
   // Per channel, the serial it held in the last scan and where its votes
   // are: a transmitter usually keeps its channel for the whole file.
-  std::vector<std::pair<int32_t, size_t>> votesOf(size_t(channels) + 1, {0, SIZE_MAX});
+  TSlotCache<size_t> votesOf(size_t(channels) + 1);
+  const auto votesIndex = [&r](int32_t serial) {
+    size_t v = 0;
+    while (v < r.votes.size() && r.votes[v].serial != serial) ++v;
+    if (v == r.votes.size()) r.votes.push_back({serial, {}});
+    return v;
+  };
   std::vector<int32_t> set, serials, lastSerials;
   set.reserve(size_t(channels));
   uint32_t lastSet = UINT32_MAX;
@@ -110,14 +117,7 @@ TFileReading ReadDataFile(const QString& path, const QByteArray* data, int layou
         const TTHData* rec = buffer->Channel(i);
         if (rec->serialNumber == 0) continue;
         if (rec->serialNumber > 0) serials.push_back(rec->serialNumber);
-        auto& cached = votesOf[size_t(i)];
-        if (cached.second == SIZE_MAX || cached.first != rec->serialNumber) {
-          size_t v = 0;
-          while (v < r.votes.size() && r.votes[v].serial != rec->serialNumber) ++v;
-          if (v == r.votes.size()) r.votes.push_back({rec->serialNumber, {}});
-          cached = {rec->serialNumber, v};
-        }
-        ++r.votes[cached.second].counts[rec->Port >> 4];
+        ++r.votes[votesOf.Get(size_t(i), rec->serialNumber, votesIndex)].counts[rec->Port >> 4];
       }
       // The channels mostly hold what they held in the last scan: then so
       // does the set, without sorting it again.

@@ -53,11 +53,11 @@ int TTransmitterAttributeList::IndexOf(const QString& serial) const {
 }
 
 TTransmitterAttributes* TTransmitterAttributeList::Find(int32_t serial) const {
-  TRecent& recent = fRecent[uint32_t(serial) % std::size(fRecent)];
-  if (recent.attributes && recent.serial == serial) return recent.attributes;
+  const size_t slot = uint32_t(serial) % kRecent;
+  if (TTransmitterAttributes** recent = fRecent.Find(slot, serial)) return *recent;
   const auto it = fBySerial.find(serial);
   if (it == fBySerial.end()) return nullptr;
-  recent = {serial, it->second};  // only found entries: they never go but with Clear
+  fRecent.Remember(slot, serial, it->second);  // only found entries: they never go but with Clear
   return it->second;
 }
 

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include "desktop/data/slotcache.h"
+
 // Counts votes per masked value. Counters are 32-bit: 16-bit ones would wrap
 // after 65535 votes and could flip the winner on long data sets.
 class TFuzzyValueByte {
@@ -59,7 +61,7 @@ class TTransmitterAttributeList {
   void Clear() {
     fItems.clear();
     fBySerial.clear();
-    for (TRecent& r : fRecent) r = {};
+    fRecent.Forget();
   }
 
  private:
@@ -70,9 +72,6 @@ class TTransmitterAttributeList {
   std::unordered_map<int32_t, TTransmitterAttributes*> fBySerial;
   // In front of it, the entries found last by a few bits of the serial: a
   // minute's samples are the same serials as the minute before.
-  struct TRecent {
-    int32_t serial = 0;
-    TTransmitterAttributes* attributes = nullptr;
-  };
-  mutable TRecent fRecent[64];
+  static constexpr size_t kRecent = 64;
+  mutable TSlotCache<TTransmitterAttributes*> fRecent{kRecent};  // slot: the serial modulo kRecent
 };

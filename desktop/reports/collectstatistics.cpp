@@ -2,6 +2,7 @@
 
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfprogress.h"
+#include "desktop/data/slotcache.h"
 #include "nvlib/nvutils.h"
 #include "platform/daynumber.h"
 #include "desktop/reports/qualityfigures.h"
@@ -23,31 +24,27 @@ void CollectStatistics(TRfDataCollector& dataCollector, TRfDataStatsCollector& s
   // The attributes of each sample's transmitter, looked up once per place
   // in the slot: slots list their transmitters in the same order, so the
   // one of the same place in the last slot is nearly always it.
-  struct TAt {
-    int32_t serial = 0;
-    const TTransmitterAttributes* attributes = nullptr;
-    bool known = false;
+  TSlotCache<const TTransmitterAttributes*> byPosition;
+  const auto attributesOf = [&dataCollector](int32_t serial) -> const TTransmitterAttributes* {
+    return dataCollector.TransmitterAttributes().Find(serial);
   };
-  std::vector<TAt> byPosition;
   do {
     const TSondelSampleList* list = dataCollector.CurrentList();
     int y = 0, m = 0, day = 0;
     DecodeDate(list->ListTime, y, m, day);
-    if (size_t(list->Count()) > byPosition.size()) byPosition.resize(size_t(list->Count()));
     for (int i = 0; i < list->Count(); ++i) {
       const TSondelSample* sample = list->GetSample(i);
       const int32_t serial = sample->THData.serialNumber;
-      TAt& at = byPosition[size_t(i)];
-      if (!at.known || at.serial != serial) at = {serial, dataCollector.TransmitterAttributes().Find(serial), true};
+      const TTransmitterAttributes* attributes = byPosition.Get(size_t(i), serial, attributesOf);
       // IsValid per channel, sharing their common part: a temperature/humidity
       // reading may be out of range in one channel and not the other.
-      if (!dataCollector.IsLiveSample(sample->THData, at.attributes)) continue;
+      if (!dataCollector.IsLiveSample(sample->THData, attributes)) continue;
       const bool temperature = TRfDataCollector::InRange(sample->THData, csTemperature);
       const bool humidity = TRfDataCollector::InRange(sample->THData, csHumidity);
       if (quality)
         quality->AddLiveSample(day, sample->THData, TRfDataCollector::InRange(sample->THData, csAny) && temperature,
                                temperature, i);
-      stats.AddSample(day, at.attributes ? at.attributes->Receiver : noReceiver, *sample, i, temperature, humidity);
+      stats.AddSample(day, attributes ? attributes->Receiver : noReceiver, *sample, i, temperature, humidity);
     }
     if (progress) progress->SetPosition(++position);
   } while (dataCollector.Next());

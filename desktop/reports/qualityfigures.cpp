@@ -77,15 +77,9 @@ void TQualityFigures::AddLiveSample(int day, const TTHData& rec, bool valid, boo
   if (!valid && !validTemperature) return;
   if (!gBiz->IsBlueTemperature(rec.Port) && !gBiz->IsRedTemperature(rec.Port) && !gBiz->IsTempHumidity(rec.Port))
     return;
-  auto& byPosition = fCursors.byPosition;
-  if (position >= 0 && size_t(position) >= byPosition.size()) byPosition.resize(size_t(position) + 1, {0, nullptr});
-  auto* known = position >= 0 ? &byPosition[size_t(position)] : nullptr;
-  TCursor* cursor = known && known->second && known->first == rec.serialNumber ? known->second : nullptr;
-  if (!cursor) {
-    cursor = &fCursors[rec.serialNumber];
-    if (known) *known = {rec.serialNumber, cursor};
-  }
-  TCursor& c = *cursor;
+  const auto cursorOf = [this](int32_t serial) { return &fCursors[serial]; };
+  TCursor& c = position >= 0 ? *fCursors.byPosition.Get(size_t(position), rec.serialNumber, cursorOf)
+                             : *cursorOf(rec.serialNumber);
   if (!c.quality) {
     c.quality = &Transmitters[rec.serialNumber];
     c.monthMkt = &c.quality->Mkt[0];

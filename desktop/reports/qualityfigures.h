@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "desktop/data/slotcache.h"
 #include "desktop/data/thdata.h"
 
 class TRfDataCollector;
@@ -81,10 +82,10 @@ struct TQualityFigures {
     TCursors(const TCursors&) : std::unordered_map<int32_t, TCursor>() {}
     TCursors& operator=(const TCursors&) {
       clear();
-      byPosition.clear();
+      byPosition.Clear();
       return *this;
     }
-    std::vector<std::pair<int32_t, TCursor*>> byPosition;  // serial and cursor of a slot's sample there
+    TSlotCache<TCursor*> byPosition;  // by a slot's sample there
   };
   TCursors fCursors;
   // MKT terms of recent temperatures. Sensors report in steps of a tenth of

@@ -50,7 +50,7 @@ int TRFDataExport::LoadChart(TChart* chart, TChartSeriesList* seriesList, TRfPro
   for (const auto& entry : *fSeriesList) chart->FreeSeries(entry.Series);
   fSeriesList->clear();
   fSeriesIndex.clear();
-  for (auto& positions : fSeriesByPosition) positions.clear();
+  for (auto& positions : fSeriesByPosition) positions.Clear();
   fLabel.clear();
   if (progress) Collector->SetProgress(progress);
 
@@ -108,10 +108,9 @@ void TRFDataExport::AddSlotToSeries(const TSondelSampleList& slot, int channel) 
     const quint64 number = (quint64(quint32(serial)) << 3) | quint64(channel);
     // Slots list their transmitters in the same order: the series of this
     // position in the last slot is nearly always the one.
-    auto& byPosition = fSeriesByPosition[channel];
-    if (size_t(q) >= byPosition.size()) byPosition.resize(size_t(q) + 1, nullptr);
-    TChartSeries* series =
-        byPosition[size_t(q)] && byPosition[size_t(q)]->Tag == serial ? byPosition[size_t(q)] : nullptr;
+    TSlotCache<TChartSeries*>& byPosition = fSeriesByPosition[channel];
+    TChartSeries* const* known = byPosition.Find(size_t(q), serial);
+    TChartSeries* series = known ? *known : nullptr;
     const auto hit = series ? fSeriesIndex.constEnd() : fSeriesIndex.constFind(number);
     if (hit != fSeriesIndex.constEnd() && *hit < fSeriesList->size() && (*fSeriesList)[*hit].Series->Tag == serial)
       series = (*fSeriesList)[*hit].Series;
@@ -140,7 +139,7 @@ void TRFDataExport::AddSlotToSeries(const TSondelSampleList& slot, int channel) 
         fSeriesList->append({key, series});
       }
     }
-    byPosition[size_t(q)] = series;
+    if (!known) byPosition.Remember(size_t(q), serial, series);
     const bool valid = size_t(q) < fLive.size()
                            ? fLive[size_t(q)] && TRfDataCollector::IsValidChannel(sample->THData, channel)
                            : Collector->IsValid(q, channel);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/data/slotcache.h"
 #include "desktop/reports/chartseries.h"
 #include "desktop/reports/nvexcel.h"
 
@@ -75,11 +76,11 @@ class TRFDataExport {
   int fProgressPosition = 0;
   TChart* fChart = nullptr;
   TChartSeriesList* fSeriesList = nullptr;
-  TChartSeriesList fOwnList;                        // used when the caller keeps no list
-  QHash<quint64, int> fSeriesIndex;                 // serial and channel -> first entry of the list for them
-  std::vector<TChartSeries*> fSeriesByPosition[7];  // per channel: series of each sample position
-  std::vector<bool> fLive;                          // IsLiveSample of each sample of the slot being charted
-  double fLabelTime = 0;                            // the slot whose label fLabel is
+  TChartSeriesList fOwnList;                       // used when the caller keeps no list
+  QHash<quint64, int> fSeriesIndex;                // serial and channel -> first entry of the list for them
+  TSlotCache<TChartSeries*> fSeriesByPosition[7];  // per channel: series of each sample position
+  std::vector<bool> fLive;                         // IsLiveSample of each sample of the slot being charted
+  double fLabelTime = 0;                           // the slot whose label fLabel is
   QString fLabel;
 };
 

@@ -48,18 +48,14 @@ void TRfDataStatsCollector::AddSample(int day, const QString& receiverId, const 
     return e->serial == rec.serialNumber && e->port == rec.Port &&
            std::memcmp(e->name, rec.name, sizeof rec.name) == 0 && e->receiver == receiverId;
   };
-  std::pair<qint32, TSerialCache*>* atPosition = nullptr;
-  if (position >= 0) {
-    if (size_t(position) >= fBySerialAtPosition.size()) fBySerialAtPosition.resize(size_t(position) + 1, {0, nullptr});
-    atPosition = &fBySerialAtPosition[size_t(position)];
-  }
-  TSerialCache* cached =
-      atPosition && atPosition->second && atPosition->first == rec.serialNumber ? atPosition->second : nullptr;
+  TSerialCache* cached = nullptr;
+  if (position >= 0)
+    if (TSerialCache** hit = fBySerialAtPosition.Find(size_t(position), rec.serialNumber)) cached = *hit;
   if (!cached) {
     const auto it = fBySerial.find(rec.serialNumber);
     if (it != fBySerial.end()) {
       cached = &it->second;
-      if (atPosition) *atPosition = {rec.serialNumber, cached};
+      if (position >= 0) fBySerialAtPosition.Remember(size_t(position), rec.serialNumber, cached);
     }
   }
   if (cached && cached->metric == Metric && titledByThis(cached->entries[0]) &&

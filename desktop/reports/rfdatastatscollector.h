@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "desktop/data/slotcache.h"
 #include "desktop/reports/rfdatastats.h"
 
 struct TSondelSample;
@@ -67,8 +68,8 @@ class TRfDataStatsCollector {
     int count;
     bool metric;
   };
-  std::unordered_map<qint32, TSerialCache> fBySerial;                 // its nodes stay put
-  std::vector<std::pair<qint32, TSerialCache*>> fBySerialAtPosition;  // of a slot's sample there
+  std::unordered_map<qint32, TSerialCache> fBySerial;  // its nodes stay put
+  TSlotCache<TSerialCache*> fBySerialAtPosition;       // by a slot's sample there
 
   QCollator fCollator;
   std::map<QString, TEntry, TKeyLess> fSections;

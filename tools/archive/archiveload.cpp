@@ -56,11 +56,6 @@ QString ArrayElement(QString text) {
   return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QString FilePart(const QString& name) {
-  const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-  return name.mid(cut + 1);
-}
-
 // A damaged stretch: where it begins and how many scans it held.
 struct TDamage {
   qint64 offset = 0;
@@ -283,7 +278,7 @@ TLoadOutcome TArchiveLoader::LoadFile(const QString& name, const QByteArray& byt
   if (!verified.readable) return failed(QStringLiteral("not a readable data file"));
   // The collector decides what each reading is worth, as the reports do;
   // a pass of the file after its wall time went back gets one of its own.
-  const QString fileName = FilePart(name);
+  const QString fileName = FileNamePart(name);
   std::vector<std::unique_ptr<TRfDataCollector>> passes;
   QList<qint64> bounds = QList<qint64>{verified.firstScan} + verified.passStarts;
   bounds << verified.end;
@@ -599,7 +594,7 @@ bool TArchiveLoader::PullFiles(TRfDataFetcher& fetcher, TLoadTotals& totals, QSt
     f.close();
     QFile::remove(local);
     bool lost = false;
-    const TLoadOutcome outcome = LoadFile(FilePart(name), bytes, &message, &lost);
+    const TLoadOutcome outcome = LoadFile(FileNamePart(name), bytes, &message, &lost);
     Count(outcome, lost, totals);
     messages << message;
   }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/desktop/data/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "tests/support/isolatedenvironment.h"
 #include "desktop/data/datafilename.h"
 #include "desktop/data/rfdatacollector.h"
@@ -61,7 +61,7 @@ class CollectorTest : public testing::Test {
 
   QString Write(const QString& name, uint8_t layout, const QList<TRFScan>& scans) {
     const QString path = dir.filePath(name);
-    PutFile(path, FileBytes(layout, scans));
+    EXPECT_TRUE(PutFile(path, FileBytes(layout, scans)));
     return path;
   }
   // "hh:nn" of every slot and whether it is a gap ("-").
@@ -324,7 +324,7 @@ TEST_F(CollectorTest, DownloadsAreDeletedWithTheCollector) {
 }
 
 TEST_F(CollectorTest, EmptyUnreadableAndMissingFiles) {
-  PutFile(dir.filePath("a_empty.drc"), QByteArray());
+  EXPECT_TRUE(PutFile(dir.filePath("a_empty.drc"), QByteArray()));
   Write("b_bad.drc", 7, {Scan(At(9, 0), {Ch(1, 2, 16, 20)})});  // layout 7
   Write("c_ok.drc", 1, {Scan(At(9, 0), {Ch(1, 2, 16, 20)})});
   EXPECT_EQ(c.ReadFiles(QStringList{dir.filePath("c_ok.drc"), dir.filePath("b_bad.drc"), dir.filePath("a_empty.drc"),

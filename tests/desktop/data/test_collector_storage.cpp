@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/desktop/data/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "tests/support/isolatedenvironment.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/rfnotifier.h"
@@ -78,7 +78,7 @@ class CollectorStorage : public testing::Test {
                                           Ch(3, 100 + (r + 1) % 12, 16, 130), Ch(4, -5, 16, 1)});
       }
       const QString name = QStringLiteral("2008-Feb-%1_R%2.drc").arg(28 + r % 2).arg(r, 2, 10, QLatin1Char('0'));
-      PutFile(dir.filePath(name), FileBytes(r % 3 == 0 ? 1 : 2, scans));
+      EXPECT_TRUE(PutFile(dir.filePath(name), FileBytes(r % 3 == 0 ? 1 : 2, scans)));
       files << dir.filePath(name);
     }
     // A file without a header, read with the layout of the file before it,
@@ -86,15 +86,15 @@ class CollectorStorage : public testing::Test {
     QByteArray noHeader;
     TRFDataEncoder enc(2);
     noHeader += enc.Scan(Scan(At(10, 3, 30), {Ch(9, 900, 16, 25)}));
-    PutFile(dir.filePath("2008-Feb-29_R99.drc"), noHeader);
+    EXPECT_TRUE(PutFile(dir.filePath("2008-Feb-29_R99.drc"), noHeader));
     files << dir.filePath("2008-Feb-29_R99.drc");
-    PutFile(dir.filePath("2008-Feb-29_R98.drc"), QByteArray());
+    EXPECT_TRUE(PutFile(dir.filePath("2008-Feb-29_R98.drc"), QByteArray()));
     files << dir.filePath("2008-Feb-29_R98.drc");
     QByteArray lost = enc.Scan(Scan(At(10, 2), {Ch(1, 800, 16, 23)}));
     lost[0] = char(0x7f);  // the scan kind's tag: a format error, found again after it
     const QByteArray damaged =
         FileBytes(2, {Scan(At(10, 1), {Ch(1, 800, 16, 22)})}) + lost + enc.Scan(Scan(At(10, 4), {Ch(1, 800, 16, 24)}));
-    PutFile(dir.filePath("2008-Feb-29_R97.drc"), damaged);
+    EXPECT_TRUE(PutFile(dir.filePath("2008-Feb-29_R97.drc"), damaged));
     files << dir.filePath("2008-Feb-29_R97.drc");
   }
   void TearDown() override { SetNotifier(nullptr); }
@@ -157,7 +157,7 @@ TEST_F(CollectorStorage, AFileChangedAfterReadingGivesNoUncheckedSamples) {
   for (int m = 0; m < 40; ++m)
     other << Scan(At(10, m),
                   {Ch(1, 100, 16, 30), Ch(2, 7, 40, 31, 56, tmsLive, 6), Ch(3, 101, 16, 131), Ch(4, -5, 16, 2)});
-  PutFile(path, FileBytes(1, other));
+  EXPECT_TRUE(PutFile(path, FileBytes(1, other)));
   ASSERT_TRUE(c.First());
   int samples = 0;
   do samples += c.CurrentList()->Count();
@@ -189,7 +189,7 @@ TEST_F(CollectorStorage, FilesReadLaterMergeInBehindTheMinutesReadBefore) {
     QList<TRFScan> scans;
     for (int m : written[f].minutes) scans << Scan(At(11, m), {Ch(1, 50, 16, double(f + 1))});
     paths << dir.filePath(written[f].name);
-    PutFile(paths.last(), FileBytes(1, scans));
+    EXPECT_TRUE(PutFile(paths.last(), FileBytes(1, scans)));
   }
   const QStringList expected = {"29 11:02 50/1/3/v", "29 11:03 50/1/2/v", "29 11:04 50/1/3/v", "29 11:05 50/1/1/v",
                                 "29 11:06 50/1/1/v"};
@@ -217,7 +217,7 @@ TEST(CollectorReadAhead, EveryOrderOfAskingGivesTheSameLists) {
     for (int m = 0; m < 600; ++m)
       scans << Scan(At(m / 60, m % 60, r), {Ch(1, 10 + r, 16, m * 0.01 + r), Ch(2, 20 + r, 16, -m * 0.01)});
     paths << dir.filePath(QStringLiteral("2008-Feb-29_R%1.drc").arg(r));
-    PutFile(paths.back(), FileBytes(2, scans));
+    EXPECT_TRUE(PutFile(paths.back(), FileBytes(2, scans)));
   }
   TRfDataCollector c;
   ASSERT_EQ(c.ReadFiles(paths), 1800);
@@ -260,7 +260,7 @@ TEST(CollectorReadAhead, FileReadMidWalkReplacesTheListsBuiltAhead) {
     QList<TRFScan> scans;
     for (int m = 0; m < 1440; ++m) scans << Scan(At(m / 60, m % 60, r), {Ch(1, 10 + r, 16, m * 0.01 + r)});
     const QString path = dir.filePath(QStringLiteral("2008-Feb-29_R%1.drc").arg(r));
-    PutFile(path, FileBytes(2, scans));
+    EXPECT_TRUE(PutFile(path, FileBytes(2, scans)));
     return path;
   };
   TRfDataCollector c;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/desktop/data/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "tests/support/isolatedenvironment.h"
 #include "desktop/data/rfdatacollector.h"
 #include "platform/datetimeformat.h"
@@ -23,7 +23,7 @@ class CollectorWindow : public testing::Test {
     QList<TRFScan> scans;
     for (int m = from; m <= to; ++m) scans << Scan(At(0, 0, 17) + dayOffset + m / 1440.0, {Ch(1, 5, 16, 20 + m % 7)});
     const QString path = dir.filePath(name);
-    PutFile(path, FileBytes(1, scans));
+    EXPECT_TRUE(PutFile(path, FileBytes(1, scans)));
     return path;
   }
   // First and last slot ("dd hh:nn") and the number of slots.

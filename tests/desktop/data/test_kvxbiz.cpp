@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/desktop/data/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "tests/support/isolatedenvironment.h"
 #include "desktop/data/kvxbiz.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/desktop/data/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "desktop/data/rfdatastream.h"
 #include "desktop/data/md5lanes.h"
 #include "desktop/data/rfvalues.h"
@@ -262,7 +262,7 @@ TEST_F(StreamTest, LongRawHeaderBlockIsRefused) {
 TEST_F(StreamTest, EmptyAndMissingFiles) {
   QTemporaryDir dir;
   const QString empty = dir.filePath("empty.drc");
-  PutFile(empty, QByteArray());
+  EXPECT_TRUE(PutFile(empty, QByteArray()));
   try {
     stream.Open(empty);
     FAIL() << "no exception";

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/desktop/data/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "desktop/data/samplebuffer.h"
 #include "desktop/data/samplelist.h"
 #include "desktop/data/serialtext.h"

@@ -6,7 +6,7 @@
 //   3000 unnamed, never received (state "no signal").
 #include <QString>
 
-#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "platform/daynumber.h"
 
 inline QString WriteExportFixture(const QString& folder) {

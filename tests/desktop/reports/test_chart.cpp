@@ -3,7 +3,7 @@
 
 #include <QDir>
 
-#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "desktop/data/rfdatacollector.h"
 #include "tests/support/isolatedenvironment.h"
 #include "platform/daynumber.h"
@@ -21,18 +21,14 @@ class Chart : public ::testing::Test {
     const QString path = fSettings.Path("data") + "/c_R1.drc";
     const double start = EncodeDateTime(2008, 3, 7, 10, 0, 0, 0);
     // No scan at 10:02.
-    QDir().mkpath(fSettings.Path("data"));
-    TRFDataStreamWriter w;
-    ASSERT_TRUE(w.Create(path, start, 1, 3));
+    QList<TRFScan> scans;
     for (int i : {0, 1, 3}) {
-      TRFScan s;
-      s.Time = start + i / 1440.0;
       TRFScanChannel bad = Channel(3, "", 3003, kPortRed, 5);
       bad.Size = 0;
-      s.Channels = {Channel(1, "Fridge", 1234, kPortRed, 3 + i), Channel(2, "", 2001, kPortRed, 7), bad};
-      ASSERT_TRUE(w.WriteScan(s));
+      scans << Scan(start + i / 1440.0,
+                    {Channel(1, "Fridge", 1234, kPortRed, 3 + i), Channel(2, "", 2001, kPortRed, 7), bad});
     }
-    w.Close();
+    ASSERT_TRUE(WriteScans(path, start, 1, scans));
     fExport.Collector->ReadFiles(QStringList{path});
   }
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "desktop/reports/datafiledigest.h"
 #include "desktop/data/rfdatacollector.h"
 #include "desktop/data/samplelist.h"

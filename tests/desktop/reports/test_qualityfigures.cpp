@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "desktop/data/rfdatacollector.h"
 #include "platform/daynumber.h"
 #include "desktop/reports/qualityfigures.h"

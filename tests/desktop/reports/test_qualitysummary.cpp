@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "tests/support/isolatedenvironment.h"
 #include "platform/daynumber.h"
 #include "desktop/reports/qualitysummary.h"

@@ -7,7 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "desktop/data/samplelist.h"
 #include "desktop/reports/render/qttextmeasurer.h"
 #include "desktop/reports/render/reportrenderer.h"

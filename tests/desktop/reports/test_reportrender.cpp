@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "desktop/data/samplelist.h"
 #include "desktop/reports/render/qttextmeasurer.h"
 #include "desktop/reports/render/reportrenderer.h"

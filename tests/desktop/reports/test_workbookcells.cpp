@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "tests/support/isolatedenvironment.h"
 #include "desktop/reports/nvexcel.h"
 #include "platform/daynumber.h"

@@ -2,7 +2,7 @@
 
 #include "tests/desktop/ui/uitestsupport.h"
 
-#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/datafixtures.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/data/kvxbiz.h"

@@ -3,7 +3,7 @@
 // the window handles its events and the job's button cancels it.
 #include "tests/desktop/ui/uitestsupport.h"
 
-#include "datafixtures.h"
+#include "tests/support/datafixtures.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/reports/nvexcel.h"

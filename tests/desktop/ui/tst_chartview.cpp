@@ -2,7 +2,7 @@
 // off, several days, printing, and a chart with nothing valid dropped.
 #include "tests/desktop/ui/datapagesfixture.h"
 
-#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"

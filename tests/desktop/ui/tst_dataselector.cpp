@@ -3,7 +3,7 @@
 // calendar moved to; the calendar looks for data once per month shown.
 #include "tests/desktop/ui/uitestsupport.h"
 
-#include "datafixtures.h"
+#include "tests/support/datafixtures.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/ui/frmconfiguration.h"

@@ -3,7 +3,7 @@
 // stand-in.
 #include "tests/desktop/ui/datapagesfixture.h"
 
-#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "tests/desktop/ui/uitestsupport.h"
 
 #include "common/sondelsettings.h"

@@ -3,7 +3,7 @@
 // when the box is checked.
 #include "tests/desktop/ui/uitestsupport.h"
 
-#include "datafixtures.h"
+#include "tests/support/datafixtures.h"
 
 #include "common/sondelsettings.h"
 #include "desktop/reports/reportmodel.h"

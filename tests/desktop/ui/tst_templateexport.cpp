@@ -2,7 +2,7 @@
 // sheets and refuses one that has not.
 #include "tests/desktop/ui/datapagesfixture.h"
 
-#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "tests/desktop/ui/uitestsupport.h"
 
 #include "desktop/reports/nvexcel.h"

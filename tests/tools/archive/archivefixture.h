@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "tests/support/isolatedenvironment.h"
 #include "tests/tools/archive/postgresserver.h"
 #include "tests/support/toolrunner.h"

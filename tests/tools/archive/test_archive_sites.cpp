@@ -7,7 +7,6 @@
 #include <future>
 
 #include "tests/tools/archive/archivefixture.h"
-#include "desktop/data/rfdatastreamwriter.h"
 #include "platform/daynumber.h"
 
 namespace {
@@ -77,12 +76,10 @@ TEST_F(SondelArchiveTool, RepeatedHourOfDaylightSaving) {
   const QString file = fHome.Path("data/2026-11/2026-nov-01_R1.drc");
   auto fill = [](int, TRFScan& s) { s.Channels = {Channel(1, "Dock", 1234, kPortRed, 5)}; };
   ASSERT_TRUE(WriteFixture(file, EncodeDateTime(2026, 11, 1, 0, 30, 0, 0), 90, 1, fill));  // 00:30 to 01:59 EDT
-  TRFDataStreamWriter writer;
-  ASSERT_TRUE(writer.OpenAppend(file, 0, 1));
+  QList<TRFScan> again;
   for (int i = 0; i < 90; ++i)  // 01:00 to 02:29 EST
-    ASSERT_TRUE(writer.WriteScan(
-        TRFScan{EncodeDateTime(2026, 11, 1, 1, 0, 0, 0) + i / 1440.0, {Channel(1, "Dock", 1234, kPortRed, 6)}}));
-  writer.Close();
+    again << Scan(EncodeDateTime(2026, 11, 1, 1, 0, 0, 0) + i / 1440.0, {Channel(1, "Dock", 1234, kPortRed, 6)});
+  ASSERT_TRUE(AppendScans(file, again));
   const auto r = Archive({"import", "--site", "Harbor", "--tz", "America/New_York", file});
   ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
   EXPECT_EQ(Sql("SELECT count(*) || '|' || min(time) || '|' || max(time) || '|' || "

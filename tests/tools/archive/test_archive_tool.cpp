@@ -106,13 +106,11 @@ TEST_F(SondelArchiveTool, ImportIsIncrementalAndRefusesChangedFiles) {
   EXPECT_EQ(rows(), "10");
 
   // Today's file grows: only the new scans come in.
-  TRFDataStreamWriter writer;
-  ASSERT_TRUE(writer.OpenAppend(file, 0, 1));
+  QList<TRFScan> grownBy;
   for (int i = 0; i < 5; ++i)
-    ASSERT_TRUE(writer.WriteScan(
-        TRFScan{EncodeDateTime(2009, 7, 3, 9, i, 0, 0),
-                {Channel(1, "", 1234, kPortRed, 30), Channel(2, "Rm \"A\", {1}\\", 5555, kPortRed, 3)}}));
-  writer.Close();
+    grownBy << Scan(EncodeDateTime(2009, 7, 3, 9, i, 0, 0),
+                    {Channel(1, "", 1234, kPortRed, 30), Channel(2, "Rm \"A\", {1}\\", 5555, kPortRed, 3)});
+  ASSERT_TRUE(AppendScans(file, grownBy));
   const auto grown = Archive({"import", "--site", "North", file});
   EXPECT_EQ(grown.exitCode, 0) << grown.out.toStdString();
   EXPECT_EQ(rows(), "15");

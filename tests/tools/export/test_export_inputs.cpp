@@ -8,7 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "tests/desktop/reports/exportfixture.h"
 #include "platform/daynumber.h"
 #include "tests/support/isolatedenvironment.h"

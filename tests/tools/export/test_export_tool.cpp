@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "tests/desktop/reports/exportfixture.h"
 #include "tests/support/isolatedenvironment.h"
 #include "tests/desktop/reports/reportstestsupport.h"

@@ -9,7 +9,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
-#include "datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "platform/daynumber.h"
 #include "tests/support/isolatedenvironment.h"
 #include "tests/desktop/reports/reportstestsupport.h"

@@ -10,7 +10,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include "datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "tests/support/isolatedenvironment.h"
 #include "platform/daynumber.h"
 #include "tests/desktop/reports/reportstestsupport.h"

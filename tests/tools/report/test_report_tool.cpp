@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "datafixtures.h"
+#include "tests/support/datafixtures.h"
 #include "platform/daynumber.h"
 #include "tests/support/isolatedenvironment.h"
 #include "tests/desktop/reports/reportstestsupport.h"

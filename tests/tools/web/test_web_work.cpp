@@ -54,25 +54,30 @@ class HeldReport : public WebFixture {
     script.close();
     ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   }
+  // sondel-web started beside the held program and signed in, and a report
+  // asked for on a connection of its own, whose program has started.
+  void AskForHeldReport(QTcpSocket& report) {
+    StartWeb({}, bin + QStringLiteral("/sondel-web"));
+    session = Login();
+    ASSERT_TRUE(WaitConnected(session));
+    report.connectToHost(QStringLiteral("127.0.0.1"), fPort);
+    ASSERT_TRUE(report.waitForConnected(10000));
+    SendHttpRequest(report, "GET", "/api/transmitters/2203/report?year=2026&month=12", session);
+    ASSERT_TRUE(WaitForFile(started)) << "the report program was not started";
+  }
   void Release() {
     QFile fifo(release);
     ASSERT_TRUE(fifo.open(QIODevice::WriteOnly));  // the program reads it
     fifo.write("go\n");
   }
   QString bin, started, release;
+  QByteArray session;
 };
 
 TEST_F(HeldReport, OtherRequestsAreAnsweredWhileAReportIsMade) {
   env.OpenSettings().SetIntegerValue(QStringLiteral("WebMaxWorkRequests"), 1);
-  StartWeb({}, bin + QStringLiteral("/sondel-web"));
-  const QByteArray session = Login();
-  ASSERT_TRUE(WaitConnected(session));
-
   QTcpSocket report;
-  report.connectToHost(QStringLiteral("127.0.0.1"), fPort);
-  ASSERT_TRUE(report.waitForConnected(10000));
-  SendHttpRequest(report, "GET", "/api/transmitters/2203/report?year=2026&month=12", session);
-  ASSERT_TRUE(WaitForFile(started)) << "the report program was not started";
+  ASSERT_NO_FATAL_FAILURE(AskForHeldReport(report));
 
   // The report's program runs and waits: the server answers the rest.
   const THttpReply receivers = Get("/api/receivers", session);
@@ -92,15 +97,9 @@ TEST_F(HeldReport, OtherRequestsAreAnsweredWhileAReportIsMade) {
 }
 
 TEST_F(HeldReport, APeerThatLeavesBeforeItsReportLeavesTheServerWell) {
-  StartWeb({}, bin + QStringLiteral("/sondel-web"));
-  const QByteArray session = Login();
-  ASSERT_TRUE(WaitConnected(session));
   {
     QTcpSocket report;
-    report.connectToHost(QStringLiteral("127.0.0.1"), fPort);
-    ASSERT_TRUE(report.waitForConnected(10000));
-    SendHttpRequest(report, "GET", "/api/transmitters/2203/report?year=2026&month=12", session);
-    ASSERT_TRUE(WaitForFile(started));
+    ASSERT_NO_FATAL_FAILURE(AskForHeldReport(report));
     report.abort();
   }
   // The answer made for nobody is dropped; the next requests are answered.

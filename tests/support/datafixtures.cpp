@@ -1,6 +1,7 @@
-#include "tests/desktop/reports/datafixtures.h"
+#include "tests/support/datafixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
@@ -24,17 +25,60 @@ TRFScanChannel Channel(int channel, const QByteArray& name, int serial, uint8_t 
   return c;
 }
 
-bool WriteFixture(const QString& path, double start, int scans, int stepMinutes,
-                  const std::function<void(int, TRFScan&)>& fill, uint8_t layout) {
+TRFScanChannel Ch(int channel, int32_t sn, uint8_t port, double t, double rh, uint8_t state, uint8_t size,
+                  const QByteArray& name) {
+  TRFScanChannel c = Channel(channel, name, sn, port, t, rh, state);
+  c.Size = size;
+  return c;
+}
+
+TRFScan Scan(TDateTime time, QList<TRFScanChannel> channels) {
+  TRFScan s;
+  s.Time = time;
+  s.Channels = std::move(channels);
+  return s;
+}
+
+TDateTime At(int h, int n, int s) { return EncodeDateTime(2008, 2, 29, h, n, s, 0); }
+
+QByteArray FileBytes(uint8_t layout, const QList<TRFScan>& scans, const TRFScanOptions& o) {
+  TRFDataEncoder enc(layout);
+  QByteArray out = TRFDataEncoder::Header(At(0, 0), int(scans.size()), layout);
+  for (const TRFScan& s : scans) out += enc.Scan(s, o);
+  return out;
+}
+
+bool PutFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+bool WriteScans(const QString& path, double start, uint8_t layout, const QList<TRFScan>& scans) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   TRFDataStreamWriter writer;
-  if (!writer.Create(path, start, layout, scans)) return false;
-  for (int i = 0; i < scans; ++i) {
-    TRFScan scan;
-    scan.Time = start + double(i) * stepMinutes / 1440.0 + 1.0 / 86400.0;  // a second past the minute
-    fill(i, scan);
+  if (!writer.Create(path, start, layout, int(scans.size()))) return false;
+  for (const TRFScan& scan : scans)
     if (!writer.WriteScan(scan)) return false;
+  writer.Close();
+  return true;
+}
+
+bool WriteFixture(const QString& path, double start, int scans, int stepMinutes,
+                  const std::function<void(int, TRFScan&)>& fill, uint8_t layout) {
+  QList<TRFScan> list(scans);
+  for (int i = 0; i < scans; ++i) {
+    list[i].Time = start + double(i) * stepMinutes / 1440.0 + 1.0 / 86400.0;  // a second past the minute
+    fill(i, list[i]);
   }
+  return WriteScans(path, start, layout, list);
+}
+
+bool AppendScans(const QString& path, const QList<TRFScan>& scans) {
+  TRFDataStreamWriter writer;
+  if (!writer.OpenAppend(path, 0, 1)) return false;
+  for (const TRFScan& scan : scans)
+    if (!writer.WriteScan(scan)) return false;
   writer.Close();
   return true;
 }
