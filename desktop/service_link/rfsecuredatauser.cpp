@@ -11,6 +11,7 @@
 #include <security/pam_appl.h>
 #include <unistd.h>
 
+#include "desktop/service_link/sharethread.h"
 #include "platform/secretmemory.h"
 
 namespace {
@@ -76,13 +77,11 @@ bool TRfSecureDataUser::Logon(const QString& user, const QString& domain, const 
   return url.isEmpty() ? LogonLocal(user, domain, password) : LogonShare(url, user, domain, password);
 }
 
-bool TRfSecureDataUser::LogonShare(const QString& url, const QString& user, const QString& domain,
-                                   const QString& password) {
+namespace {
+// What a share logon found: 0 when the share opened, else the errno.
+int ShareLogon(const QString& url, const QString& user, const QString& domain, const QString& password) {
   SMBCCTX* context = smbc_new_context();
-  if (!context) {
-    fLastLogonError = errno;
-    return false;
-  }
+  if (!context) return errno ? errno : ENOMEM;
   TShareCredentials credentials{user.toUtf8(), domain.toUtf8(), password.toUtf8()};
   const TWipeOnExit wipe(credentials.password);
   tCredentials = &credentials;
@@ -92,23 +91,39 @@ bool TRfSecureDataUser::LogonShare(const QString& url, const QString& user, cons
   smbc_setOptionUseKerberos(context, 0);
   smbc_setOptionFallbackAfterKerberos(context, 1);
   smbc_setOptionUseCCache(context, 0);
-  bool ok = false;
+  int error = 0;
   if (smbc_init_context(context)) {
     const QByteArray address = url.toUtf8();
     errno = 0;
-    if (SMBCFILE* dir = smbc_getFunctionOpendir(context)(context, address.constData())) {
-      ok = true;
+    if (SMBCFILE* dir = smbc_getFunctionOpendir(context)(context, address.constData()))
       smbc_getFunctionClosedir(context)(context, dir);
-    } else {
-      fLastLogonError = errno ? errno : EACCES;
-    }
+    else
+      error = errno ? errno : EACCES;
   } else {
-    fLastLogonError = errno;
+    error = errno ? errno : EINVAL;
   }
   tCredentials = nullptr;
   smbc_free_context(context, 1);
-  if (ok) fLogonToken = kTokenShare;
-  return ok;
+  return error;
+}
+}  // namespace
+
+bool TRfSecureDataUser::LogonShare(const QString& url, const QString& user, const QString& domain,
+                                   const QString& password) {
+  int error = 0;
+  if (TShareThread::OnShareThread()) {
+    error = ShareLogon(url, user, domain, password);
+  } else {
+    QFuture<int> check = TShareThread::Run([=] { return ShareLogon(url, user, domain, password); });
+    check.waitForFinished();
+    error = check.resultCount() > 0 ? check.result() : ECANCELED;  // none: the process is ending
+  }
+  if (error != 0) {
+    fLastLogonError = error;
+    return false;
+  }
+  fLogonToken = kTokenShare;
+  return true;
 }
 
 bool TRfSecureDataUser::LogonLocal(const QString& user, const QString& domain, const QString& password) {

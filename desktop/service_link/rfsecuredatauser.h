@@ -7,6 +7,8 @@
 // root may check another local account's password there: for anyone else
 // the check says so and leaves the real test to the service, which writes
 // the archive folder as its own account when it moves files.
+// A share logon runs on the share thread (sharethread.h) whatever thread asks:
+// from elsewhere the caller waits for its turn there.
 #include <QString>
 
 class TRfSecureDataUser {

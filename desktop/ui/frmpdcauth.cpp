@@ -3,10 +3,10 @@
 #include "desktop/ui/messagedlg.h"
 
 #include "desktop/service_link/rfsecuredatauser.h"
+#include "desktop/service_link/sharethread.h"
 
 #include <QApplication>
 #include <QProgressBar>
-#include <QtConcurrent>
 #include <cerrno>
 #include <cstring>
 #include <QGridLayout>
@@ -122,13 +122,18 @@ void TfrmPDCAuth::btnAuthTestClick() {
   if (TestRunning()) return;
   lblTestResult->setText(QStringLiteral("Testing the logon..."));
   ShowTesting(true);
-  fTest.setFuture(QtConcurrent::run(&TfrmPDCAuth::CheckLogon, fArchivePath, fldUserId->text(), fldUserDomain->text(),
-                                    fldUserPass->text()));
+  // On the share thread, in turn behind any check still under way there (a stopped one
+  // whose server has not answered yet). Local checks queue there too: one way for all.
+  fTest.setFuture(
+      TShareThread::Run([path = fArchivePath, user = fldUserId->text(), domain = fldUserDomain->text(),
+                         password = fldUserPass->text()] { return CheckLogon(path, user, domain, password); }));
 }
 
 void TfrmPDCAuth::CancelTest() {
   if (!TestRunning()) return;
-  // The logon cannot be interrupted; its answer is dropped when it comes.
+  // A check still waiting for its turn never starts; one under way cannot be
+  // interrupted, and its answer is dropped when it comes.
+  fTest.future().cancel();
   fTest.setFuture(QFuture<TLogonOutcome>());
   ShowTesting(false);
   lblTestResult->setText(QStringLiteral("Test stopped."));

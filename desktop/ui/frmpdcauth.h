@@ -22,7 +22,7 @@ class TfrmPDCAuth : public QDialog {
  public:
   explicit TfrmPDCAuth(QWidget* parent = nullptr);
   void SetArchivePath(const QString& path) { fArchivePath = path; }
-  // Runs the check on a worker thread; the dialog stays usable and the check
+  // Runs the check on the share thread; the dialog stays usable and the check
   // can be cancelled (its answer is then dropped).
   void btnAuthTestClick();
   void CancelTest();

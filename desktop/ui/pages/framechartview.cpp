@@ -298,7 +298,7 @@ namespace {
 // Runs on a worker thread or, for the live view's few files, in place.
 TChartLoadOutcome RunChartLoad(TQCPChart* chart, const TChartLoadJob& job, TRfProgress* progress) {
   TChartLoadOutcome outcome;
-  try {
+  RunWork(outcome, [&] {
     TRFDataExport exporter;
     TRfServiceFetcher fetcher(job.Client.get());
     if (job.Client) exporter.Collector->SetFetcher(&fetcher);
@@ -311,13 +311,7 @@ TChartLoadOutcome RunChartLoad(TQCPChart* chart, const TChartLoadJob& job, TRfPr
     outcome.Shown = exporter.LoadChart(chart, &outcome.Series, progress, job.Temperature, job.Humidity, job.System,
                                        job.Conductivity);
     collector.SetProgress(nullptr);
-  } catch (const TWorkCancelled&) {
-    outcome.Cancelled = true;
-  } catch (const ERfError& e) {
-    outcome.Error = e.Message();
-  } catch (const std::exception& e) {
-    outcome.Error = QString::fromLocal8Bit(e.what());
-  }
+  });
   return outcome;
 }
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "desktop/reports/chartseries.h"
 #include "desktop/ui/framebase.h"
+#include "desktop/ui/workoutcome.h"
 #include "platform/daynumber.h"
 
 class QAction;
@@ -28,10 +29,8 @@ class TWorkProgress;
 struct TChartLoadJob;
 
 // What a load of the chart came to.
-struct TChartLoadOutcome {
+struct TChartLoadOutcome : TWorkOutcome {
   int Shown = 0;  // series shown
-  bool Cancelled = false;
-  QString Error;  // a reading error, in words
   TChartSeriesList Series;
 };
 

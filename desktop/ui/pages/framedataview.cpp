@@ -16,6 +16,7 @@
 #include "desktop/ui/frmconfiguration.h"
 #include "desktop/ui/messagedlg.h"
 #include "nvlib/nvdateutils.h"
+#include "desktop/ui/workoutcome.h"
 #include "desktop/ui/workprogress.h"
 #include "nvlib/widgets/nvprogress.h"
 #include "platform/datapath.h"
@@ -603,10 +604,8 @@ void TfrmDataView::ShowSpreadsheetExport(const QStringList& files) {
 }
 
 namespace {
-struct TCsvOutcome {
+struct TCsvOutcome : TWorkOutcome {
   bool Ok = false;
-  bool Cancelled = false;
-  QString Error;
 };
 
 // Reads the files and writes the CSV file on a worker thread.
@@ -614,7 +613,8 @@ TCsvOutcome RunCsvExport(const QStringList& files, const TCsvExportOptions& opti
                          int interval, std::array<int, 4> window, std::shared_ptr<TRfTCPClientConnection> client,
                          TWorkProgress* progress) {
   TCsvOutcome outcome;
-  try {
+  // Cancelled, the file is written whole or not at all.
+  RunWork(outcome, [&] {
     TRfDataCollector collector;
     TRfServiceFetcher fetcher(client.get());
     collector.SetFetcher(&fetcher);
@@ -624,13 +624,7 @@ TCsvOutcome RunCsvExport(const QStringList& files, const TCsvExportOptions& opti
     if (interval > 0) collector.SetWindowTimes(window[0], window[1], window[2], window[3]);
     outcome.Ok = ExportCsv(collector, options, fileName, &outcome.Error, progress);
     collector.SetProgress(nullptr);
-  } catch (const TWorkCancelled&) {
-    outcome.Cancelled = true;  // the file is written whole or not at all
-  } catch (const ERfError& e) {
-    outcome.Error = e.Message();
-  } catch (const std::exception& e) {
-    outcome.Error = QString::fromLocal8Bit(e.what());
-  }
+  });
   return outcome;
 }
 }  // namespace

@@ -10,6 +10,7 @@
 #include "desktop/service_link/rfservicefetcher.h"
 #include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/messagedlg.h"
+#include "desktop/ui/workoutcome.h"
 #include "desktop/ui/workprogress.h"
 #include "nvlib/widgets/nvprogress.h"
 
@@ -114,11 +115,9 @@ struct TTemplateExportJob {
   std::shared_ptr<TRfTCPClientConnection> Client;
 };
 
-struct TTemplateExportOutcome {
+struct TTemplateExportOutcome : TWorkOutcome {
   QString WrittenFile;  // empty unless the workbook was written
-  bool Cancelled = false;
-  QString Refusal;  // the template lacks a sheet
-  QString Error;
+  QString Refusal;      // the template lacks a sheet
 };
 
 // Reads the files and fills a copy of the template, on a worker thread.
@@ -129,7 +128,7 @@ TTemplateExportOutcome RunTemplateExport(const TTemplateExportJob& job, TWorkPro
   exporter.ExportHumidity = job.Humidity;
   exporter.ExportConductivity = job.Conductivity;
   exporter.ExcelLink->OpenWhenShown = false;  // the page opens it, on the GUI thread
-  try {
+  RunWork(outcome, [&] {
     TRfServiceFetcher fetcher(job.Client.get());
     TRfDataCollector& collector = *exporter.Collector;
     if (job.Client) collector.SetFetcher(&fetcher);
@@ -141,15 +140,7 @@ TTemplateExportOutcome RunTemplateExport(const TTemplateExportJob& job, TWorkPro
     collector.SetProgress(nullptr);
     collector.SetFetcher(nullptr);
     exporter.ExportToTemplate(job.Template, progress, &outcome.Refusal);
-  } catch (const TWorkCancelled&) {
-    outcome.Cancelled = true;
-  } catch (const ERfError& e) {
-    outcome.Error = e.Message();
-  } catch (const EExcelError& e) {
-    outcome.Error = e.Message();
-  } catch (const std::exception& e) {
-    outcome.Error = QString::fromLocal8Bit(e.what());
-  }
+  });
   // Cancelled after the workbook was written: it stands.
   outcome.WrittenFile = exporter.ExcelLink->WrittenFile();
   if (!outcome.WrittenFile.isEmpty()) outcome.Cancelled = false;

@@ -210,8 +210,10 @@ void TFrameReceiverView::ShowRows() {
       type = QStringLiteral("PR");
       typeIcon = Mark(QColor(0x40, 0x70, 0x70), type);
     }
-    item->setText(colType, type);
+    // The badge carries the letters; the kind is read out in words.
     item->setIcon(colType, typeIcon);
+    item->setData(colType, Qt::AccessibleTextRole, type);
+    item->setToolTip(colType, type.isEmpty() ? QString() : type + QStringLiteral(": ") + gBiz->TxDeviceType(tx));
     item->setText(colSignal, QString::number(tx.SNR));
     item->setText(colNoise, QString::number(gBiz->TxNoise(tx)));
     const QString reading = gBiz->TxReadingText(tx, false);

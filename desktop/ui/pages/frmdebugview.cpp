@@ -1,5 +1,6 @@
 #include "desktop/ui/pages/frmdebugview.h"
 
+#include "desktop/ui/workoutcome.h"
 #include "desktop/ui/workprogress.h"
 
 #include "common/sondelsettings.h"
@@ -290,17 +291,15 @@ void TfrmDebugView::lbDataFilesDblClick() {
 }
 
 namespace {
-struct TDebugRead {
+struct TDebugRead : TWorkOutcome {
   std::shared_ptr<TRfDataCollector> Collector;
   int SlotCount = 0;
-  bool Cancelled = false;
-  QString Error;
 };
 
 // Reads the file and counts the walk's slots, on a worker thread.
 TDebugRead ReadForWalk(const QString& path, TWorkProgress* progress) {
   TDebugRead read;
-  try {
+  RunWork(read, [&] {
     auto collector = std::make_shared<TRfDataCollector>();
     collector->SetProgress(progress);
     collector->ReadFile(path);
@@ -311,13 +310,7 @@ TDebugRead ReadForWalk(const QString& path, TWorkProgress* progress) {
       for (read.SlotCount = 1; collector->Next();) ++read.SlotCount;
     collector->First();
     read.Collector = std::move(collector);
-  } catch (const TWorkCancelled&) {
-    read.Cancelled = true;
-  } catch (const ERfError& e) {
-    read.Error = e.Message();
-  } catch (const std::exception& e) {
-    read.Error = QString::fromLocal8Bit(e.what());
-  }
+  });
   return read;
 }
 }  // namespace

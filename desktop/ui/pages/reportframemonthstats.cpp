@@ -11,6 +11,7 @@
 #include "desktop/service_link/rfservicefetcher.h"
 #include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/messagedlg.h"
+#include "desktop/ui/workoutcome.h"
 #include "desktop/ui/workprogress.h"
 #include "nvlib/widgets/nvprogress.h"
 #include "platform/datetimeformat.h"
@@ -159,30 +160,22 @@ void TreportFrameMonthStats::btnSelectNoneClick() { lbRcvrs->clearSelection(); }
 namespace {
 // A report being made: everything the worker uses, kept together until the
 // preview that shows its project has closed.
-struct TReportJob {
+struct TReportJob : TWorkOutcome {
   TQtTextMeasurer Measurer;
   TQualityFigures Quality;
   TRfMonthlyStats Report;
   QStringList Receivers;
   std::shared_ptr<TRfTCPClientConnection> Client;  // fetches days not found here
-  bool Cancelled = false;
-  QString Error;
 };
 
 void RunReport(TReportJob& job, TWorkProgress* progress) {
-  try {
+  RunWork(job, [&] {
     TRfServiceFetcher fetcher(job.Client.get());
     if (job.Client) job.Report.Collector->SetFetcher(&fetcher);
     job.Report.Progress = progress;
     for (const QString& receiver : std::as_const(job.Receivers)) job.Report.AddReceiver(receiver);
     job.Report.Generate(false);
-  } catch (const TWorkCancelled&) {
-    job.Cancelled = true;
-  } catch (const ERfError& e) {
-    job.Error = e.Message();
-  } catch (const std::exception& e) {
-    job.Error = QString::fromLocal8Bit(e.what());
-  }
+  });
   job.Report.Collector->SetFetcher(nullptr);
   job.Report.Progress = nullptr;
 }

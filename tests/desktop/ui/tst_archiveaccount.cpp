@@ -4,14 +4,17 @@
 
 #include "common/sondelsettings.h"
 #include "desktop/service_link/rfsecuredatauser.h"
+#include "desktop/service_link/sharethread.h"
 #include "desktop/ui/frmconfiguration.h"
 #include "desktop/ui/frmpdcauth.h"
 #include "desktop/ui/pages/framelogging.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -20,7 +23,13 @@
 #include <QTimer>
 #include <QSignalSpy>
 #include <QtTest>
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <mutex>
 #include <pwd.h>
+#include <set>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -179,6 +188,150 @@ class TestArchiveAccount : public QObject {
     QCOMPARE(gSondelSettings->ArchiveUserId(), fSamba->User());
     QCOMPARE(gSondelSettings->ArchiveUserPass(), kPassword);
     QVERIFY(gSondelSettings->GetStringValue(QStringLiteral("ArchiveUserPass"), QString()) != kPassword);
+  }
+
+  // libsmbclient is called from one thread only: checks asked at once, from
+  // dialogs and from several threads, take turns there in the order asked; a
+  // check stopped before its turn never starts, one stopped during its turn
+  // gives no answer, and every caller gets the answer to its own check.
+  void checksTakeTurnsOnTheShareThread() {
+    TMessageDlgRecorder boxes;
+    // Takes connections and says nothing until the test lets them go.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    connect(&silent, &QTcpServer::newConnection, this, [&] {
+      while (QTcpSocket* s = silent.nextPendingConnection()) held << s;
+    });
+    quint16 closedPort = 0;  // nobody listens there: refused at once
+    {
+      QTcpServer probe;
+      QVERIFY(probe.listen(QHostAddress::LocalHost));
+      closedPort = probe.serverPort();
+    }
+    const QString silentShare = QStringLiteral("smb://127.0.0.1:%1/archive/").arg(silent.serverPort());
+    const QString refusedShare = QStringLiteral("smb://127.0.0.1:%1/archive/").arg(closedPort);
+
+    QStringList ended;  // dialog names, in the order their answers came
+    std::map<QString, QString> answers;
+    std::vector<std::unique_ptr<TfrmPDCAuth>> dialogs;
+    auto dialog = [&](const QString& name, const QString& folder, const QString& user, const QString& password) {
+      auto d = std::make_unique<TfrmPDCAuth>();
+      d->SetArchivePath(folder);
+      d->fldUserId->setText(user);
+      d->fldUserPass->setText(password);
+      connect(d.get(), &TfrmPDCAuth::TestEnded, this, [&, name](bool, const QString& text) {
+        ended << name;
+        answers[name] = text;
+      });
+      dialogs.push_back(std::move(d));
+      return dialogs.back().get();
+    };
+    TfrmPDCAuth* held1 = dialog(QStringLiteral("held"), silentShare, QStringLiteral("someone"), QStringLiteral("pw"));
+    TfrmPDCAuth* refused =
+        dialog(QStringLiteral("refused"), refusedShare, QStringLiteral("someone"), QStringLiteral("pw"));
+    TfrmPDCAuth* skipped =
+        dialog(QStringLiteral("skipped"), silentShare, QStringLiteral("someone"), QStringLiteral("pw"));
+    TfrmPDCAuth* control =
+        dialog(QStringLiteral("control"), silentShare, QStringLiteral("some\x01one"), QStringLiteral("pw"));
+    QList<TfrmPDCAuth*> order{held1, refused, skipped, control};
+    if (fSamba->Running()) {
+      order << dialog(QStringLiteral("wrong"), fSamba->Share(), fSamba->User(), QStringLiteral("wrong"))
+            << dialog(QStringLiteral("right"), fSamba->Share(), fSamba->User(), kPassword);
+    }
+
+    // The first check holds the share thread until its server lets go.
+    QSignalSpy connected(&silent, &QTcpServer::newConnection);
+    held1->btnAuthTestClick();
+    QVERIFY(connected.wait(20000));
+    for (TfrmPDCAuth* d : order.mid(1)) d->btnAuthTestClick();
+    // And from threads of their own, at once: each waits for its turn there.
+    struct TCaller {
+      QString Folder, User;
+      bool Ok = true;
+      qint32 Error = 0;
+      QString Message;
+    };
+    std::vector<TCaller> callers(3);
+    callers[0].Folder = refusedShare;
+    callers[0].User = QStringLiteral("a");
+    callers[1].Folder = silentShare;
+    callers[1].User = QStringLiteral("b\x02");
+    callers[2].Folder = refusedShare;
+    callers[2].User = QStringLiteral("c");
+    std::vector<std::thread> threads;
+    std::atomic<int> shareAnswers{0};  // of callers whose check reached libsmbclient
+    // A failed comparison leaves early: let the checks end and the threads go first.
+    const auto release = qScopeGuard([&] {
+      for (QTcpSocket* s : std::as_const(held)) s->close();
+      for (std::thread& t : threads)
+        if (t.joinable()) t.join();
+    });
+    for (TCaller& c : callers)
+      threads.emplace_back([&c, &shareAnswers] {
+        TRfSecureDataUser user;
+        user.SetArchivePath(c.Folder);
+        c.Ok = user.Logon(c.User, QString(), QStringLiteral("pw"));
+        c.Error = user.LastLogonError();
+        c.Message = user.LastLogonMessage();
+        if (c.Message.isEmpty()) ++shareAnswers;
+      });
+    // Jobs on the share thread itself, between the checks: where and in what order they ran.
+    std::mutex logMutex;
+    QStringList log;
+    std::set<std::thread::id> ranOn;
+    auto probe = [&](const QString& name) {
+      return TShareThread::Run([&, name] {
+        const std::lock_guard lock(logMutex);
+        log << name;
+        ranOn.insert(std::this_thread::get_id());
+        return TShareThread::OnShareThread();
+      });
+    };
+    QFuture<bool> middle = probe(QStringLiteral("middle"));
+    skipped->CancelTest();  // before its turn
+    held1->CancelTest();    // during its turn
+    QVERIFY(held1->btnAuthTest->isEnabled());
+    QCOMPARE(held1->lblTestResult->text(), QStringLiteral("Test stopped."));
+    QCOMPARE(held.size(), 1);
+    // Every check but the held one waits its turn, with the probe: the dialogs',
+    // those of the threads that reach a share, not those refused before any logon.
+    QTRY_COMPARE(TShareThread::Waiting(), int(order.size()) - 1 + 2 + 1);
+    QVERIFY(!middle.isFinished());
+    QCOMPARE(shareAnswers.load(), 0);
+    QVERIFY(ended.isEmpty());
+    held.first()->close();  // the first check ends now; its answer is dropped
+
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), order.size() - 2, 60000);
+    for (std::thread& t : threads) t.join();
+    QFuture<bool> last = probe(QStringLiteral("last"));
+    last.waitForFinished();
+    QVERIFY(middle.isFinished());
+    QVERIFY(middle.result() && last.result());
+    QCOMPARE(log, QStringList({QStringLiteral("middle"), QStringLiteral("last")}));
+    QCOMPARE(ranOn.size(), size_t(1));
+    QVERIFY(*ranOn.begin() != std::this_thread::get_id());
+
+    // In the order asked, each with its own answer; the stopped ones gave none.
+    QStringList expected{QStringLiteral("refused"), QStringLiteral("control")};
+    if (fSamba->Running()) expected << QStringLiteral("wrong") << QStringLiteral("right");
+    QCOMPARE(ended, expected);
+    QVERIFY2(answers["refused"].startsWith(QStringLiteral("Login unsuccessful\r\nCould not reach the server: ")),
+             qPrintable(answers["refused"]));
+    QVERIFY(answers["control"].endsWith(QStringLiteral("cannot hold a zero or another control character.")));
+    if (fSamba->Running()) {
+      QVERIFY(answers["wrong"].startsWith(QStringLiteral("Login unsuccessful\r\nThe server refused the logon: ")));
+      QCOMPARE(answers["right"], QStringLiteral("Login successful"));
+    }
+    QCOMPARE(held1->lblTestResult->text(), QStringLiteral("Test stopped."));
+    QCOMPARE(skipped->lblTestResult->text(), QStringLiteral("Test stopped."));
+    QCOMPARE(held.size(), 1);  // the check stopped before its turn never reached its server
+    QCOMPARE(boxes.Texts().size(), expected.size());
+    for (const TCaller& c : callers) QVERIFY(!c.Ok);
+    QCOMPARE(callers[0].Error, qint32(ECONNREFUSED));
+    QCOMPARE(callers[1].Error, qint32(EINVAL));
+    QVERIFY(!callers[1].Message.isEmpty());
+    QCOMPARE(callers[2].Error, qint32(ECONNREFUSED));
   }
 
   void localAccountThroughPam() {

@@ -7,9 +7,12 @@
 
 #include "common/sondelsettings.h"
 #include "desktop/reports/nvexcel.h"
+#include "desktop/data/rfdatastream.h"
 #include "desktop/service_link/rftcpclient.h"
 #include "desktop/ui/pages/frameexcelexportview.h"
 #include "desktop/ui/pages/reportframemonthstats.h"
+#include "desktop/ui/workoutcome.h"
+#include "desktop/ui/workprogress.h"
 #include "nvlib/widgets/nvprogress.h"
 
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
+#include <stdexcept>
 
 class TestBackgroundWork : public QObject {
   Q_OBJECT
@@ -102,6 +106,33 @@ class TestBackgroundWork : public QObject {
     QVERIFY(frame.btnGenerate->isEnabled());
     QVERIFY(frame.lbRcvrs->isEnabled());
     QCOMPARE(previews, 0);
+  }
+
+  // Every job's body ends alike: done, cancelled, or an error in its own words.
+  void jobEndsComeOutAlike_data() {
+    QTest::addColumn<int>("thrown");
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("done") << 0 << false << QString();
+    QTest::newRow("cancelled") << 1 << true << QString();
+    QTest::newRow("data file") << 2 << false << QStringLiteral("No data in stream file.");
+    QTest::newRow("workbook") << 3 << false << QStringLiteral("Messwerte März.xlsx is open elsewhere");
+    QTest::newRow("library") << 4 << false << QStringLiteral("vector too long");
+  }
+  void jobEndsComeOutAlike() {
+    QFETCH(int, thrown);
+    TWorkOutcome outcome;
+    bool ran = false;
+    RunWork(outcome, [&] {
+      ran = true;
+      if (thrown == 1) throw TWorkCancelled{};
+      if (thrown == 2) throw ERfEmptyFile();
+      if (thrown == 3) throw EExcelError(QStringLiteral("Messwerte März.xlsx is open elsewhere"));
+      if (thrown == 4) throw std::length_error("vector too long");
+    });
+    QVERIFY(ran);
+    QTEST(outcome.Cancelled, "cancelled");
+    QTEST(outcome.Error, "error");
   }
 
  private:

@@ -68,7 +68,8 @@ class TestReceiverPages : public TWindowOnEngineTest {
     QTreeWidgetItem* first = summary->lvReceiverView->topLevelItem(0);
     QCOMPARE(first->text(1), QStringLiteral("Lab bench"));
     QCOMPARE(first->text(2), QStringLiteral("2201"));
-    QCOMPARE(first->text(3), QStringLiteral("TH"));
+    QCOMPARE(first->text(3), QString());  // the badge carries the letters
+    QCOMPARE(first->data(3, Qt::AccessibleTextRole).toString(), QStringLiteral("TH"));
     QVERIFY(first->text(4).contains(QStringLiteral("R.H.")));
     // Transmitter tabs are hidden and named after their transmitter.
     QVERIFY(!page->pcSensors->isTabVisible(1));

@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QMetaEnum>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -64,6 +65,13 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
   return done();
 }
 
+// "Discard" for QMessageBox::Discard.
+QString ButtonName(QMessageBox::StandardButton button) {
+  const QMetaObject& box = QMessageBox::staticMetaObject;
+  const char* key = box.enumerator(box.indexOfEnumerator("StandardButtons")).valueToKey(button);
+  return key ? QString::fromLatin1(key) : QString::number(button);
+}
+
 void Save(QWidget* widget, const QString& file) {
   Settle();
   if (widget->grab().save(file))
@@ -93,10 +101,13 @@ int main(int argc, char** argv) {
   TSondelSettingsScope settings;
   TTcpClientScope client;
   TDesktopNotifierScope notifier;
-  // Boxes would stop the run: answer them, and show what they said.
+  // Boxes would stop the run: answer them, and show what they said and the answer.
   SetMessageDlgHook([](const TMessageDlgCall& call) {
-    std::fprintf(stderr, "message box: %s\n", qPrintable(call.Text));
-    return (call.Buttons & QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::No;
+    const QMessageBox::StandardButton answer = AutoAnswer(call);
+    std::fprintf(stderr, "message box: %s -> %s\n",
+                 qPrintable(QString(call.Text).replace(QStringLiteral("\r\n"), QStringLiteral(" "))),
+                 qPrintable(ButtonName(answer)));
+    return answer;
   });
 
   {

@@ -39,6 +39,16 @@ void TypeInto(QLineEdit* edit, const QString& text) {
 }
 }  // namespace
 
+QMessageBox::StandardButton AutoAnswer(const TMessageDlgCall& call) {
+  for (const QMessageBox::StandardButton answer :
+       {QMessageBox::Ok, QMessageBox::Discard, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Close})
+    if (call.Buttons & answer) return answer;
+  if (call.DefaultButton != QMessageBox::NoButton) return call.DefaultButton;
+  for (int bit = QMessageBox::FirstButton; bit <= QMessageBox::LastButton; bit <<= 1)
+    if (call.Buttons & bit) return QMessageBox::StandardButton(bit);
+  return QMessageBox::Ok;
+}
+
 void TakeStatePages(TfrmSysTray* tray, TfrmConfiguration* window, const QDir& out,
                     const std::function<void(QWidget*, const QString&)>& save,
                     const std::function<bool(const std::function<bool()>&, int)>& waitFor) {
@@ -75,7 +85,7 @@ void TakeStatePages(TfrmSysTray* tray, TfrmConfiguration* window, const QDir& ou
       std::unique_ptr<QMessageBox> box = NewMessageBox(call, window);
       box->show();
       save(box.get(), out.filePath(QStringLiteral("dialog-unsaved-changes.png")));
-      return QMessageBox::Discard;
+      return AutoAnswer(call);
     });
     window->actLogStatus->trigger();
     SetMessageDlgHook(previous);
