@@ -6,7 +6,7 @@
 #                SONDEL_FUZZ_SECONDS (default 60).
 #   build-tsan   ThreadSanitizer (SONDEL_TSAN): only the data, reports and
 #                service-link tests, which it runs.
-#   fuzz         the clang build's quick form for a developer: only the
+#   fuzz         the clang build's short form for every CI run: only the
 #                fuzz targets and the data tests, in build-clang.
 # Both with clang, whose ThreadSanitizer is the reference one. Warnings are
 # errors in the GCC build of scripts/test.sh; these builds take the same
