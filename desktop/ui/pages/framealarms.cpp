@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -78,12 +79,22 @@ TframeAlarms::TframeAlarms(QWidget* owner) : TframeBase(owner) {
   BuildMailPanel();
   BuildWebPanel();
   QGroupBox* common = BuildCommonGroup();
-  auto* layout = new QVBoxLayout(this);
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
   layout->setContentsMargins(8, 8, 8, 8);
   layout->addLayout(top);
   layout->addWidget(pnlInternalAlarms, 1);
   layout->addWidget(pnlSondelWebAlarms, 1);
   layout->addWidget(common);
+  // In a small window the page scrolls: squeezed below its least height,
+  // the mail server's sign-in fields would be drawn over each other.
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
   ConnectControls();
 }
 

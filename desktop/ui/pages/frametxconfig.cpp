@@ -466,8 +466,10 @@ void TframeTxConfig::TestAddress() {
 void TframeTxConfig::DiscardEdits() {
   fChanged = false;
   TframeBase::DiscardEdits();
-  CheckLimits();
+  // The stored limits are read back first: a complaint about the typed ones
+  // must not stay beside them.
   Refresh(false);
+  CheckLimits();
 }
 
 bool TframeTxConfig::CheckLimits() {

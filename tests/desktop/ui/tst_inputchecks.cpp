@@ -121,6 +121,12 @@ class TestInputChecks : public TWindowOnEngineTest {
 
     Type(cold->fldTempLow, QStringLiteral("abc"));
     QCOMPARE(cold->lblLimitsError->text(), QStringLiteral("Temperature alarm: \"abc\" is not a number."));
+    // Discarding puts back the stored limits, and the complaint goes with the typed ones.
+    cold->DiscardEdits();
+    QCOMPARE(cold->fldTempLow->text(), QStringLiteral("2"));
+    QVERIFY(cold->lblLimitsError->text().isEmpty());
+    QVERIFY(cold->fldTempLow->toolTip().isEmpty());
+    Type(cold->fldTempHigh, QStringLiteral("10"));
     Type(cold->fldTempLow, QStringLiteral("3"));
     QVERIFY(cold->lblLimitsError->text().isEmpty());
     QVERIFY(cold->fldTempLow->toolTip().isEmpty());
